@@ -1,0 +1,42 @@
+#pragma once
+// The main window as the system's procedures see it: its controls and the platform
+// services they call. The window program fills it with its widgets and the desktop;
+// the command line with plain controls and the console; tests with doubles.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/excelfile/ExcelContract.h"
+#include "platform/settings/SettingsStore.h"
+#include "platform/shell/Shell.h"
+#include "platform/ui/Controls.h"
+#include "platform/ui/Prompts.h"
+
+namespace tolvarin {
+
+struct AppContext {
+    // Controls of Form1.
+    ui::ListView* ListView1 = nullptr;
+    ui::ComboBox* Combo1 = nullptr;
+    ui::TextBox* Text1 = nullptr;
+    ui::WindowPointer* Pointer = nullptr;  // the main window's MousePointer
+    ui::FileDialog* CommonDialog1 = nullptr;
+    ui::FolderDialog* FolderDialog = nullptr;
+
+    // Services.
+    ui::Prompts* Prompts = nullptr;
+    settings::SettingsStore* Settings = nullptr;
+    excelfile::ExcelFactory* Excel = nullptr;
+    shell::Shell* Shell = nullptr;
+    std::string ProgramFolder;                      // without a trailing separator
+    std::function<void()> DoEvents = [] {};         // let pending window events run
+    std::function<double()> Random;                 // a draw in [0, 1)
+    std::function<void()> EndProgram;               // ends the program at once
+    std::function<void(const std::string&)> ShowMacroCode;  // Form2, modal
+    std::function<void()> ShowMacroAccessHelp;              // Form3, modeless
+
+    // The macro-code collection: item k (1-based) is MacroCodes[k - 1].
+    std::vector<std::string> MacroCodes;
+};
+
+}  // namespace tolvarin

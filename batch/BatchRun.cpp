@@ -1,0 +1,7 @@
+#include "batch/BatchRun.h"
+
+namespace tolvarin {
+
+void PushButton7_Click(AppContext&) {}
+
+}  // namespace tolvarin

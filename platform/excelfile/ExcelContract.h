@@ -1,0 +1,101 @@
+#pragma once
+// The Excel operations the system calls, as interfaces. The file engine serves
+// them by reading and writing workbook files itself; tests hand in scripted doubles.
+// Objects are shared: dropping the last pointer releases the object. Indexes are
+// 1-based and lines are counted from 1, as in Excel. Every failure is a Failure.
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/Failure.h"
+
+namespace tolvarin::excelfile {
+
+// Component types.
+constexpr int vbext_ct_StdModule = 1;
+constexpr int vbext_ct_ClassModule = 2;
+constexpr int vbext_ct_MSForm = 3;
+constexpr int vbext_ct_Document = 100;
+
+// Procedure kinds.
+constexpr int vbext_pk_Proc = 0;
+constexpr int vbext_pk_Let = 1;
+constexpr int vbext_pk_Set = 2;
+constexpr int vbext_pk_Get = 3;
+
+class CodeModule {
+public:
+    virtual ~CodeModule() = default;
+    virtual long CountOfDeclarationLines() = 0;
+    virtual long CountOfLines() = 0;
+    // Name of the procedure holding the line ("" in the declarations); kind is set.
+    virtual std::string ProcOfLine(long line, int& kind) = 0;
+    virtual long ProcBodyLine(const std::string& name, int kind) = 0;
+    virtual long ProcStartLine(const std::string& name, int kind) = 0;
+    virtual long ProcCountLines(const std::string& name, int kind) = 0;
+    // The lines joined with CR LF, without a line break after the last one.
+    virtual std::string Lines(long startLine, long count) = 0;
+    virtual void AddFromString(const std::string& text) = 0;
+};
+
+class VBComponent {
+public:
+    virtual ~VBComponent() = default;
+    virtual int Type() = 0;
+    virtual std::string Name() = 0;
+    virtual std::shared_ptr<tolvarin::excelfile::CodeModule> CodeModule() = 0;
+};
+
+class VBComponents {
+public:
+    virtual ~VBComponents() = default;
+    virtual long Count() = 0;
+    virtual std::shared_ptr<VBComponent> Item(long index) = 0;
+    virtual std::shared_ptr<VBComponent> Add(int componentType) = 0;
+};
+
+class VBProject {
+public:
+    virtual ~VBProject() = default;
+    // Fails with errors::kProjectLocked for a project protected with a password.
+    virtual std::shared_ptr<tolvarin::excelfile::VBComponents> VBComponents() = 0;
+};
+
+class Workbook {
+public:
+    virtual ~Workbook() = default;
+    virtual std::string FullName() = 0;
+    // Fails with errors::kAccessRefused when access to code projects is refused.
+    virtual std::shared_ptr<tolvarin::excelfile::VBProject> VBProject() = 0;
+    virtual void Save() = 0;
+    virtual void Close(bool saveChanges) = 0;
+};
+
+class Workbooks {
+public:
+    virtual ~Workbooks() = default;
+    // editable is given (true) only for templates.
+    virtual std::shared_ptr<Workbook> Open(const std::string& fileName,
+                                           std::optional<bool> editable = std::nullopt) = 0;
+    virtual long Count() = 0;
+    virtual std::shared_ptr<Workbook> Item(long index) = 0;
+};
+
+class Application {
+public:
+    virtual ~Application() = default;
+    // The default property.
+    virtual std::string Name() = 0;
+    virtual std::shared_ptr<tolvarin::excelfile::Workbooks> Workbooks() = 0;
+    virtual void SetDisplayAlerts(bool displayAlerts) = 0;
+    virtual void Quit() = 0;
+};
+
+// Creates a new, separate instance each time, or throws.
+class ExcelFactory {
+public:
+    virtual ~ExcelFactory() = default;
+    virtual std::shared_ptr<Application> CreateApplication() = 0;
+};
+
+}  // namespace tolvarin::excelfile

@@ -1,0 +1,76 @@
+#pragma once
+// Controls without a window: what the command line hands the procedures, and what
+// tests use where no widget is needed.
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "platform/ui/Controls.h"
+
+namespace tolvarin::ui {
+
+class PlainListView : public ListView {
+public:
+    int Count() const override { return static_cast<int>(rows_.size()); }
+    void Add(const std::string& text) override { rows_.push_back(text); }
+    void Remove(int index) override {
+        check(index);
+        rows_.erase(rows_.begin() + (index - 1));
+        if (selected_ == index) selected_ = 0;
+        else if (selected_ > index) --selected_;
+    }
+    void Clear() override { rows_.clear(); selected_ = 0; }
+    std::string Text(int index) const override { check(index); return rows_[index - 1]; }
+    void SetText(int index, const std::string& text) override { check(index); rows_[index - 1] = text; }
+    int SelectedIndex() const override { return selected_; }
+    void Select(int index) override { check(index); selected_ = index; }
+    void EnsureVisible(int) override {}
+    const std::vector<std::string>& Rows() const { return rows_; }
+
+private:
+    void check(int index) const {
+        if (index < 1 || index > Count()) throw std::out_of_range("Index out of bounds");
+    }
+    std::vector<std::string> rows_;
+    int selected_ = 0;
+};
+
+class PlainComboBox : public ComboBox {
+public:
+    void Clear() override { items_.clear(); index_ = -1; }
+    void AddItem(const std::string& text) override { items_.push_back(text); }
+    int ListCount() const override { return static_cast<int>(items_.size()); }
+    int ListIndex() const override { return index_; }
+    void SetListIndex(int index) override {
+        if (index < -1 || index >= ListCount()) throw std::out_of_range("Invalid property value");
+        index_ = index;
+    }
+    std::string List(int index) const override { return items_.at(index); }
+    void SetFocus() override { focused_ = true; }
+    bool Focused() const { return focused_; }
+
+private:
+    std::vector<std::string> items_;
+    int index_ = -1;
+    bool focused_ = false;
+};
+
+class PlainTextBox : public TextBox {
+public:
+    std::string Text() const override { return text_; }
+    void SetText(const std::string& text) override { text_ = text; }
+
+private:
+    std::string text_;
+};
+
+class PlainWindowPointer : public WindowPointer {
+public:
+    int MousePointer() const override { return pointer_; }
+    void SetMousePointer(int pointer) override { pointer_ = pointer; }
+
+private:
+    int pointer_ = kPointerDefault;
+};
+
+}  // namespace tolvarin::ui

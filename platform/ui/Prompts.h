@@ -1,0 +1,35 @@
+#pragma once
+// Message boxes and input boxes. The window program shows Qt dialogs, tests use a
+// scripted double that records what was shown, the command line uses the console.
+#include <string>
+
+namespace tolvarin::ui {
+
+// Style values as the system passes them: buttons plus icon.
+constexpr int vbOKOnly = 0;
+constexpr int vbYesNo = 4;
+constexpr int vbExclamation = 48;
+
+// Answers.
+constexpr int vbOK = 1;
+constexpr int vbCancel = 2;
+constexpr int vbYes = 6;
+constexpr int vbNo = 7;
+
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+
+    // An empty title means the application title.
+    virtual int MsgBox(const std::string& text, int style = vbOKOnly, const std::string& title = {}) = 0;
+
+    // Returns the typed text, or "" on Cancel. An empty title means the application title.
+    virtual std::string InputBox(const std::string& prompt, const std::string& title,
+                                 const std::string& defaultText) = 0;
+
+    // The caption of every box shown without one of its own.
+    virtual void SetApplicationTitle(const std::string& title) = 0;
+    virtual std::string ApplicationTitle() const = 0;
+};
+
+}  // namespace tolvarin::ui
