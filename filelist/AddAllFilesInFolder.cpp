@@ -4,4 +4,6 @@ namespace tolvarin {
 
 void PushButton6_Click(AppContext&) {}
 
+void AddFolderFiles(AppContext&, const std::string&, const std::string&, const std::string&) {}
+
 }  // namespace tolvarin

@@ -1,9 +1,17 @@
 #pragma once
+#include <string>
+
 #include "app/AppContext.h"
 
 namespace tolvarin {
 
 // "Add All Excel File(s) In Folder".
 void PushButton6_Click(AppContext& form);
+
+// Appends every file below the folder (the folder included) whose name matches the
+// wildcard pattern, as the button and a dropped folder do. Failures of single files
+// or folders are reported under the location given.
+void AddFolderFiles(AppContext& form, const std::string& folder, const std::string& pattern,
+                    const std::string& location);
 
 }  // namespace tolvarin
