@@ -1,0 +1,161 @@
+#include "platform/excelfile/cfb/CompoundFile.h"
+
+#include <gsf/gsf.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "platform/Failure.h"
+
+namespace tolvarin::excelfile::cfb {
+
+namespace {
+
+constexpr std::uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+// Deeper nesting than this is no workbook; stopping here keeps recursion bounded.
+constexpr int kMaxDepth = 32;
+
+struct GObjectUnref {
+    void operator()(void* object) const {
+        if (object) g_object_unref(object);
+    }
+};
+template <class T>
+using GPtr = std::unique_ptr<T, GObjectUnref>;
+
+struct GErrorFree {
+    void operator()(GError* error) const {
+        if (error) g_error_free(error);
+    }
+};
+
+// libgsf reports damage it meets on its log as well as in its results; the results
+// become our failures, so the log lines would only be noise on a user's console.
+void QuietLibgsfLog() {
+    static const bool once = [] {
+        g_log_set_handler("libgsf:msole", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
+                          [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+        return true;
+    }();
+    (void)once;
+}
+
+Failure Damaged(const std::string& displayName, const std::string& what) {
+    return Failure(errors::kEngineFailure,
+                   "\"" + displayName + "\" is damaged or truncated: " + what);
+}
+
+class TreeReader {
+public:
+    TreeReader(std::uint64_t fileSize, const std::string& displayName)
+        : budget_(fileSize), displayName_(displayName) {}
+
+    void ReadStorage(GsfInfile* storage, Entry& into, int depth) {
+        if (depth > kMaxDepth) throw Damaged(displayName_, "storages are nested too deeply");
+        into.isStorage = true;
+        guint8 clsid[16];
+        if (GSF_IS_INFILE_MSOLE(storage) &&
+            gsf_infile_msole_get_class_id(GSF_INFILE_MSOLE(storage), clsid))
+            std::copy(clsid, clsid + 16, into.clsid.begin());
+        const int count = gsf_infile_num_children(storage);
+        for (int i = 0; i < count; ++i) {
+            GPtr<GsfInput> child(gsf_infile_child_by_index(storage, i));
+            if (!child) throw Damaged(displayName_, "an entry of the directory cannot be read");
+            Entry entry;
+            const char* name = gsf_input_name(child.get());
+            entry.name = name ? name : "";
+            if (GSF_IS_INFILE(child.get()) && gsf_infile_num_children(GSF_INFILE(child.get())) >= 0)
+                ReadStorage(GSF_INFILE(child.get()), entry, depth + 1);
+            else
+                ReadStream(child.get(), entry);
+            into.children.push_back(std::move(entry));
+        }
+    }
+
+private:
+    void ReadStream(GsfInput* stream, Entry& into) {
+        const gsf_off_t size = gsf_input_size(stream);
+        // A sound compound file holds no more stream bytes than the file has; shared
+        // or looping sector chains would claim more.
+        if (size < 0 || static_cast<std::uint64_t>(size) > budget_)
+            throw Damaged(displayName_, "stream \"" + into.name + "\" claims more bytes than the file holds");
+        budget_ -= static_cast<std::uint64_t>(size);
+        into.data.resize(static_cast<std::size_t>(size));
+        std::size_t done = 0;
+        while (done < into.data.size()) {
+            const std::size_t chunk = std::min<std::size_t>(into.data.size() - done, 1 << 20);
+            if (!gsf_input_read(stream, chunk, into.data.data() + done))
+                throw Damaged(displayName_, "stream \"" + into.name + "\" cannot be read to its end");
+            done += chunk;
+        }
+    }
+
+    std::uint64_t budget_;
+    const std::string& displayName_;
+};
+
+void WriteChildren(const Entry& storage, GsfOutfile* out, const std::string& displayName) {
+    if (GSF_IS_OUTFILE_MSOLE(out))
+        gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(out), storage.clsid.data());
+    for (const Entry& child : storage.children) {
+        GPtr<GsfOutput> output(gsf_outfile_new_child(out, child.name.c_str(), child.isStorage));
+        if (!output) throw Failure(errors::kEngineFailure, "Cannot write entry \"" + child.name + "\" of \"" + displayName + "\"");
+        if (child.isStorage) {
+            WriteChildren(child, GSF_OUTFILE(output.get()), displayName);
+        } else if (!child.data.empty() &&
+                   !gsf_output_write(output.get(), child.data.size(), child.data.data())) {
+            throw Failure(errors::kEngineFailure, "Cannot write stream \"" + child.name + "\" of \"" + displayName + "\"");
+        }
+        if (!gsf_output_close(output.get()))
+            throw Failure(errors::kEngineFailure, "Cannot write entry \"" + child.name + "\" of \"" + displayName + "\"");
+    }
+}
+
+void WriteTree(const Entry& root, GsfOutput* sink, const std::string& displayName) {
+    GPtr<GsfOutfile> out(gsf_outfile_msole_new(sink));
+    if (!out) throw Failure(errors::kEngineFailure, "Cannot start writing \"" + displayName + "\"");
+    WriteChildren(root, out.get(), displayName);
+    if (!gsf_output_close(GSF_OUTPUT(out.get())))
+        throw Failure(errors::kEngineFailure, "Cannot finish writing \"" + displayName + "\"");
+}
+
+}  // namespace
+
+bool LooksLikeCompoundFile(const std::vector<std::uint8_t>& bytes) {
+    return bytes.size() >= sizeof kSignature && std::equal(kSignature, kSignature + 8, bytes.begin());
+}
+
+Entry ReadCompoundFile(const std::vector<std::uint8_t>& bytes, const std::string& displayName) {
+    if (!LooksLikeCompoundFile(bytes)) throw Damaged(displayName, "it is not a compound file");
+    // 512 bytes of header and at least one sector of directory and allocation table.
+    if (bytes.size() < 1536) throw Damaged(displayName, "the file is too short for a compound file");
+    QuietLibgsfLog();
+    GPtr<GsfInput> input(gsf_input_memory_new(bytes.data(), static_cast<gsf_off_t>(bytes.size()), FALSE));
+    GError* rawError = nullptr;
+    GPtr<GsfInfile> infile(gsf_infile_msole_new(input.get(), &rawError));
+    std::unique_ptr<GError, GErrorFree> error(rawError);
+    if (!infile) {
+        std::string why = error && error->message ? error->message : "its structure cannot be read";
+        throw Damaged(displayName, why);
+    }
+    Entry root;
+    root.name = "Root Entry";
+    TreeReader(bytes.size(), displayName).ReadStorage(infile.get(), root, 0);
+    return root;
+}
+
+std::vector<std::uint8_t> WriteCompoundFile(const Entry& root) {
+    GPtr<GsfOutput> memory(gsf_output_memory_new());
+    WriteTree(root, memory.get(), "compound file");
+    const guint8* bytes = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(memory.get()));
+    const gsf_off_t size = gsf_output_size(memory.get());
+    return std::vector<std::uint8_t>(bytes, bytes + size);
+}
+
+void WriteCompoundFile(const Entry& root, std::FILE* file, const std::string& displayName) {
+    GPtr<GsfOutput> sink(gsf_output_stdio_new_FILE(displayName.c_str(), file, TRUE));
+    if (!sink) throw Failure(errors::kEngineFailure, "Cannot write \"" + displayName + "\"");
+    WriteTree(root, sink.get(), displayName);
+}
+
+}  // namespace tolvarin::excelfile::cfb
