@@ -1,0 +1,86 @@
+#pragma once
+// The Qt widgets of a window behind the control members the procedures use.
+#include <QCursor>
+#include <optional>
+
+#include "platform/ui/Controls.h"
+
+class QComboBox;
+class QLineEdit;
+class QTreeWidget;
+class QWidget;
+
+namespace tolvarin::ui {
+
+// A list view in report mode: one text per row, columns added by the window.
+class QtListView : public ListView {
+public:
+    explicit QtListView(QTreeWidget* tree);
+    int Count() const override;
+    void Add(const std::string& text) override;
+    void Remove(int index) override;
+    void Clear() override;
+    std::string Text(int index) const override;
+    void SetText(int index, const std::string& text) override;
+    int SelectedIndex() const override;
+    void Select(int index) override;
+    void EnsureVisible(int index) override;
+
+    // ColumnHeaders.Add with the caption only, and the width of a column (1-based) in twips,
+    // converted at the screen's logical resolution.
+    void AddColumnHeader(const std::string& text);
+    int ColumnCount() const;
+    void SetColumnWidthTwips(int column, int twips);
+
+    QTreeWidget* Widget() const { return tree_; }
+
+private:
+    void check(int index) const;
+    QTreeWidget* tree_;
+    int columns_ = 0;
+};
+
+class QtComboBox : public ComboBox {
+public:
+    explicit QtComboBox(QComboBox* combo) : combo_(combo) {}
+    void Clear() override;
+    void AddItem(const std::string& text) override;
+    int ListCount() const override;
+    int ListIndex() const override;
+    void SetListIndex(int index) override;
+    std::string List(int index) const override;
+    void SetFocus() override;
+
+private:
+    QComboBox* combo_;
+};
+
+class QtTextBox : public TextBox {
+public:
+    explicit QtTextBox(QLineEdit* edit) : edit_(edit) {}
+    std::string Text() const override;
+    void SetText(const std::string& text) override;
+
+private:
+    QLineEdit* edit_;
+};
+
+// The mouse pointer of a widget: 0 its default, 1 the arrow, 11 the wait cursor,
+// 99 the custom image (the arrow while none is loaded).
+class QtWidgetPointer : public WindowPointer {
+public:
+    explicit QtWidgetPointer(QWidget* widget) : widget_(widget) {}
+    int MousePointer() const override { return pointer_; }
+    void SetMousePointer(int pointer) override;
+    // MouseIcon: the image of the custom state.
+    void SetCustomCursor(const QCursor& cursor);
+    void ClearCustomCursor();
+
+private:
+    void apply();
+    QWidget* widget_;
+    int pointer_ = kPointerDefault;
+    std::optional<QCursor> custom_;
+};
+
+}  // namespace tolvarin::ui

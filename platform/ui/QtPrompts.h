@@ -1,0 +1,22 @@
+#pragma once
+// Message boxes and input boxes as Qt dialogs, modal over the active window.
+#include "platform/ui/Prompts.h"
+
+namespace tolvarin::ui {
+
+class QtPrompts : public Prompts {
+public:
+    int MsgBox(const std::string& text, int style = vbOKOnly, const std::string& title = {}) override;
+    std::string InputBox(const std::string& prompt, const std::string& title,
+                         const std::string& defaultText) override;
+    void SetApplicationTitle(const std::string& title) override { title_ = title; }
+    std::string ApplicationTitle() const override { return title_; }
+
+private:
+    std::string title_;
+};
+
+// The message text with its CR LF and lone CR line breaks as the line feeds Qt shows.
+std::string DisplayLineBreaks(const std::string& text);
+
+}  // namespace tolvarin::ui
