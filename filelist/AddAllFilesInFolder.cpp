@@ -1,9 +1,75 @@
 #include "filelist/AddAllFilesInFolder.h"
 
+#include "app/ErrorReport.h"
+#include "platform/fs/FileSystem.h"
+#include "scan/AddFolder.h"
+
 namespace tolvarin {
 
-void PushButton6_Click(AppContext&) {}
+std::string CollapseDoubleBackslashes(const std::string& path);
 
-void AddFolderFiles(AppContext&, const std::string&, const std::string&, const std::string&) {}
+namespace {
+
+const char* const kExtensionPrompt =
+    "Enter file extension to load:\r\r(* for all files, txt for all txt files, doc for all doc files, etc.)";
+
+// A hidden, writable file: what lock files of open workbooks look like.
+constexpr int kHiddenArchive = fs::kHidden | fs::kArchive;  // 34
+
+}  // namespace
+
+void PushButton6_Click(AppContext& form) {
+    Steps steps(*form.Prompts, kPushButton6Location);
+
+    std::string extension;
+    steps.Run(100, [&] {
+        extension = form.Prompts->InputBox(kExtensionPrompt, "", form.Settings->Get("Extension", "xls"));
+        if (!extension.empty()) form.Settings->Save("Extension", extension);
+    });
+    if (extension.empty()) return;  // 102
+
+    std::string picked;
+    steps.Run(104, [&] {
+        picked = PickFolder(*form.FolderDialog, "Please select folder:", form.Settings->Get("LastFolder", ""));
+    });
+    if (picked.empty()) return;  // 106
+
+    std::string lastFolder;
+    steps.Run(333, [&] { lastFolder = picked; });
+    steps.Run(334, [&] { form.Settings->Save("LastFolder", lastFolder); });
+
+    steps.Run(112, [&] { form.Pointer->SetMousePointer(ui::kPointerBusy); });
+    AddFolderFiles(form, picked, "*." + extension, kPushButton6Location);
+    steps.Run(136, [&] { form.Pointer->SetMousePointer(ui::kPointerDefault); });
+}
+
+void AddFolderFiles(AppContext& form, const std::string& folder, const std::string& pattern,
+                    const std::string& location) {
+    Steps steps(*form.Prompts, location);
+
+    FolderCollection folders;
+    steps.Run(114, [&] { folders.push_back(folder + fs::kSeparator); });
+    steps.Run(116, [&] { GetSubDirectories2016(form, folders, true); });
+
+    for (const auto& entry : folders) {  // 118
+        std::string current = entry;
+        steps.Run(120, [&] { current.pop_back(); });
+
+        // A folder whose listing failed has no names of its own.
+        std::vector<std::string> names;
+        steps.Run(122, [&] { names = ListFolderFiles(current, pattern); });
+
+        for (const auto& name : names) {  // 124
+            if (name.front() == '~') continue;  // 126
+            std::string path;
+            steps.Run(128, [&] { path = current + fs::kSeparator + name; });
+            if (steps.Test(132, [&] {
+                    return IsExistingFile(path) && fs::Current().Attributes(path) != kHiddenArchive;
+                })) {
+                steps.Run(132, [&] { form.ListView1->Add(CollapseDoubleBackslashes(path)); });
+            }
+        }  // 134
+    }
+}
 
 }  // namespace tolvarin

@@ -5,6 +5,8 @@
 
 namespace tolvarin {
 
+constexpr const char* kPushButton6Location = "in Pellquist2021/08/31.Form1.PushButton6_Click ";
+
 // "Add All Excel File(s) In Folder".
 void PushButton6_Click(AppContext& form);
 

@@ -4,7 +4,14 @@
 
 #include "app/AppContext.h"
 
+class QMimeData;
+
 namespace tolvarin {
+
+// The drop handler has no report of its own in the system; its failures (a folder
+// that cannot be listed, a row that cannot be added) are shown with the error
+// report under this location, and the drop goes on with what follows.
+constexpr const char* kDragDropLocation = "in Pellquist2021/08/31.Form1.ListView1_OLEDragDrop ";
 
 // Drop effect while something is dragged over the list: 0 (none) unless the data
 // carries file paths, else the effect the platform proposed.
@@ -12,5 +19,10 @@ int ListView1_OLEDragOver(bool offersFilePaths, int proposedEffect);
 
 // Appends the dropped files, and the files below every dropped folder.
 void ListView1_OLEDragDrop(AppContext& form, const std::vector<std::string>& droppedPaths);
+
+// What Qt's drag data holds in the file-list sense: local file or folder paths,
+// in the order the dragging program gave them. Other URLs are not file paths.
+bool OffersFilePaths(const QMimeData& data);
+std::vector<std::string> DroppedFilePaths(const QMimeData& data);
 
 }  // namespace tolvarin

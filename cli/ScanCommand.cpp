@@ -1,0 +1,77 @@
+// tolvarin-cli scan: the rows "Add All Excel File(s) In Folder" would add.
+#include <filesystem>
+#include <iostream>
+
+#include "cli/Command.h"
+#include "cli/ConsoleContext.h"
+#include "filelist/AddAllFilesInFolder.h"
+#include "scan/AddFolder.h"
+
+namespace tolvarin::cli {
+
+namespace {
+
+// The folder dialog answered from the command line.
+class GivenFolder : public ui::FolderDialog {
+public:
+    explicit GivenFolder(std::string folder) : folder_(std::move(folder)) {}
+    std::string Browse(const std::string&, const std::string&) override { return folder_; }
+
+private:
+    std::string folder_;
+};
+
+// Console prompts that remember whether an error report was shown.
+class ReportCountingPrompts : public ui::Prompts {
+public:
+    explicit ReportCountingPrompts(ui::Prompts& console) : console_(console) {}
+    int reports = 0;
+    int MsgBox(const std::string& text, int style, const std::string& title) override {
+        if (title == "Application Error") ++reports;
+        return console_.MsgBox(text, style, title);
+    }
+    std::string InputBox(const std::string& prompt, const std::string& title,
+                         const std::string& defaultText) override {
+        return console_.InputBox(prompt, title, defaultText);
+    }
+    void SetApplicationTitle(const std::string& title) override { console_.SetApplicationTitle(title); }
+    std::string ApplicationTitle() const override { return console_.ApplicationTitle(); }
+
+private:
+    ui::Prompts& console_;
+};
+
+int RunScan(const std::vector<std::string>& args) {
+    if (args.empty() || args.size() > 2) return UsageError("scan takes FOLDER [EXTENSION]");
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::absolute(args[0], ec);
+    if (ec) folder = args[0];
+    const std::string picked = folder.lexically_normal().string();
+    if (!IsFolderPath(picked)) {
+        std::cerr << "tolvarin-cli: not a folder: " << args[0] << "\n";
+        return 1;
+    }
+
+    ConsoleContext console;
+    console.settings.Save("Extension", args.size() > 1 ? args[1] : "xls");
+    GivenFolder dialog(picked);
+    ReportCountingPrompts prompts(console.prompts);
+    console.form.FolderDialog = &dialog;
+    console.form.Prompts = &prompts;
+
+    PushButton6_Click(console.form);
+
+    for (const auto& row : console.list.Rows()) std::cout << row << "\n";
+    return prompts.reports == 0 ? 0 : 1;
+}
+
+const CommandRegistration registration({
+    "scan",
+    "FOLDER [EXTENSION]",
+    "Print the files \"Add All Excel File(s) In Folder\" would add (extension default xls).",
+    RunScan,
+});
+
+}  // namespace
+
+}  // namespace tolvarin::cli

@@ -1,0 +1,47 @@
+#pragma once
+// A file system that passes everything to another one except what it was told to
+// make fail or to report differently. Tests install it with ScopedFileSystem to
+// see permission denied or a vanished folder while running as root, and folder
+// attributes (system, 22, 1046) that POSIX never produces.
+#include <map>
+#include <string>
+
+#include "platform/fs/FileSystem.h"
+
+namespace tolvarin::fs {
+
+class FailureInjection : public FileSystem {
+public:
+    explicit FailureInjection(FileSystem& base = Current()) : base_(base) {}
+
+    // The subfolder listing of folder fails with number after reporting the
+    // first afterNames subfolders.
+    void FailSubFolders(const std::string& folder, long number, int afterNames = 0);
+    // The file listing of folder fails with number.
+    void FailFiles(const std::string& folder, long number);
+    // Reading the attributes of path fails with number.
+    void FailAttributes(const std::string& path, long number);
+    // Reading the attributes of path gives value.
+    void SetAttributes(const std::string& path, int value);
+
+    int Attributes(const std::string& path) override;
+    bool Exists(const std::string& path) override { return base_.Exists(path); }
+    bool IsExistingFile(const std::string& path) override { return base_.IsExistingFile(path); }
+    void ForEachSubFolder(const std::string& folder,
+                          const std::function<void(const std::string& name)>& onName) override;
+    std::vector<std::string> MatchingFileNames(const std::string& folder, const std::string& pattern) override;
+    FileIdentity FolderIdentity(const std::string& path) override { return base_.FolderIdentity(path); }
+
+private:
+    struct ListingFailure {
+        long number;
+        int afterNames;
+    };
+    FileSystem& base_;
+    std::map<std::string, ListingFailure> subFolderFailures_;
+    std::map<std::string, long> fileFailures_;
+    std::map<std::string, long> attributeFailures_;
+    std::map<std::string, int> attributeValues_;
+};
+
+}  // namespace tolvarin::fs

@@ -1,0 +1,90 @@
+#pragma once
+// The file system as the folder scan and the add operations see it: attribute
+// values with the meaning the system tests for, wildcard listings, existence tests
+// and folder enumeration. The real one works on POSIX; tests install another one
+// (see FailureInjection.h) to make listings fail the way root never sees.
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tolvarin::fs {
+
+// Attribute bits. On POSIX: read-only when the owner may not write, hidden when
+// the name begins with ".", archive for every regular file, reparse point for a
+// symbolic link; system is never set.
+constexpr int kReadOnly = 1;
+constexpr int kHidden = 2;
+constexpr int kSystem = 4;
+constexpr int kDirectory = 16;
+constexpr int kArchive = 32;
+constexpr int kReparsePoint = 1024;
+
+// Failure number for what is neither "not found" nor "permission denied".
+constexpr long kPathFileAccessError = 75;
+
+constexpr char kSeparator = '/';
+
+// The longest path the platform takes, in bytes, its terminating NUL included.
+std::size_t PathLimit();
+
+// Where a folder really is, so that two paths to one folder can be told apart.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    auto operator<=>(const FileIdentity&) const = default;
+};
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    // The attribute value of a file or folder (a trailing separator is ignored).
+    // Throws Failure: 53 missing, 76 a folder on the way missing, 70 denied.
+    virtual int Attributes(const std::string& path) = 0;
+
+    // True when something (a file, a folder, a link) has this name. Never throws.
+    virtual bool Exists(const std::string& path) = 0;
+
+    // True when the path opens as an existing file; folders never do. Never throws.
+    virtual bool IsExistingFile(const std::string& path) = 0;
+
+    // Calls onName with the name of every subfolder of folder, links to folders
+    // included, "." and ".." left out, in name order. Throws Failure when the
+    // folder cannot be listed; names reported before a failure stay reported.
+    virtual void ForEachSubFolder(const std::string& folder,
+                                  const std::function<void(const std::string& name)>& onName) = 0;
+
+    // The names of the entries of folder that are not folders and whose names
+    // match the wildcard pattern, hidden ones included, in name order. Throws
+    // Failure when the folder cannot be listed.
+    virtual std::vector<std::string> MatchingFileNames(const std::string& folder, const std::string& pattern) = 0;
+
+    // The identity of the folder the path leads to, links followed. Throws Failure.
+    virtual FileIdentity FolderIdentity(const std::string& path) = 0;
+};
+
+// The file system every procedure uses: the real one unless a test installed another.
+FileSystem& Current();
+
+// Installs a file system for the lifetime of this object.
+class ScopedFileSystem {
+public:
+    explicit ScopedFileSystem(FileSystem& replacement);
+    ~ScopedFileSystem();
+    ScopedFileSystem(const ScopedFileSystem&) = delete;
+    ScopedFileSystem& operator=(const ScopedFileSystem&) = delete;
+
+private:
+    FileSystem* previous_;
+};
+
+// The path without trailing separators, except that the root stays "/".
+std::string WithoutTrailingSeparators(const std::string& path);
+
+// True for the root folder ("/", however many separators).
+bool IsRootFolder(const std::string& path);
+
+}  // namespace tolvarin::fs

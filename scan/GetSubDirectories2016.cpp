@@ -1,0 +1,100 @@
+#include <set>
+
+#include "app/ErrorReport.h"
+#include "platform/Failure.h"
+#include "platform/fs/FileSystem.h"
+#include "scan/AddFolder.h"
+
+namespace tolvarin {
+
+namespace {
+
+constexpr int kHiddenSystemFolder = fs::kDirectory | fs::kHidden | fs::kSystem;          // 22
+constexpr int kHiddenSystemLink = kHiddenSystemFolder | fs::kReparsePoint;                // 1046
+
+// The folders one scan has descended into, by where they really are.
+using Descended = std::set<fs::FileIdentity>;
+
+bool PassesAttributeTest(const std::string& folder) {
+    if (fs::IsRootFolder(folder)) return true;
+    const int attributes = fs::Current().Attributes(folder);
+    return attributes != kHiddenSystemFolder && attributes != kHiddenSystemLink;
+}
+
+bool IsKeptName(const std::string& name) {
+    // "?" is an ordinary character in a POSIX name and stays.
+    return name.size() < fs::PathLimit() && !HasUnsafeNameChars(name) && name != "." && name != "..";
+}
+
+// True the first time a scan meets this folder; a folder that cannot be
+// identified is left to the listing, which then fails on its own.
+bool FirstDescent(Descended& descended, const std::string& folder) {
+    try {
+        return descended.insert(fs::Current().FolderIdentity(folder)).second;
+    } catch (...) {
+        return true;
+    }
+}
+
+void Scan(AppContext& form, FolderCollection& folders, bool recurse, Descended& descended) {
+    Steps steps(*form.Prompts, kGetSubDirectoriesLocation);
+    fs::FileSystem* fileSystem = nullptr;
+    steps.Run(100, [&] { fileSystem = &fs::Current(); });
+    if (!fileSystem) return;
+
+    FolderCollection found;
+    steps.Run(104, [&] { found.clear(); });
+
+    // Step 106: entries may drop out while we go, so walk by index.
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+        const std::string current = folders[i];
+        if (!IsFolderPath(current)) continue;                 // 108
+        if (current.size() >= fs::PathLimit()) continue;      // 110
+        steps.Run(114, [&] { form.DoEvents(); });
+        if (!steps.Test(116, [&] { return PassesAttributeTest(current); })) continue;
+        if (!FirstDescent(descended, current)) continue;
+
+        // Steps 118 to 136, with the per-folder failure rule of step 138.
+        try {
+            fileSystem->ForEachSubFolder(current, [&](const std::string& name) {
+                form.DoEvents();
+                if (IsKeptName(name)) found.push_back(current + name + fs::kSeparator);
+            });
+        } catch (const Failure& failure) {
+            if (failure.Number() == errors::kPermissionDenied || failure.Number() == errors::kPathNotFound) {
+                // Steps 140 to 148: the first equal entry leaves the collection and
+                // the walk goes on with the entry after the current one.
+                for (std::size_t k = 0; k < folders.size(); ++k) {
+                    if (folders[k] == current) {
+                        folders.erase(folders.begin() + static_cast<std::ptrdiff_t>(k));
+                        if (k <= i) --i;
+                        break;
+                    }
+                }
+            }
+        } catch (...) {
+            // Any other listing failure only ends this folder's listing.
+        }
+    }
+
+    if (recurse && !found.empty()) {
+        steps.Run(150, [&] { Scan(form, found, true, descended); });
+    }
+
+    // Steps 152 to 160: the final pass.
+    for (const auto& entry : found) {
+        steps.Run(154, [&] { form.DoEvents(); });
+        bool keep = false;
+        if (steps.Test(156, [&] { return IsFolderPath(entry) && PassesAttributeTest(entry); })) keep = true;
+        if (keep) steps.Run(158, [&] { folders.push_back(entry); });
+    }
+}
+
+}  // namespace
+
+void GetSubDirectories2016(AppContext& form, FolderCollection& folders, bool recurse) {
+    Descended descended;
+    Scan(form, folders, recurse, descended);
+}
+
+}  // namespace tolvarin

@@ -1,0 +1,18 @@
+#include "scan/AddFolder.h"
+
+#include "platform/fs/FileSystem.h"
+
+namespace tolvarin {
+
+std::vector<std::string> ListFolderFiles(const std::string& folder, const std::string& pattern) {
+    std::string prefix = folder;
+    if (prefix.empty() || prefix.back() != fs::kSeparator) prefix += fs::kSeparator;
+    std::vector<std::string> names;
+    names.reserve(100);
+    for (auto& name : fs::Current().MatchingFileNames(prefix, pattern)) {
+        if (IsExistingFile(prefix + name)) names.push_back(std::move(name));
+    }
+    return names;
+}
+
+}  // namespace tolvarin
