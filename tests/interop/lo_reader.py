@@ -238,12 +238,10 @@ class OfficeSession:
             raise OfficeError("LibreOffice could not load the file")
         return document
 
-    def read(self, path, timeout=DEFAULT_WORKBOOK_TIMEOUT, cells=True):
-        """Reads one workbook. A workbook that takes longer than timeout seconds
-        makes the office be killed; the result then carries the error and the
-        session must be restarted (see read_many)."""
-        result = {"path": path, "ok": False, "error": None}
-        began = time.monotonic()
+    def _with_document(self, path, work, timeout, load=None):
+        """Loads path, runs work(document) and closes the document, all within
+        timeout seconds: past it the office is killed (the session is then dead,
+        see alive()). Returns (value of work, error text or None)."""
         timed_out = threading.Event()
         finished = threading.Event()
         process = self.process
@@ -255,16 +253,14 @@ class OfficeSession:
                     os.killpg(process.pid, signal.SIGKILL)
                 except ProcessLookupError:
                     pass
-        guard = threading.Thread(target=watchdog, daemon=True)
-        guard.start()
+        threading.Thread(target=watchdog, daemon=True).start()
         document = None
+        value, error = None, None
         try:
-            document = self._load(path)
-            result.update(_read_basic(document))
-            result["sheets"] = _read_sheets(document, cells)
-            result["ok"] = True
+            document = (load or self._load)(path)
+            value = work(document)
         except Exception as e:
-            result["error"] = "%s: %s" % (type(e).__name__, getattr(e, "Message", "") or str(e))
+            error = "%s: %s" % (type(e).__name__, getattr(e, "Message", "") or str(e))
         finally:
             if document is not None and not timed_out.is_set():
                 try:
@@ -276,11 +272,32 @@ class OfficeSession:
                         pass
             finished.set()
         if timed_out.is_set():
-            result["ok"] = False
-            result["error"] = "LibreOffice took longer than %d s; it was stopped" % timeout
+            error = "LibreOffice took longer than %g s; it was stopped" % timeout
             self.desktop = None
+        return value, error
+
+    def read(self, path, timeout=DEFAULT_WORKBOOK_TIMEOUT, cells=True):
+        """Reads one workbook: {path, ok, error, vba_project_name, libraries,
+        modules, dialogs, sheets, load_seconds}."""
+        began = time.monotonic()
+
+        def work(document):
+            found = _read_basic(document)
+            found["sheets"] = _read_sheets(document, cells)
+            return found
+        found, error = self._with_document(path, work, timeout)
+        result = {"path": path, "ok": error is None, "error": error}
+        result.update(found or {})
         result["load_seconds"] = round(time.monotonic() - began, 3)
         return result
+
+    def convert(self, source, target, filter_name, timeout=DEFAULT_WORKBOOK_TIMEOUT):
+        """Saves a copy of source as target in the format of filter_name."""
+        def work(document):
+            document.storeToURL(_file_url(target), _props(FilterName=filter_name))
+        _, error = self._with_document(source, work, timeout)
+        if error:
+            raise OfficeError("could not convert %s: %s" % (source, error))
 
 
 def _is_zip(path):
@@ -374,31 +391,57 @@ def _read_sheets(document, cells):
     return sheets
 
 
-def read_many(paths, timeout=DEFAULT_WORKBOOK_TIMEOUT, cells=True, log=sys.stderr, session_box=None):
-    """Reads every workbook with one office, starting a new one only when a
-    workbook killed the last. Returns (results, info)."""
-    results = []
-    info = {"office_starts": 0, "start_seconds": [], "version": None}
-    session = None
-    try:
-        for path in paths:
-            if session is None or not session.alive():
-                if session is not None:
-                    session.stop()
-                session = OfficeSession(log=log)
-                try:
-                    session.start()
-                except Exception:
-                    session.stop()
-                    raise
-                info["office_starts"] += 1
-                info["start_seconds"].append(round(session.start_seconds, 3))
-                info["version"] = session.version
-            results.append(session.read(path, timeout=timeout, cells=cells))
-    finally:
-        if session is not None:
+class Reader:
+    """Reads workbooks one by one with one office, starting a new office only
+    when a workbook made the last one end (crash or timeout)."""
+
+    def __init__(self, timeout=DEFAULT_WORKBOOK_TIMEOUT, cells=True, log=sys.stderr):
+        self.timeout = timeout
+        self.cells = cells
+        self.log = log
+        self.session = None
+        self.start_seconds = []
+        self.version = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False
+
+    def ensure_started(self):
+        if self.session is None or not self.session.alive():
+            self.close()
+            session = OfficeSession(log=self.log)
+            try:
+                session.start()
+            except BaseException:
+                session.stop()
+                raise
+            self.session = session
+            self.start_seconds.append(round(session.start_seconds, 3))
+            self.version = session.version
+
+    def read(self, path):
+        self.ensure_started()
+        return self.session.read(path, timeout=self.timeout, cells=self.cells)
+
+    def close(self):
+        if self.session is not None:
+            session, self.session = self.session, None
             session.stop()
-    return results, info
+
+    def info(self):
+        return {"office_starts": len(self.start_seconds), "start_seconds": self.start_seconds,
+                "version": self.version}
+
+
+def read_many(paths, timeout=DEFAULT_WORKBOOK_TIMEOUT, cells=True, log=sys.stderr):
+    """Reads every workbook; returns (results, information about the office)."""
+    with Reader(timeout=timeout, cells=cells, log=log) as reader:
+        results = [reader.read(path) for path in paths]
+        return results, reader.info()
 
 
 def main(argv):

@@ -1,0 +1,615 @@
+#!/usr/bin/env python3
+"""LibreOffice as the independent reader of the workbooks tolvarin-cli reads and writes.
+
+    interop_test.py --cli PATH --fixtures DIR --part read|write|batch [--keep]
+
+read   the standard modules and their code that `tolvarin-cli modules` shows
+       equal what LibreOffice imports from the same files;
+write  `tolvarin-cli add-module` on copies of workbooks of every kind: LibreOffice
+       finds the new module with the exact text, the old modules unchanged and every
+       sheet's cells as before; workbooks that cannot take a module stay byte-identical;
+batch  `tolvarin-cli apply` over copies: every workbook holds the entry's text as
+       `tolvarin-cli show` prints it.
+
+A part whose command does not exist yet, or a machine without LibreOffice, is
+skipped (exit status 77). Otherwise the exit status is 1 when any check failed.
+"""
+import argparse
+import difflib
+import hashlib
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import zipfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import lo_reader  # noqa: E402
+
+SKIP = 77
+CLI_TIMEOUT = 180.0
+
+
+# --- results ------------------------------------------------------------------
+
+class Results:
+    def __init__(self):
+        self.passed = 0
+        self.failed = 0
+        self.skipped = 0
+
+    def check(self, name, problems):
+        """problems: a list of strings; empty means the check passed."""
+        if problems:
+            self.failed += 1
+            print("FAIL %s" % name)
+            for p in problems:
+                print("     " + p.replace("\n", "\n     "))
+        else:
+            self.passed += 1
+            print("ok   %s" % name)
+        sys.stdout.flush()
+
+    def skip(self, name, why):
+        self.skipped += 1
+        print("skipped %s: %s" % (name, why))
+        sys.stdout.flush()
+
+    def closing_line(self):
+        line = "%d passed, %d failed" % (self.passed, self.failed)
+        if self.skipped:
+            line += ", %d skipped" % self.skipped
+        return line
+
+
+# --- the command line program -------------------------------------------------
+
+def cli_commands(cli):
+    """The command names `tolvarin-cli --help` lists."""
+    out = subprocess.run([cli, "--help"], capture_output=True, timeout=60).stdout.decode("utf-8", "replace")
+    names = set()
+    in_list = False
+    for line in out.splitlines():
+        if line.startswith("Commands:"):
+            in_list = True
+        elif in_list and re.match(r"^  \S", line):
+            names.add(line.split()[0])
+    return names
+
+
+def run_cli(cli, args, timeout=CLI_TIMEOUT):
+    """Runs tolvarin-cli; returns (status, stdout, stderr) with text decoded as UTF-8."""
+    try:
+        p = subprocess.run([cli] + args, capture_output=True, timeout=timeout, stdin=subprocess.DEVNULL)
+    except subprocess.TimeoutExpired:
+        return None, "", "tolvarin-cli took longer than %d s and was stopped" % timeout
+    return p.returncode, p.stdout.decode("utf-8", "replace"), p.stderr.decode("utf-8", "replace")
+
+
+_COMPONENT_LINE = re.compile(r"^(\d+)\t(.*)\t(\d+)$")
+
+
+def parse_modules_output(text):
+    """Reads the output of `tolvarin-cli modules` for one workbook into a list of
+    components {index, name, type, code}."""
+    return _parse_modules(text)
+
+
+def _parse_modules(text):
+    components = []
+    current = None
+    for line in text.split("\n"):
+        match = _COMPONENT_LINE.match(line)
+        if match:
+            current = {"index": int(match.group(1)), "name": match.group(2), "type": int(match.group(3)),
+                       "lines": []}
+            components.append(current)
+        elif current is not None:
+            current["lines"].append(line)
+    for c in components:
+        c["code"] = "\n".join(c.pop("lines"))
+    return components
+
+
+# --- comparing ------------------------------------------------------------------
+
+def normalise(text):
+    """Line ends to LF, no trailing blank lines (or trailing spaces on the last)."""
+    lines = text.replace("\r\n", "\n").replace("\r", "\n").split("\n")
+    while lines and lines[-1].strip() == "":
+        lines.pop()
+    return "\n".join(lines)
+
+
+def text_difference(expected, actual, label_expected, label_actual, limit=24):
+    if expected == actual:
+        return None
+    diff = list(difflib.unified_diff(expected.split("\n"), actual.split("\n"), label_expected, label_actual,
+                                     lineterm="", n=1))
+    if len(diff) > limit:
+        diff = diff[:limit] + ["... (%d more diff lines)" % (len(diff) - limit)]
+    if not diff:  # only invisible differences
+        diff = ["%r\n!=\n%r" % (expected[:200], actual[:200])]
+    return "\n".join(diff)
+
+
+def cell_name(row, column):
+    letters = ""
+    column += 1
+    while column:
+        column, rest = divmod(column - 1, 26)
+        letters = chr(65 + rest) + letters
+    return "%s%d" % (letters, row + 1)
+
+
+def sheet_differences(before, after):
+    """Sheet names and cell contents that differ between two LibreOffice reads."""
+    problems = []
+    names_before = [s["name"] for s in before["sheets"]]
+    names_after = [s["name"] for s in after["sheets"]]
+    if names_before != names_after:
+        return ["sheets differ: %r before, %r after" % (names_before, names_after)]
+    for a, b in zip(before["sheets"], after["sheets"]):
+        if a["rows"] == b["rows"]:
+            continue
+        shown = 0
+        rows = max(len(a["rows"]), len(b["rows"]))
+        for r in range(rows):
+            ra = a["rows"][r] if r < len(a["rows"]) else []
+            rb = b["rows"][r] if r < len(b["rows"]) else []
+            for c in range(max(len(ra), len(rb))):
+                va = ra[c] if c < len(ra) else ""
+                vb = rb[c] if c < len(rb) else ""
+                if va != vb:
+                    if shown < 5:
+                        problems.append("sheet %r cell %s: %r before, %r after" % (a["name"], cell_name(r, c), va, vb))
+                    shown += 1
+        if shown > 5:
+            problems.append("sheet %r: %d cells differ in all" % (a["name"], shown))
+    return problems
+
+
+def lo_modules(result):
+    """name -> module, over every Basic library LibreOffice made of the project."""
+    return {m["name"]: m for m in result.get("modules", [])}
+
+
+def sha256(path):
+    with open(path, "rb") as f:
+        return hashlib.sha256(f.read()).hexdigest()
+
+
+# --- part a: reading ------------------------------------------------------------
+
+READ_FIXTURES = [
+    "with-vba-xls/SquareMacro.xls",
+    "with-vba-xls/SimpleMacro.xls",
+    "with-vba-xls/49931.xls",
+    "with-vba-xls/44891.xls",
+    "with-vba-xls/BlankSheetTypes.xls",
+    "with-vba-xls/59830.xls",
+    "with-vba-xls/39234.xls",
+    "with-vba-xls/60273.xls",
+    "with-vba-xls/12561-2.xls",
+    "with-vba-xls/ex42570-20305.xls",
+    "with-vba-ooxml/SimpleMacro.xlsm",
+    "with-vba-ooxml/vba-test.xlsm",
+    "with-vba-ooxml/testVarious.xlsb",
+    "with-vba-ooxml/issue281.xlsm",
+    "with-vba-ooxml/macro04.xlsm",
+    "with-vba-ooxml/0-www-crossref-org.lib.rivier.edu_education-files_suffix-generator.xlsm",
+    "with-vba-ooxml/stress002.xlsx",
+]
+
+OUR_TYPES = {1: "standard", 2: "class", 3: "form", 100: "document"}
+
+
+def compare_read(ours, lo):
+    """Differences between our components and LibreOffice's modules of one workbook."""
+    problems = []
+    theirs = lo_modules(lo)
+    our_standard = sorted(c["name"] for c in ours if c["type"] == 1)
+    lo_standard = sorted(name for name, m in theirs.items() if m["type"] == "standard")
+    if our_standard != lo_standard:
+        problems.append("standard modules: ours %r, LibreOffice's %r" % (our_standard, lo_standard))
+    for c in ours:
+        m = theirs.get(c["name"])
+        if m is None:
+            if c["type"] == 1:
+                continue  # reported above
+            if normalise(c["code"]):
+                problems.append("%s %r with code is not among LibreOffice's modules" %
+                                (OUR_TYPES.get(c["type"], c["type"]), c["name"]))
+            continue
+        difference = text_difference(m["code"], normalise(c["code"]),
+                                     "LibreOffice " + c["name"], "tolvarin " + c["name"])
+        if difference:
+            problems.append("code of %s %r differs:\n%s" % (OUR_TYPES.get(c["type"], c["type"]), c["name"],
+                                                            difference))
+    return problems
+
+
+def part_read(args, results, reader):
+    for relative in READ_FIXTURES:
+        path = os.path.join(args.fixtures, relative)
+        status, out, err = run_cli(args.cli, ["modules", path])
+        if status != 0:
+            results.check("read " + relative, ["tolvarin-cli modules exited with %s: %s" % (status, err.strip())])
+            continue
+        ours = parse_modules_output(out)
+        lo = reader.read(path)
+        if not lo["ok"]:
+            results.check("read " + relative, ["LibreOffice could not read it: %s" % lo["error"]])
+            continue
+        problems = compare_read(ours, lo)
+        if not ours:
+            problems.append("tolvarin-cli modules printed no components:\n" + out[:400])
+        results.check("read %s (%d components)" % (relative, len(ours)), problems)
+
+
+# --- part b: writing ------------------------------------------------------------
+
+# Text that cp1252 and Mac Roman both hold, in the CR LF form Excel's editor exports.
+SOURCE_WIDE = (
+    "' Added by the interoperability check: café, naïve, Zürich, señor, Straße\r\n"
+    "Public Sub GreetFromCheck()\r\n"
+    "    MsgBox \"Grüße, ñandú\"\r\n"
+    "End Sub\r\n"
+    "\r\n"
+    "Public Function TwiceFromCheck(ByVal n As Double) As Double\r\n"
+    "    TwiceFromCheck = 2 * n ' doppelt\r\n"
+    "End Function\r\n")
+
+# For projects whose code page has none of those letters.
+SOURCE_ASCII = SOURCE_WIDE.replace("café, naïve, Zürich, señor, Straße", "plain ASCII only") \
+                          .replace("Grüße, ñandú", "Hello") .replace("doppelt", "twice")
+
+# The same text as a module exported from the editor: the header is not code.
+SOURCE_EXPORTED = "Attribute VB_Name = \"CheckModule\"\r\n" + SOURCE_WIDE
+
+# (file name in the work folder, fixture it is a copy of, source, what should happen)
+# "added": one new module; "refused": non-zero status and the file byte-identical.
+WRITE_CASES = [
+    ("SquareMacro.xls", "with-vba-xls/SquareMacro.xls", SOURCE_WIDE, "added"),
+    ("49931.xls", "with-vba-xls/49931.xls", SOURCE_WIDE, "added"),
+    ("44891.xls", "with-vba-xls/44891.xls", SOURCE_WIDE, "added"),
+    ("BlankSheetTypes.xls", "with-vba-xls/BlankSheetTypes.xls", SOURCE_WIDE, "added"),
+    ("59830.xls", "with-vba-xls/59830.xls", SOURCE_WIDE, "added"),
+    ("ex42570-20305.xls", "with-vba-xls/ex42570-20305.xls", SOURCE_ASCII, "added"),
+    ("12561-2.xls", "with-vba-xls/12561-2.xls", SOURCE_ASCII, "added"),
+    ("SquareMacro-as-template.xlt", "with-vba-xls/SquareMacro.xls", SOURCE_WIDE, "added"),
+    ("SquareMacro-as-addin.xla", "with-vba-xls/SquareMacro.xls", SOURCE_WIDE, "added"),
+    ("SimpleMacro-exported-source.xls", "with-vba-xls/SimpleMacro.xls", SOURCE_EXPORTED, "added"),
+    ("empty.xls", "no-vba/empty.xls", SOURCE_WIDE, "added"),
+    ("A4X_gnumeric.xls", "no-vba/A4X_gnumeric.xls", SOURCE_WIDE, "added"),
+    ("LONumbers.xls", "no-vba/LONumbers.xls", SOURCE_WIDE, "added"),
+    ("testEXCEL-charts.xls", "no-vba/testEXCEL-charts.xls", SOURCE_WIDE, "added"),
+    ("Test_LotsOfSheets.xls", "no-vba/Test_LotsOfSheets.xls", SOURCE_WIDE, "added"),
+    ("testEXCEL_template.xlt", "no-vba/testEXCEL_template.xlt", SOURCE_WIDE, "added"),
+    ("embedded-simple-2007.xla", "no-vba/embedded-simple-2007.xla", SOURCE_WIDE, "added"),
+    ("SimpleMacro.xlsm", "with-vba-ooxml/SimpleMacro.xlsm", SOURCE_WIDE, "added"),
+    ("vba-test.xlsm", "with-vba-ooxml/vba-test.xlsm", SOURCE_WIDE, "added"),
+    ("issue281.xlsm", "with-vba-ooxml/issue281.xlsm", SOURCE_ASCII, "added"),
+    ("macro04-signed.xlsm", "with-vba-ooxml/macro04.xlsm", SOURCE_WIDE, "added"),
+    ("suffix-generator.xlsm",
+     "with-vba-ooxml/0-www-crossref-org.lib.rivier.edu_education-files_suffix-generator.xlsm", SOURCE_WIDE, "added"),
+    ("testVarious.xlsb", "with-vba-ooxml/testVarious.xlsb", SOURCE_WIDE, "added"),
+    ("empty.xltm", "no-vba/empty.xltm", SOURCE_WIDE, "added"),
+    ("made-by-libreoffice.xlsm", "@xlsm-from:no-vba/55640.xlsx", SOURCE_WIDE, "added"),
+    ("55640.xlsx", "no-vba/55640.xlsx", SOURCE_WIDE, "refused"),
+    ("Test_LotsOfSheets.xlsx", "no-vba/Test_LotsOfSheets.xlsx", SOURCE_WIDE, "refused"),
+    ("locked-xlwings.xlam", "with-vba-ooxml/xlwings.xlam", SOURCE_WIDE, "refused"),
+    ("locked-31749.xls", "with-vba-xls/31749.xls", SOURCE_WIDE, "refused"),
+    ("cp1251-project-39234.xls", "with-vba-xls/39234.xls", SOURCE_WIDE, "refused"),
+]
+
+# Entries the save may change in a package that already holds a project, and in
+# one that gets its first (the code names in the workbook and sheet parts).
+PROJECT_ENTRIES = re.compile(r"^(xl/vbaProject\.bin|xl/vbaProjectSignature[^/]*\.bin|xl/_rels/vbaProject\.bin\.rels"
+                             r"|\[Content_Types\]\.xml)$")
+FIRST_PROJECT_ENTRIES = re.compile(r"^(xl/_rels/workbook\.(xml|bin)\.rels|xl/workbook\.(xml|bin)"
+                                   r"|xl/(worksheets|chartsheets|dialogsheets|macrosheets)/[^/]+\.(xml|bin))$")
+
+
+def zip_entry_differences(original, written):
+    """Entries outside the project that are not byte for byte the original's
+    (content, compression and compressed size)."""
+    problems = []
+    with zipfile.ZipFile(original) as a, zipfile.ZipFile(written) as b:
+        had_project = "xl/vbaProject.bin" in a.namelist()
+        entries_b = {i.filename: i for i in b.infolist()}
+        for info in a.infolist():
+            name = info.filename
+            if PROJECT_ENTRIES.match(name) or (not had_project and FIRST_PROJECT_ENTRIES.match(name)):
+                continue
+            other = entries_b.get(name)
+            if other is None:
+                problems.append("package entry %s is gone" % name)
+            elif a.read(name) != b.read(name):
+                problems.append("package entry %s changed" % name)
+            elif (info.compress_type, info.compress_size) != (other.compress_type, other.compress_size):
+                problems.append("package entry %s was recompressed (%d, %d bytes -> %d, %d bytes)" %
+                                (name, info.compress_type, info.compress_size, other.compress_type,
+                                 other.compress_size))
+        if "xl/vbaProject.bin" not in entries_b:
+            problems.append("the package holds no xl/vbaProject.bin")
+        if "xl/vbaProjectSignature.bin" in entries_b:
+            problems.append("the package still carries xl/vbaProjectSignature.bin, now invalid")
+    return problems
+
+
+def first_free_module_name(names):
+    taken = {n.lower() for n in names}
+    n = 1
+    while "module%d" % n in taken:
+        n += 1
+    return "Module%d" % n
+
+
+def check_added(before, after, expected_text, expected_count=1):
+    """The modules LibreOffice reads after the save: exactly expected_count new
+    ones holding expected_text, named as Excel names new modules, the old ones
+    unchanged; and the sheets unchanged."""
+    problems = []
+    if not after["ok"]:
+        return ["LibreOffice could not read the saved workbook: %s" % after["error"]]
+    old = lo_modules(before)
+    new = lo_modules(after)
+    added = [name for name in new if name not in old]
+    names = list(old)
+    expected_names = []
+    for _ in range(expected_count):
+        expected_names.append(first_free_module_name(names))
+        names.append(expected_names[-1])
+    if sorted(added, key=str.lower) != sorted(expected_names, key=str.lower):
+        problems.append("new modules %r, expected %r" % (added, expected_names))
+    for name in added:
+        m = new[name]
+        if m["type"] != "standard":
+            problems.append("new module %r is a %s module, not a standard one" % (name, m["type"]))
+        difference = text_difference(normalise(expected_text), m["code"], "source", "LibreOffice " + name)
+        if difference:
+            problems.append("code of new module %r differs from the source:\n%s" % (name, difference))
+    for name, m in old.items():
+        if name not in new:
+            problems.append("module %r is gone" % name)
+            continue
+        difference = text_difference(m["code_raw"], new[name]["code_raw"], "before", "after")
+        if difference:
+            problems.append("module %r changed:\n%s" % (name, difference))
+    problems += sheet_differences(before, after)
+    return problems
+
+
+def prepare_copy(args, reader, work, name, fixture):
+    target = os.path.join(work, name)
+    if fixture.startswith("@xlsm-from:"):
+        # A macro-enabled package without a project, as another program writes one.
+        reader.session_convert(os.path.join(args.fixtures, fixture[len("@xlsm-from:"):]), target,
+                               "Calc MS Excel 2007 VBA XML")
+    else:
+        shutil.copyfile(os.path.join(args.fixtures, fixture), target)
+    return target
+
+
+def expected_text_of(source):
+    lines = normalise(source).split("\n")
+    while lines and lines[0].startswith("Attribute VB_"):
+        lines.pop(0)
+    return "\n".join(lines)
+
+
+def part_write(args, results, reader, work):
+    sources = {}
+    for key, text in (("wide", SOURCE_WIDE), ("ascii", SOURCE_ASCII), ("exported", SOURCE_EXPORTED)):
+        sources[text] = os.path.join(work, "source-%s.bas" % key)
+        with open(sources[text], "w", encoding="cp1252", newline="") as f:
+            f.write(text)
+
+    cases = []
+    for name, fixture, source, expect in WRITE_CASES:
+        try:
+            path = prepare_copy(args, reader, work, name, fixture)
+        except Exception as e:
+            results.check("write " + name, ["could not prepare the copy: %s" % e])
+            continue
+        cases.append((name, path, source, expect))
+    twice = prepare_copy(args, reader, work, "SquareMacro-twice.xls", "with-vba-xls/SquareMacro.xls")
+
+    # Everything LibreOffice needs from the originals first, then our writes.
+    before = {path: reader.read(path) for _, path, _, expect in cases if expect == "added"}
+    before[twice] = reader.read(twice)
+    hashes = {path: sha256(path) for _, path, _, _ in cases}
+    originals = {}
+    for _, path, _, _ in cases:
+        originals[path] = path + ".original"
+        shutil.copyfile(path, originals[path])
+
+    for name, path, source, expect in cases:
+        status, out, err = run_cli(args.cli, ["add-module", "--source", sources[source], path])
+        said = (out + err).strip()
+        if expect == "refused":
+            problems = []
+            if status == 0:
+                problems.append("tolvarin-cli add-module succeeded: %s" % said)
+            elif status is None or not err.strip() and not out.strip():
+                problems.append("no description of the failure (status %s)" % status)
+            if sha256(path) != hashes[path]:
+                problems.append("the file changed")
+            leftovers = [f for f in os.listdir(work) if f.startswith(name) and f not in (name, name + ".original")]
+            if leftovers:
+                problems.append("files left beside it: %r" % leftovers)
+            results.check("write %s refused (%s)" % (name, said.splitlines()[-1] if said else ""), problems)
+            continue
+        if status != 0:
+            results.check("write " + name, ["tolvarin-cli add-module exited with %s: %s" % (status, said)])
+            continue
+        after = reader.read(path)
+        problems = check_added(before[path], after, expected_text_of(source))
+        if zipfile.is_zipfile(path):
+            problems += zip_entry_differences(originals[path], path)
+        results.check("write " + name, problems)
+
+    problems = []
+    for _ in range(2):
+        status, out, err = run_cli(args.cli, ["add-module", "--source", sources[SOURCE_WIDE], twice])
+        if status != 0:
+            problems.append("tolvarin-cli add-module exited with %s: %s" % (status, (out + err).strip()))
+    if not problems:
+        problems = check_added(before[twice], reader.read(twice), expected_text_of(SOURCE_WIDE), expected_count=2)
+    results.check("write twice into SquareMacro-twice.xls", problems)
+
+
+# --- part c: the batch run ------------------------------------------------------
+
+MACROBOOK = "with-vba-xls/49931.xls"
+BATCH_WORKBOOKS = [
+    ("SquareMacro.xls", "with-vba-xls/SquareMacro.xls"),
+    ("BlankSheetTypes.xls", "with-vba-xls/BlankSheetTypes.xls"),
+    ("empty.xls", "no-vba/empty.xls"),
+    ("testEXCEL_template.xlt", "no-vba/testEXCEL_template.xlt"),
+    ("embedded-simple-2007.xla", "no-vba/embedded-simple-2007.xla"),
+    ("SimpleMacro.xlsm", "with-vba-ooxml/SimpleMacro.xlsm"),
+    ("made-by-libreoffice.xlsm", "@xlsm-from:no-vba/55640.xlsx"),
+    ("empty.xltm", "no-vba/empty.xltm"),
+    ("testVarious.xlsb", "with-vba-ooxml/testVarious.xlsb"),
+]
+
+
+def part_batch(args, results, reader, work):
+    macrobook = os.path.join(args.fixtures, MACROBOOK)
+    status, out, err = run_cli(args.cli, ["list", macrobook])
+    entries = [line for line in out.split("\n") if line.strip()]
+    if status != 0 or not entries:
+        results.check("batch: list " + MACROBOOK, ["tolvarin-cli list exited with %s and listed %r: %s" %
+                                                   (status, entries, err.strip())])
+        return
+    entry = "1" if len(entries) > 1 else "0"
+    status, shown, err = run_cli(args.cli, ["show", macrobook, entry])
+    if status != 0 or not shown.strip():
+        results.check("batch: show %s %s" % (MACROBOOK, entry),
+                      ["tolvarin-cli show exited with %s: %s" % (status, err.strip())])
+        return
+    expected = normalise(shown)
+    first_line = expected.split("\n")[0]
+    if entries[int(entry)] not in first_line:
+        results.check("batch: show %s %s" % (MACROBOOK, entry),
+                      ["entry %s is %r in the list but its text begins %r" % (entry, entries[int(entry)], first_line)])
+
+    paths = []
+    for name, fixture in BATCH_WORKBOOKS:
+        paths.append(prepare_copy(args, reader, work, name, fixture))
+    before = {path: reader.read(path) for path in paths}
+
+    status, out, err = run_cli(args.cli, ["apply", macrobook, entry] + paths + ["--yes"])
+    problems = []
+    if status != 0:
+        problems.append("tolvarin-cli apply exited with %s:\n%s" % (status, (out + err).strip()))
+    results.check("batch: apply %s entry %s (%r) over %d workbooks" % (MACROBOOK, entry, entries[int(entry)],
+                                                                       len(paths)), problems)
+    for path in paths:
+        results.check("batch: %s holds the entry" % os.path.basename(path),
+                      check_added(before[path], reader.read(path), expected))
+
+    # Again over two of them with workbooks that cannot take it in between: the run
+    # goes on, those stay as they were, the others get a second module.
+    again = [paths[0]]
+    for name, fixture in (("too_small.xls", "bad/too_small.xls"), ("55640.xlsx", "no-vba/55640.xlsx")):
+        again.append(prepare_copy(args, reader, work, name, fixture))
+    again.append(paths[5])
+    hashes = {path: sha256(path) for path in again[1:3]}
+    status, out, err = run_cli(args.cli, ["apply", macrobook, entry] + again + ["--yes"])
+    problems = []
+    if status != 1:
+        problems.append("tolvarin-cli apply exited with %s, expected 1:\n%s" % (status, (out + err).strip()))
+    for path, digest in hashes.items():
+        if sha256(path) != digest:
+            problems.append("%s changed" % os.path.basename(path))
+    for path in (again[0], again[3]):
+        problems += ["%s: %s" % (os.path.basename(path), p)
+                     for p in check_added(before[path], reader.read(path), expected, expected_count=2)]
+    results.check("batch: second run with unusable workbooks in the middle", problems)
+
+
+# --- main -----------------------------------------------------------------------
+
+PARTS = {
+    "read": (["modules"], part_read),
+    "write": (["add-module"], part_write),
+    "batch": (["list", "show", "apply"], part_batch),
+}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--cli", required=True, help="path of tolvarin-cli")
+    parser.add_argument("--fixtures", required=True, help="the fixtures folder")
+    parser.add_argument("--part", required=True, choices=sorted(PARTS))
+    parser.add_argument("--keep", action="store_true", help="keep the work folder")
+    args = parser.parse_args()
+    results = Results()
+    needed, run = PARTS[args.part]
+
+    missing = [c for c in needed if c not in cli_commands(args.cli)]
+    if missing:
+        results.skip(args.part, "tolvarin-cli has no command %s yet" % ", ".join(missing))
+        print(results.closing_line())
+        return SKIP
+    if not lo_reader._import_uno():
+        results.skip(args.part, "LibreOffice's Python bridge (python3-uno) is not installed")
+        print(results.closing_line())
+        return SKIP
+    if not shutil.which("soffice"):
+        results.skip(args.part, "LibreOffice (soffice) is not installed")
+        print(results.closing_line())
+        return SKIP
+
+    began = time.monotonic()
+    work = tempfile.mkdtemp(prefix="tolvarin-interop-%s-" % args.part)
+    reader = TestReader()
+    try:
+        if args.part == "read":
+            run(args, results, reader)
+        else:
+            run(args, results, reader, work)
+    except lo_reader.OfficeError as e:
+        results.check("LibreOffice", [str(e)])
+    finally:
+        reader.close()
+        if args.keep:
+            print("work folder kept: %s" % work)
+        else:
+            shutil.rmtree(work, ignore_errors=True)
+    info = reader.info()
+    print("LibreOffice %s: %d start(s) (%s s), %d workbooks read in %.1f s; part took %.1f s" % (
+        info["version"], info["office_starts"], ", ".join("%.1f" % s for s in info["start_seconds"]),
+        reader.count, reader.seconds, time.monotonic() - began))
+    print(results.closing_line())
+    return 1 if results.failed else 0
+
+
+class TestReader(lo_reader.Reader):
+    """The reader, plus conversions through the same office, and a tally."""
+
+    def __init__(self):
+        super().__init__(timeout=120.0)
+        self.count = 0
+        self.seconds = 0.0
+
+    def read(self, path):
+        began = time.monotonic()
+        result = super().read(path)
+        self.count += 1
+        self.seconds += time.monotonic() - began
+        return result
+
+    def session_convert(self, source, target, filter_name):
+        self.ensure_started()
+        self.session.convert(source, target, filter_name)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
