@@ -1,0 +1,122 @@
+#include "platform/excelfile/ooxml/ZipPackage.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/Failure.h"
+
+namespace tolvarin::excelfile::ooxml {
+namespace {
+
+std::vector<std::uint8_t> ReadBytes(const std::string& relative) {
+    std::ifstream in(std::string(TOLVARIN_TEST_DATA) + "/fixtures/" + relative, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// An entry as stored: its compression method and compressed bytes.
+struct RawEntry {
+    std::string name;
+    zip_uint16_t method = 0;
+    std::vector<std::uint8_t> compressed;
+    bool operator==(const RawEntry&) const = default;
+};
+
+std::vector<RawEntry> RawEntries(const std::vector<std::uint8_t>& bytes) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
+    zip_t* zip = zip_open_from_source(source, ZIP_RDONLY, &error);
+    EXPECT_NE(zip, nullptr);
+    std::vector<RawEntry> entries;
+    for (zip_int64_t i = 0; zip && i < zip_get_num_entries(zip, 0); ++i) {
+        zip_stat_t stat;
+        zip_stat_index(zip, i, 0, &stat);
+        RawEntry entry{stat.name, stat.comp_method, std::vector<std::uint8_t>(stat.comp_size)};
+        zip_file_t* file = zip_fopen_index(zip, i, ZIP_FL_COMPRESSED);
+        if (stat.comp_size) zip_fread(file, entry.compressed.data(), stat.comp_size);
+        zip_fclose(file);
+        entries.push_back(std::move(entry));
+    }
+    if (zip) zip_discard(zip);
+    return entries;
+}
+
+TEST(ZipPackage, ReadsEntriesInStoredOrder) {
+    ZipPackage package(ReadBytes("with-vba-ooxml/SimpleMacro.xlsm"), "SimpleMacro.xlsm");
+    ASSERT_FALSE(package.EntryNames().empty());
+    EXPECT_EQ(package.EntryNames().front(), "[Content_Types].xml");
+    EXPECT_EQ(package.FindEntry("XL/VBAPROJECT.BIN").value_or(""), "xl/vbaProject.bin");
+    auto project = package.Read("xl/vbaProject.bin");
+    ASSERT_GE(project.size(), 8u);
+    EXPECT_EQ(project[0], 0xD0);
+    EXPECT_FALSE(package.Changed());
+}
+
+// Unchanged entries keep their compressed bytes and place; a replaced entry keeps its
+// place, a removed one goes, a new one comes last.
+TEST(ZipPackage, WritesChangesAndCopiesEverythingElseRaw) {
+    auto original = ReadBytes("with-vba-ooxml/macro04.xlsm");
+    ZipPackage package(original, "macro04.xlsm");
+    package.PutText("xl/workbook.xml", package.ReadText("xl/workbook.xml") + "<!-- changed -->");
+    package.Remove("xl/vbaProjectSignature.bin");
+    package.PutText("xl/new.txt", "new part");
+    auto written = package.Write();
+
+    auto before = RawEntries(original);
+    auto after = RawEntries(written);
+    std::vector<RawEntry> expected;
+    for (const auto& entry : before) {
+        if (entry.name == "xl/vbaProjectSignature.bin") continue;
+        expected.push_back(entry);
+    }
+    ASSERT_EQ(after.size(), expected.size() + 1);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(after[i].name, expected[i].name);
+        if (expected[i].name != "xl/workbook.xml") EXPECT_EQ(after[i], expected[i]) << expected[i].name;
+    }
+    EXPECT_EQ(after.back().name, "xl/new.txt");
+
+    ZipPackage reread(written, "written");
+    EXPECT_EQ(reread.ReadText("xl/new.txt"), "new part");
+    EXPECT_EQ(reread.ReadText("xl/workbook.xml"), package.ReadText("xl/workbook.xml"));
+    EXPECT_FALSE(reread.FindEntry("xl/vbaProjectSignature.bin"));
+    // Writing leaves the package's own view of the original alone.
+    EXPECT_EQ(package.Write(), written);
+}
+
+TEST(ZipPackage, DamagedPackagesFailNamingTheFile) {
+    auto whole = ReadBytes("with-vba-ooxml/SimpleMacro.xlsm");
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> cases = {
+        {"fuzzed.xlsx", ReadBytes("bad/clusterfuzz-testcase-minimized-XLSX2CSVFuzzer-5636439151607808.xlsx")},
+        {"half.xlsm", {whole.begin(), whole.begin() + whole.size() / 2}},
+        {"empty.xlsx", {}},
+    };
+    for (const auto& [name, bytes] : cases) {
+        try {
+            ZipPackage package(bytes, name);
+            ADD_FAILURE() << name << " was read";
+        } catch (const Failure& failure) {
+            EXPECT_NE(std::string(failure.what()).find(name), std::string::npos) << failure.what();
+        }
+    }
+}
+
+TEST(ZipPackage, AnEntryWithBadDataFailsWhenRead) {
+    auto bytes = ReadBytes("with-vba-ooxml/SimpleMacro.xlsm");
+    ZipPackage intact(bytes, "x");
+    // Spoil the middle of the compressed project: its CRC no longer matches.
+    auto raw = RawEntries(bytes);
+    auto project = std::find_if(raw.begin(), raw.end(), [](auto& e) { return e.name == "xl/vbaProject.bin"; });
+    ASSERT_NE(project, raw.end());
+    auto at = std::search(bytes.begin(), bytes.end(), project->compressed.begin(), project->compressed.end());
+    ASSERT_NE(at, bytes.end());
+    at[project->compressed.size() / 2] ^= 0x55;
+    ZipPackage spoilt(bytes, "spoilt.xlsm");
+    EXPECT_THROW(spoilt.Read("xl/vbaProject.bin"), Failure);
+}
+
+}  // namespace
+}  // namespace tolvarin::excelfile::ooxml
