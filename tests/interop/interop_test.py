@@ -358,7 +358,13 @@ def check_added(before, after, expected_text, expected_count=1):
         return ["LibreOffice could not read the saved workbook: %s" % after["error"]]
     old = lo_modules(before)
     new = lo_modules(after)
-    added = [name for name in new if name not in old]
+    added = [name for name in new if name not in old and new[name]["type"] != "document"]
+    # A workbook's first project brings the workbook's and the sheets' modules, empty.
+    for name in new:
+        if name not in old and new[name]["type"] == "document" and new[name]["code"]:
+            problems.append("new document module %r holds code:\n%s" % (name, new[name]["code"][:300]))
+    if not old and not any(m["type"] == "document" for m in new.values()):
+        problems.append("LibreOffice finds no document modules (workbook, sheets) in the new project")
     names = list(old)
     expected_names = []
     for _ in range(expected_count):
@@ -439,17 +445,15 @@ def part_write(args, results, reader, work):
                 problems.append("no description of the failure (status %s)" % status)
             if sha256(path) != hashes[path]:
                 problems.append("the file changed")
-            leftovers = [f for f in os.listdir(work) if f.startswith(name) and f not in (name, name + ".original")]
-            if leftovers:
-                problems.append("files left beside it: %r" % leftovers)
-            results.check("write %s refused (%s)" % (name, said.splitlines()[-1] if said else ""), problems)
+            reason = said.splitlines()[-1] if said else ""
+            results.check("write %s refused%s" % (name, ": " + reason if reason else ""), problems)
             continue
         if status != 0:
             results.check("write " + name, ["tolvarin-cli add-module exited with %s: %s" % (status, said)])
             continue
         after = reader.read(path)
         problems = check_added(before[path], after, expected_text_of(source))
-        if zipfile.is_zipfile(path):
+        if lo_reader.is_zip(path):
             problems += zip_entry_differences(originals[path], path)
         results.check("write " + name, problems)
 
@@ -461,6 +465,12 @@ def part_write(args, results, reader, work):
     if not problems:
         problems = check_added(before[twice], reader.read(twice), expected_text_of(SOURCE_WIDE), expected_count=2)
     results.check("write twice into SquareMacro-twice.xls", problems)
+
+    expected_files = {os.path.basename(p) for p in list(sources.values()) + list(originals) + list(originals.values())}
+    expected_files.add(os.path.basename(twice))
+    leftovers = sorted(set(os.listdir(work)) - expected_files)
+    results.check("write: no temporary or lock files left beside the workbooks",
+                  ["left in the folder: %r" % leftovers] if leftovers else [])
 
 
 # --- part c: the batch run ------------------------------------------------------
@@ -558,7 +568,7 @@ def main():
         results.skip(args.part, "tolvarin-cli has no command %s yet" % ", ".join(missing))
         print(results.closing_line())
         return SKIP
-    if not lo_reader._import_uno():
+    if not lo_reader.import_uno():
         results.skip(args.part, "LibreOffice's Python bridge (python3-uno) is not installed")
         print(results.closing_line())
         return SKIP

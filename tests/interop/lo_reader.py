@@ -26,7 +26,7 @@ import time
 import uuid
 
 
-def _import_uno():
+def import_uno():
     """LibreOffice's Python bridge is built for the system interpreter only."""
     try:
         import uno  # noqa: F401
@@ -230,7 +230,7 @@ class OfficeSession:
             if type(e).__name__ != "IllegalArgumentException":
                 raise
             document = None
-        if document is None and _is_zip(path):
+        if document is None and is_zip(path):
             # Type detection knows no add-in packages (.xlam); the workbook filter reads them.
             document = self.desktop.loadComponentFromURL(
                 url, "_blank", 0, _props(FilterName="Calc MS Excel 2007 XML", **arguments))
@@ -300,7 +300,7 @@ class OfficeSession:
             raise OfficeError("could not convert %s: %s" % (source, error))
 
 
-def _is_zip(path):
+def is_zip(path):
     try:
         with open(path, "rb") as f:
             return f.read(4) == b"PK\x03\x04"
@@ -453,7 +453,7 @@ def main(argv):
     parser.add_argument("--no-cells", action="store_true", help="leave out the sheets' cell contents")
     parser.add_argument("--no-raw", action="store_true", help="leave out the modules' raw text")
     args = parser.parse_args(argv)
-    if not _import_uno():
+    if not import_uno():
         sys.stderr.write("lo_reader: LibreOffice's Python bridge (python3-uno) is not available\n")
         return 3
     try:
