@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "app/SampleFiles.h"
+#include "platform/ui/PlainControls.h"
+#include "support/ScriptedPrompts.h"
+
+namespace tolvarin {
+namespace {
+
+namespace fs = std::filesystem;
+
+class MapSettings : public settings::SettingsStore {
+public:
+    std::map<std::string, std::string> values;
+    std::string Get(const std::string& key, const std::string& defaultText) override {
+        auto it = values.find(key);
+        return it == values.end() ? defaultText : it->second;
+    }
+    void Save(const std::string& key, const std::string& text) override { values[key] = text; }
+};
+
+class RecordingShell : public shell::Shell {
+public:
+    std::vector<std::string> opened;
+    void OpenAddress(const std::string& url) override { opened.push_back(url); }
+    void OpenFolder(const std::string& path) override { opened.push_back(path); }
+    bool IsSpreadsheetProgramRunning() override { return false; }
+};
+
+class SampleFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("tolvarin-samples-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder / "Samples");
+        form.ListView1 = &list;
+        form.Text1 = &text;
+        form.Combo1 = &combo;
+        form.Prompts = &prompts;
+        form.Settings = &settings;
+        form.Shell = &shell;
+        form.ProgramFolder = folder.string();
+    }
+    void TearDown() override { fs::remove_all(folder); }
+    void Touch(const std::string& name) { std::ofstream(folder / "Samples" / name) << "x"; }
+    std::string Sample(const std::string& name) { return (folder / "Samples" / name).string(); }
+
+    fs::path folder;
+    ui::PlainListView list;
+    ui::PlainTextBox text;
+    ui::PlainComboBox combo;
+    testing::ScriptedPrompts prompts;
+    MapSettings settings;
+    RecordingShell shell;
+    AppContext form;
+};
+
+TEST_F(SampleFilesTest, ScramblingBoundaries) {
+    // 'A' (65) + 'm' (109)... choose characters against the key's first letter 'm' (109).
+    EXPECT_EQ(EncodeWithKey(form, std::string(1, char(146)), "m"), std::string(1, char(255)));  // sum 255
+    EXPECT_EQ(EncodeWithKey(form, std::string(1, char(147)), "m"), std::string(1, char(1)));    // sum 256
+    EXPECT_EQ(EncodeWithKey(form, "", "marigold"), "");
+    EXPECT_EQ(DecodeWithKey(form, "", "marigold"), "");
+    EXPECT_NO_THROW(EncodeWithKey(form, std::string(32767, 'a'), "marigold"));
+    EXPECT_THROW(EncodeWithKey(form, std::string(32768, 'a'), "marigold"), Failure);
+}
+
+TEST_F(SampleFilesTest, EveryPathComesBackUnchanged) {
+    for (std::string path : std::vector<std::string>{"/opt/tolvarin/Samples/Budget.xls", "/home/zoë/Données/報告 2024.xlsm",
+                             std::string("\x01\xff|\x7f", 4)}) {
+        EXPECT_EQ(DecodeWithKey(form, EncodeWithKey(form, path, "marigold"), "marigold"), path);
+    }
+}
+
+TEST_F(SampleFilesTest, RecordedSamplesAreAddedOnceAndMissingOnesSkipped) {
+    Touch("Budget.xls");
+    Touch("Inventaire é.xlsm");
+    RecordSampleFiles(form);
+    ASSERT_FALSE(settings.values["Snapshot"].empty());
+    fs::remove(folder / "Samples" / "Budget.xls");
+    list.Add(Sample("inventaire é.xlsm"));  // differs in case only: not a match
+
+    prompts.msgBoxAnswers = {ui::vbNo, ui::vbYes};
+    LoadSampleFiles(form, list);
+    LoadSampleFiles(form, list);
+    EXPECT_EQ(list.Rows(), (std::vector<std::string>{Sample("inventaire é.xlsm"), Sample("Inventaire é.xlsm")}));
+    ASSERT_EQ(prompts.shown.size(), 2u);
+    EXPECT_EQ(prompts.shown[1].text, kOpenSamplesFolderQuestion);
+    EXPECT_EQ(shell.opened, (std::vector<std::string>{folder.string() + "/Samples/"}));
+}
+
+TEST_F(SampleFilesTest, NoRecordingAddsNothingButStillAsks) {
+    LoadSampleFiles(form, list);
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(prompts.shown.size(), 1u);
+}
+
+TEST_F(SampleFilesTest, EmptySamplesFolderRecordsTheEmptyText) {
+    RecordSampleFiles(form);
+    EXPECT_EQ(settings.values.at("Snapshot"), "");
+}
+
+TEST_F(SampleFilesTest, KeyComesFromItsSetting) {
+    Touch("a.xls");
+    settings.values[kSnapshotKeySetting] = "other";
+    RecordSampleFiles(form);
+    prompts.msgBoxAnswers = {ui::vbNo};
+    LoadSampleFiles(form, list);
+    EXPECT_EQ(list.Rows(), (std::vector<std::string>{Sample("a.xls")}));
+}
+
+}  // namespace
+}  // namespace tolvarin
