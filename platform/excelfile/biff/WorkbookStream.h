@@ -11,6 +11,9 @@ struct SheetInfo {
     std::string name;      // UTF-8
     std::string codeName;  // "" when the sheet has none
     int sheetType = 0;     // BoundSheet8 dt: 0 worksheet or dialog, 1 macro sheet, 2 chart, 6 VB module
+    int hiddenState = 0;   // 0 visible, 1 hidden, 2 very hidden
+    bool dialogSheet = false;        // a dt 0 sheet that is an Excel 5 dialog, not a worksheet
+    std::uint32_t streamPosition = 0;  // BoundSheet8 lbPlyPos: where the sheet's BOF is
 };
 
 struct WorkbookInfo {
@@ -22,9 +25,18 @@ struct WorkbookInfo {
 // Throws Failure for an encrypted stream (FilePass), an older BIFF version, or damage.
 WorkbookInfo ReadWorkbookGlobals(const std::vector<std::uint8_t>& stream);
 
+// Whether the VBA project gives this sheet a document module and so a code name:
+// worksheets and chart sheets do; macro sheets, dialog sheets and VB module
+// sheets do not (Excel writes no CodeName for them and shows no module).
+bool TakesCodeName(const SheetInfo& sheet);
+
 // The stream with an ObProj record and CodeName records for the workbook and each
 // sheet added where missing; every stream offset that the insertions move (sheet
 // positions, index and shared-string tables) moved with them.
+// `sheetCodeNames` follows the sheet list's order; "" gives a sheet none, and a
+// name for a sheet that already has one, or that takes none (TakesCodeName), is
+// left unused. An existing workbook CodeName likewise stays. Throws Failure as
+// ReadWorkbookGlobals does, and when the list's length is not the sheet count.
 std::vector<std::uint8_t> LinkVbaProject(const std::vector<std::uint8_t>& stream,
                                          const std::string& workbookCodeName,
                                          const std::vector<std::string>& sheetCodeNames);
