@@ -1,7 +1,56 @@
 // tolvarin: the desktop program.
 #include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "app/Form1.h"
+#include "app/StartUp.h"
+#include "app/WindowLook.h"
+#include "app/UnavailableExcel.h"
+#include "platform/excelfile/ExcelFileEngine.h"
+#include "platform/settings/QtSettingsStore.h"
+#include "platform/shell/DesktopShell.h"
+#include "platform/ui/QtPrompts.h"
+
+namespace {
+
+bool DisplayAvailable() {
+    return !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") || !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
+    if (!DisplayAvailable()) {
+        std::cerr << "tolvarin: no display found, so the window cannot open here.\n"
+                     "Use the command line program instead: tolvarin-cli --help\n";
+        return 1;
+    }
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(tolvarin::kProductName);
+    QApplication::setOrganizationName(tolvarin::settings::kApplicationName);
+    QApplication::setWindowIcon(tolvarin::ApplicationIcon());
+
+    tolvarin::ui::QtPrompts prompts;
+    tolvarin::settings::QtSettingsStore settings;
+    tolvarin::shell::DesktopShell shell;
+    tolvarin::Form1Services services;
+    services.prompts = &prompts;
+    services.settings = &settings;
+    services.excel = tolvarin::MakeExcelFactoryOrUnavailable(&tolvarin::excelfile::MakeExcelFileFactory);
+    services.shell = &shell;
+    services.random = tolvarin::ClockSeededRandom();
+    // Ending means ending now: nothing is saved or asked, and no window lingers.
+    services.endProgram = [] {
+        std::fflush(nullptr);
+        std::_Exit(0);
+    };
+    services.programFolder = QApplication::applicationDirPath().toStdString();
+
+    tolvarin::Form1 form(services);
+    form.Form_Load();
+    form.show();
+    return app.exec();
 }

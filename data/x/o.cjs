@@ -1,0 +1,49 @@
+/* Tolvarin skin: a calm light theme with green accents. Qt style sheet. */
+QWidget#Form1 {
+    background-color: #eef1ec;
+}
+QGroupBox {
+    border: 1px solid #9aa89a;
+    border-radius: 4px;
+    margin-top: 12px;
+    padding: 6px;
+    background-color: #e6ebe4;
+}
+QGroupBox::title {
+    subcontrol-origin: margin;
+    left: 8px;
+    padding: 0 4px;
+    color: #2e5d32;
+}
+QLabel {
+    background-color: transparent;
+}
+QPushButton {
+    background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fbfcfa, stop:1 #dfe6dc);
+    border: 1px solid #8a9a8a;
+    border-radius: 3px;
+    padding: 4px 10px;
+    min-height: 18px;
+}
+QPushButton:hover {
+    border-color: #2e7d32;
+}
+QPushButton:pressed {
+    background-color: #cddbc9;
+}
+QPushButton:focus {
+    border: 1px solid #2e7d32;
+}
+QTreeWidget, QLineEdit, QComboBox {
+    background-color: #ffffff;
+    border: 1px solid #9aa89a;
+    selection-background-color: #2e7d32;
+    selection-color: #ffffff;
+}
+QHeaderView::section {
+    background-color: #dfe6dc;
+    border: 0;
+    border-right: 1px solid #9aa89a;
+    border-bottom: 1px solid #9aa89a;
+    padding: 3px 6px;
+}
