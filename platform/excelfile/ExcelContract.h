@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/Failure.h"
 
@@ -69,6 +70,9 @@ public:
     virtual std::shared_ptr<tolvarin::excelfile::VBProject> VBProject() = 0;
     virtual void Save() = 0;
     virtual void Close(bool saveChanges) = 0;
+    // What the last Save changed beyond what was asked, for the user to read
+    // (a digital signature dropped, for one). Doubles need not say anything.
+    virtual std::vector<std::string> SaveNotes() { return {}; }
 };
 
 class Workbooks {

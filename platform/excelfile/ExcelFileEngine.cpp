@@ -1,9 +1,220 @@
 #include "platform/excelfile/ExcelFileEngine.h"
 
+#include <algorithm>
+#include <vector>
+
+#include "platform/excelfile/WorkbookFile.h"
+#include "platform/excelfile/vba/CodeModuleText.h"
+
 namespace tolvarin::excelfile {
 
-std::shared_ptr<ExcelFactory> MakeExcelFileFactory() {
-    throw Failure(errors::kCannotCreateObject, "The workbook engine is not built yet");
-}
+namespace {
+
+// One open workbook, shared by the objects handed out for it. Closing it makes
+// them fail, as Excel's objects do once their workbook is gone.
+struct OpenWorkbook {
+    std::unique_ptr<WorkbookFile> file;
+    bool closed = false;
+
+    WorkbookFile& File() {
+        if (closed) throw Failure(errors::kObjectNotSet, "The workbook \"" + file->Path() + "\" is closed.");
+        return *file;
+    }
+};
+
+class EngineCodeModule : public CodeModule {
+public:
+    EngineCodeModule(std::shared_ptr<OpenWorkbook> book, std::string component)
+        : book_(std::move(book)), component_(std::move(component)) {}
+
+    long CountOfDeclarationLines() override { return Text().CountOfDeclarationLines(); }
+    long CountOfLines() override { return Text().CountOfLines(); }
+    std::string ProcOfLine(long line, int& kind) override { return Text().ProcOfLine(line, kind); }
+    long ProcBodyLine(const std::string& name, int kind) override { return Text().ProcBodyLine(name, kind); }
+    long ProcStartLine(const std::string& name, int kind) override { return Text().ProcStartLine(name, kind); }
+    long ProcCountLines(const std::string& name, int kind) override { return Text().ProcCountLines(name, kind); }
+    std::string Lines(long startLine, long count) override { return Text().Lines(startLine, count); }
+    void AddFromString(const std::string& text) override {
+        vba::CodeModuleText changed = Text();
+        changed.AddFromString(text);
+        WorkbookFile& file = book_->File();
+        file.SetCode(Index(), changed.Code());
+        cache_.reset();
+    }
+
+private:
+    std::size_t Index() {
+        const std::size_t index = book_->File().Find(component_);
+        if (index == std::string::npos)
+            throw Failure(errors::kSubscriptOutOfRange, "The component \"" + component_ + "\" no longer exists.");
+        return index;
+    }
+
+    // The editor's view, parsed once for as long as the code stays the same.
+    const vba::CodeModuleText& Text() {
+        const std::string& code = book_->File().Components()[Index()].code;
+        if (!cache_ || cachedCode_ != code) {
+            cache_.emplace(code);
+            cachedCode_ = code;
+        }
+        return *cache_;
+    }
+
+    std::shared_ptr<OpenWorkbook> book_;
+    std::string component_;
+    std::optional<vba::CodeModuleText> cache_;
+    std::string cachedCode_;
+};
+
+class EngineComponent : public VBComponent {
+public:
+    EngineComponent(std::shared_ptr<OpenWorkbook> book, std::string name)
+        : book_(std::move(book)), name_(std::move(name)) {}
+
+    int Type() override { return Module().type; }
+    std::string Name() override { return Module().name; }
+    std::shared_ptr<tolvarin::excelfile::CodeModule> CodeModule() override {
+        Module();
+        if (!codeModule_) codeModule_ = std::make_shared<EngineCodeModule>(book_, name_);
+        return codeModule_;
+    }
+
+private:
+    const vba::Module& Module() {
+        WorkbookFile& file = book_->File();
+        const std::size_t index = file.Find(name_);
+        if (index == std::string::npos)
+            throw Failure(errors::kSubscriptOutOfRange, "The component \"" + name_ + "\" no longer exists.");
+        return file.Components()[index];
+    }
+
+    std::shared_ptr<OpenWorkbook> book_;
+    std::string name_;
+    std::shared_ptr<tolvarin::excelfile::CodeModule> codeModule_;
+};
+
+class EngineComponents : public VBComponents {
+public:
+    explicit EngineComponents(std::shared_ptr<OpenWorkbook> book) : book_(std::move(book)) {}
+
+    long Count() override { return static_cast<long>(book_->File().Components().size()); }
+    std::shared_ptr<VBComponent> Item(long index) override {
+        const auto& components = book_->File().Components();
+        if (index < 1 || index > static_cast<long>(components.size()))
+            throw Failure(errors::kSubscriptOutOfRange, "Subscript out of range: there is no component " +
+                                                            std::to_string(index) + ".");
+        return std::make_shared<EngineComponent>(book_, components[static_cast<std::size_t>(index - 1)].name);
+    }
+    std::shared_ptr<VBComponent> Add(int componentType) override {
+        if (componentType != vbext_ct_StdModule)
+            throw Failure(errors::kInvalidProcedureCall,
+                          "Only standard modules (type 1) can be added; type " + std::to_string(componentType) +
+                              " cannot.");
+        WorkbookFile& file = book_->File();
+        const std::size_t index = file.AddStandardModule();
+        return std::make_shared<EngineComponent>(book_, file.Components()[index].name);
+    }
+
+private:
+    std::shared_ptr<OpenWorkbook> book_;
+};
+
+class EngineProject : public VBProject {
+public:
+    explicit EngineProject(std::shared_ptr<OpenWorkbook> book) : book_(std::move(book)) {}
+    std::shared_ptr<tolvarin::excelfile::VBComponents> VBComponents() override {
+        book_->File().Components();  // a locked project refuses here, as Excel does
+        return std::make_shared<EngineComponents>(book_);
+    }
+
+private:
+    std::shared_ptr<OpenWorkbook> book_;
+};
+
+class EngineWorkbook : public Workbook {
+public:
+    explicit EngineWorkbook(std::shared_ptr<OpenWorkbook> book) : book_(std::move(book)) {}
+
+    std::string FullName() override { return book_->file->Path(); }
+    std::shared_ptr<tolvarin::excelfile::VBProject> VBProject() override {
+        book_->File();
+        return std::make_shared<EngineProject>(book_);
+    }
+    void Save() override { book_->File().Save(); }
+    void Close(bool saveChanges) override {
+        if (book_->closed) return;
+        if (saveChanges) book_->File().Save();
+        book_->closed = true;
+    }
+    std::vector<std::string> SaveNotes() override { return book_->file->SaveNotes(); }
+    bool IsClosed() const { return book_->closed; }
+
+private:
+    std::shared_ptr<OpenWorkbook> book_;
+};
+
+struct Instance {
+    std::vector<std::shared_ptr<EngineWorkbook>> workbooks;
+    bool displayAlerts = true;
+    bool quit = false;
+
+    std::vector<std::shared_ptr<EngineWorkbook>>& Open() {
+        std::erase_if(workbooks, [](const auto& book) { return book->IsClosed(); });
+        return workbooks;
+    }
+};
+
+class EngineWorkbooks : public Workbooks {
+public:
+    explicit EngineWorkbooks(std::shared_ptr<Instance> instance) : instance_(std::move(instance)) {}
+
+    std::shared_ptr<Workbook> Open(const std::string& fileName, std::optional<bool>) override {
+        if (instance_->quit) throw Failure(errors::kObjectNotSet, "This Excel instance has quit.");
+        auto book = std::make_shared<OpenWorkbook>();
+        book->file = WorkbookFile::Open(fileName);
+        auto workbook = std::make_shared<EngineWorkbook>(std::move(book));
+        instance_->Open().push_back(workbook);
+        return workbook;
+    }
+    long Count() override { return static_cast<long>(instance_->Open().size()); }
+    std::shared_ptr<Workbook> Item(long index) override {
+        auto& open = instance_->Open();
+        if (index < 1 || index > static_cast<long>(open.size()))
+            throw Failure(errors::kSubscriptOutOfRange,
+                          "Subscript out of range: there is no workbook " + std::to_string(index) + ".");
+        return open[static_cast<std::size_t>(index - 1)];
+    }
+
+private:
+    std::shared_ptr<Instance> instance_;
+};
+
+class EngineApplication : public Application {
+public:
+    EngineApplication() : instance_(std::make_shared<Instance>()) {}
+    std::string Name() override { return "Microsoft Excel"; }
+    std::shared_ptr<tolvarin::excelfile::Workbooks> Workbooks() override {
+        return std::make_shared<EngineWorkbooks>(instance_);
+    }
+    void SetDisplayAlerts(bool displayAlerts) override { instance_->displayAlerts = displayAlerts; }
+    // Closes every workbook without saving; nothing was written before a Save.
+    void Quit() override {
+        for (auto& workbook : instance_->workbooks) workbook->Close(false);
+        instance_->workbooks.clear();
+        instance_->quit = true;
+    }
+
+private:
+    std::shared_ptr<Instance> instance_;
+};
+
+class EngineFactory : public ExcelFactory {
+public:
+    std::shared_ptr<Application> CreateApplication() override { return std::make_shared<EngineApplication>(); }
+};
+
+}  // namespace
+
+std::shared_ptr<ExcelFactory> MakeExcelFileFactory() { return std::make_shared<EngineFactory>(); }
 
 }  // namespace tolvarin::excelfile

@@ -45,6 +45,49 @@ Failure Damaged(const std::string& displayName, const std::string& what) {
                    "\"" + displayName + "\" is damaged or truncated: " + what);
 }
 
+std::uint32_t Le32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
+    return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
+           static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+// libgsf reads what it can of a cut-off file and leaves out what it cannot, so a
+// truncated workbook would look like a smaller one. The allocation table tells
+// which sectors are in use; every one of them must lie inside the file.
+void CheckSectorsInsideFile(const std::vector<std::uint8_t>& bytes, const std::string& displayName) {
+    constexpr std::uint32_t kFree = 0xFFFFFFFF, kEndOfChain = 0xFFFFFFFE;
+    const unsigned shift = bytes[0x1E] | bytes[0x1F] << 8;
+    if (shift != 9 && shift != 12) throw Damaged(displayName, "its sector size is not one a compound file uses");
+    const std::uint64_t sectorSize = 1ull << shift;
+    const std::uint64_t perSector = sectorSize / 4;
+    auto present = [&](std::uint64_t sector) { return (sector + 1) * sectorSize < bytes.size(); };
+    const std::uint64_t sectorsInFile = bytes.size() / sectorSize + 1;
+
+    std::vector<std::uint32_t> fatSectors;
+    const std::uint32_t fatCount = Le32(bytes, 0x2C);
+    if (fatCount > sectorsInFile) throw Damaged(displayName, "its allocation table is larger than the file");
+    for (std::uint32_t i = 0; i < 109 && fatSectors.size() < fatCount; ++i) fatSectors.push_back(Le32(bytes, 0x4C + 4 * i));
+    std::uint32_t difat = Le32(bytes, 0x44);
+    for (std::uint64_t hops = 0; fatSectors.size() < fatCount && difat != kEndOfChain && difat != kFree; ++hops) {
+        if (hops > sectorsInFile || !present(difat) || (difat + 2) * sectorSize > bytes.size())
+            throw Damaged(displayName, "the file ends inside its allocation table");
+        const std::size_t base = static_cast<std::size_t>((difat + 1) * sectorSize);
+        for (std::uint64_t i = 0; i + 1 < perSector && fatSectors.size() < fatCount; ++i)
+            fatSectors.push_back(Le32(bytes, base + 4 * i));
+        difat = Le32(bytes, base + static_cast<std::size_t>(4 * (perSector - 1)));
+    }
+    for (std::size_t k = 0; k < fatSectors.size(); ++k) {
+        const std::uint32_t fat = fatSectors[k];
+        if (fat == kFree || fat == kEndOfChain) continue;
+        if ((fat + 2) * sectorSize > bytes.size()) throw Damaged(displayName, "the file ends inside its allocation table");
+        const std::size_t base = static_cast<std::size_t>((fat + 1) * sectorSize);
+        for (std::uint64_t j = 0; j < perSector; ++j) {
+            const std::uint64_t sector = k * perSector + j;
+            if (Le32(bytes, base + static_cast<std::size_t>(4 * j)) != kFree && !present(sector))
+                throw Damaged(displayName, "the file ends before sectors it uses");
+        }
+    }
+}
+
 class TreeReader {
 public:
     TreeReader(std::uint64_t fileSize, const std::string& displayName)
@@ -129,6 +172,7 @@ Entry ReadCompoundFile(const std::vector<std::uint8_t>& bytes, const std::string
     if (!LooksLikeCompoundFile(bytes)) throw Damaged(displayName, "it is not a compound file");
     // 512 bytes of header and at least one sector of directory and allocation table.
     if (bytes.size() < 1536) throw Damaged(displayName, "the file is too short for a compound file");
+    CheckSectorsInsideFile(bytes, displayName);
     QuietLibgsfLog();
     GPtr<GsfInput> input(gsf_input_memory_new(bytes.data(), static_cast<gsf_off_t>(bytes.size()), FALSE));
     GError* rawError = nullptr;

@@ -35,6 +35,11 @@ public:
     void PutText(const std::string& name, const std::string& text);
     void Remove(const std::string& name);
     bool Changed() const { return !changes_.empty(); }
+    // Forgets every pending change.
+    void DiscardChanges() {
+        changes_.clear();
+        added_.clear();
+    }
 
     // The whole package with the changes applied.
     std::vector<std::uint8_t> Write() const;

@@ -1,0 +1,131 @@
+// Workbooks in a compound file: .xls, .xlt, .xla (BIFF8). The VBA project lives in
+// the _VBA_PROJECT_CUR storage; the Workbook stream's ObProj and CodeName records
+// tie it to the workbook.
+#include <algorithm>
+#include <optional>
+
+#include "platform/excelfile/SafeSave.h"
+#include "platform/excelfile/WorkbookFormats.h"
+#include "platform/excelfile/biff/WorkbookStream.h"
+#include "platform/excelfile/cfb/CompoundFile.h"
+
+namespace tolvarin::excelfile {
+
+namespace {
+
+const char* const kProjectStorage = "_VBA_PROJECT_CUR";
+
+bool IsSignatureStream(const cfb::Entry& entry) {
+    return !entry.isStorage && entry.name.rfind("\x05" "DigitalSignature", 0) == 0;
+}
+
+class CompoundWorkbook : public WorkbookFile {
+public:
+    CompoundWorkbook(const std::string& path, std::vector<std::uint8_t> bytes) : WorkbookFile(path) {
+        root_ = cfb::ReadCompoundFile(bytes, path);
+        bytes.clear();
+        bytes.shrink_to_fit();
+        if (root_.Find("EncryptedPackage") || root_.Find("EncryptionInfo"))
+            throw OpenFailure(path, "the workbook is encrypted (protected with a password to open)");
+        const cfb::Entry* workbook = root_.Find("Workbook");
+        if (!workbook || workbook->isStorage) {
+            if (root_.Find("Book"))
+                throw OpenFailure(path, "it is an Excel 5.0/95 workbook, an older format the engine does not handle; "
+                                        "save it as a newer Excel workbook first");
+            throw OpenFailure(path, "it is not an Excel workbook (the compound file holds no Workbook stream)");
+        }
+        try {
+            info_ = biff::ReadWorkbookGlobals(workbook->data);
+        } catch (const Failure& failure) {
+            throw AboutFile(path, failure);
+        }
+        if (const cfb::Entry* storage = root_.Find(kProjectStorage); storage && storage->isStorage) {
+            try {
+                project_ = vba::VbaProject::Read(*storage);
+            } catch (const Failure& failure) {
+                throw AboutFile(path, failure);
+            }
+        } else {
+            std::vector<SheetForCode> sheets;
+            for (const auto& sheet : info_.sheets)
+                sheets.push_back({sheet.codeName, sheet.sheetType == 2, biff::TakesCodeName(sheet)});
+            NameDocuments(info_.codeName, sheets);
+        }
+    }
+
+private:
+    void WriteChanges() override {
+        // The project storage and the Workbook stream are changed on copies and swapped
+        // into the tree only for the write, so a failed save leaves the model as it was.
+        const bool creating = newStorage_.has_value();
+        cfb::Entry project = creating ? *newStorage_ : *root_.Find(kProjectStorage);
+        project.name = kProjectStorage;
+        const bool wasSigned = project_->IsSigned() ||
+                               std::any_of(root_.children.begin(), root_.children.end(), IsSignatureStream);
+        project_->WriteInto(project);
+        std::vector<std::uint8_t> workbookStream;
+        cfb::Entry* workbook = root_.Find("Workbook");
+        if (creating) workbookStream = biff::LinkVbaProject(workbook->data, workbookCodeName_, sheetCodeNames_);
+
+        Undo undo = StripForWrite(project, workbookStream, creating);
+        try {
+            SaveBeside(path_, [&](std::FILE* file) { cfb::WriteCompoundFile(root_, file, path_); });
+        } catch (...) {
+            Restore(undo, workbookStream, creating);
+            throw;
+        }
+        project_ = vba::VbaProject::Read(*root_.Find(kProjectStorage));
+        if (wasSigned)
+            notes_.push_back("The VBA project of \"" + path_ +
+                             "\" was digitally signed; the signature no longer matched the changed project and was removed.");
+    }
+
+    struct Undo {
+        std::optional<cfb::Entry> oldProject;
+        std::vector<std::pair<std::size_t, cfb::Entry>> signatures;  // where each was, ascending
+    };
+
+    // Puts the new project storage and Workbook stream into the tree and takes the
+    // signature streams out; returns what is needed to put it all back.
+    Undo StripForWrite(cfb::Entry& project, std::vector<std::uint8_t>& workbookStream, bool creating) {
+        Undo undo;
+        if (creating) {
+            root_.children.push_back(std::move(project));
+            std::swap(root_.Find("Workbook")->data, workbookStream);
+        } else {
+            undo.oldProject = std::move(*root_.Find(kProjectStorage));
+            *root_.Find(kProjectStorage) = std::move(project);
+        }
+        for (std::size_t i = 0, original = 0; i < root_.children.size(); ++original) {
+            if (IsSignatureStream(root_.children[i])) {
+                undo.signatures.emplace_back(original, std::move(root_.children[i]));
+                root_.children.erase(root_.children.begin() + static_cast<std::ptrdiff_t>(i));
+            } else {
+                ++i;
+            }
+        }
+        return undo;
+    }
+
+    void Restore(Undo& undo, std::vector<std::uint8_t>& workbookStream, bool creating) {
+        for (auto& [at, entry] : undo.signatures)
+            root_.children.insert(root_.children.begin() + static_cast<std::ptrdiff_t>(at), std::move(entry));
+        if (creating) {
+            std::erase_if(root_.children, [](const cfb::Entry& e) { return e.name == kProjectStorage; });
+            std::swap(root_.Find("Workbook")->data, workbookStream);
+        } else {
+            *root_.Find(kProjectStorage) = std::move(*undo.oldProject);
+        }
+    }
+
+    cfb::Entry root_;
+    biff::WorkbookInfo info_;
+};
+
+}  // namespace
+
+std::unique_ptr<WorkbookFile> OpenCompoundWorkbook(const std::string& path, std::vector<std::uint8_t> bytes) {
+    return std::make_unique<CompoundWorkbook>(path, std::move(bytes));
+}
+
+}  // namespace tolvarin::excelfile

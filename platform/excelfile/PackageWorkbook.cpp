@@ -1,0 +1,202 @@
+// Workbooks in a ZIP package: .xlsx, .xlsm, .xltx, .xltm, .xlam, .xlsb. The VBA
+// project is the part xl/vbaProject.bin (a compound file), found through the
+// workbook part's relationships; only macro-enabled workbook types may hold one.
+#include <algorithm>
+#include <cctype>
+
+#include "platform/excelfile/SafeSave.h"
+#include "platform/excelfile/WorkbookFormats.h"
+#include "platform/excelfile/cfb/CompoundFile.h"
+#include "platform/excelfile/ooxml/PackageParts.h"
+#include "platform/excelfile/ooxml/ZipPackage.h"
+
+namespace tolvarin::excelfile {
+
+namespace {
+
+const std::string kContentTypes = "[Content_Types].xml";
+
+class PackageWorkbook : public WorkbookFile {
+public:
+    PackageWorkbook(const std::string& path, std::vector<std::uint8_t> bytes)
+        : WorkbookFile(path), package_(std::move(bytes), path) {
+        try {
+            ReadStructure();
+        } catch (const Failure& failure) {
+            throw AboutFile(path, failure);
+        }
+    }
+
+private:
+    std::string Require(const std::string& name) const {
+        auto entry = package_.FindEntry(name);
+        if (!entry) throw OpenFailure(path_, "it is not an Excel workbook (the package has no " + name + ")");
+        return *entry;
+    }
+
+    void ReadStructure() {
+        const std::string types = package_.ReadText(Require(kContentTypes));
+        std::string workbookPart;
+        for (const auto& relationship : ooxml::ReadRelationships(package_.ReadText(Require("_rels/.rels"))))
+            if (relationship.type == ooxml::reltype::kOfficeDocument) workbookPart = ooxml::ResolveTarget("", relationship.target);
+        if (workbookPart.empty()) throw OpenFailure(path_, "it is not an Excel workbook (the package names no main part)");
+        workbookPart_ = Require(workbookPart);
+        workbookType_ = ooxml::ContentTypeOf(types, workbookPart_);
+        if (workbookType_.find("spreadsheetml") == std::string::npos && workbookType_.find("ms-excel") == std::string::npos)
+            throw OpenFailure(path_, "it is not an Excel workbook (its main part is \"" + workbookType_ + "\")");
+
+        workbookRelsPart_ = ooxml::RelationshipsPartOf(workbookPart_);
+        std::vector<ooxml::Relationship> relationships;
+        if (auto rels = package_.FindEntry(workbookRelsPart_)) {
+            workbookRelsPart_ = *rels;
+            relationships = ooxml::ReadRelationships(package_.ReadText(*rels));
+        }
+        for (const auto& relationship : relationships) {
+            if (relationship.type != ooxml::reltype::kVbaProject) continue;
+            if (auto part = package_.FindEntry(ooxml::ResolveTarget(workbookPart_, relationship.target))) projectPart_ = *part;
+        }
+        if (!projectPart_.empty()) {
+            projectRoot_ = cfb::ReadCompoundFile(package_.Read(projectPart_), path_ + " (" + projectPart_ + ")");
+            project_ = vba::VbaProject::Read(projectRoot_);
+            return;
+        }
+        ReadDocuments(relationships);
+    }
+
+    // The workbook's and sheets' code names, for a workbook without a project.
+    void ReadDocuments(const std::vector<ooxml::Relationship>& relationships) {
+        std::vector<SheetForCode> sheets;
+        std::string workbookCodeName;
+        if (ooxml::IsBinaryWorkbookType(workbookType_)) {
+            // A binary workbook part is not read; its sheets get the names Excel gives new ones.
+            for (const auto& relationship : relationships) {
+                if (relationship.type == ooxml::reltype::kWorksheet) sheets.push_back({"", false, true});
+                if (relationship.type == ooxml::reltype::kChartsheet) sheets.push_back({"", true, true});
+            }
+            NameDocuments("", sheets);
+            return;
+        }
+        const std::string workbookXml = package_.ReadText(workbookPart_);
+        const auto info = ooxml::ReadWorkbookPart(workbookXml);
+        for (const auto& sheet : info.sheets) {
+            SheetForCode entry{"", false, false};
+            std::string part;
+            for (const auto& relationship : relationships) {
+                if (relationship.id != sheet.relationshipId) continue;
+                entry.isChart = relationship.type == ooxml::reltype::kChartsheet;
+                entry.takesCodeName = entry.isChart || relationship.type == ooxml::reltype::kWorksheet;
+                if (auto found = package_.FindEntry(ooxml::ResolveTarget(workbookPart_, relationship.target))) part = *found;
+            }
+            if (entry.takesCodeName && !part.empty()) entry.codeName = ooxml::SheetCodeName(package_.ReadText(part));
+            sheets.push_back(entry);
+            sheetParts_.push_back(part);
+        }
+        NameDocuments(info.codeName, sheets);
+    }
+
+    void CheckCanHoldProject() const override {
+        if (!ooxml::IsMacroEnabledWorkbookType(workbookType_))
+            throw Failure(errors::kEngineFailure,
+                          "\"" + path_ + "\" cannot hold macros: its format has no place for a VBA project. Save it "
+                          "in a macro-enabled format (.xlsm) and try again. The file was left as it was.");
+        if (projectPart_.empty() && ooxml::IsBinaryWorkbookType(workbookType_))
+            throw Failure(errors::kEngineFailure,
+                          "\"" + path_ + "\" is a binary workbook (.xlsb) without a VBA project; the engine cannot "
+                          "add the first one to it. Save it as .xlsm, or add any module in Excel first. "
+                          "The file was left as it was.");
+    }
+
+    void WriteChanges() override {
+        const bool creating = newStorage_.has_value();
+        cfb::Entry projectRoot = creating ? *newStorage_ : projectRoot_;
+        project_->WriteInto(projectRoot);
+        bool wasSigned = project_->IsSigned();
+        try {
+            const std::string projectPart = creating ? "xl/vbaProject.bin" : projectPart_;
+            package_.Put(projectPart, cfb::WriteCompoundFile(projectRoot));
+            if (creating) TieInProject(projectPart);
+            wasSigned = DropSignature(projectPart) || wasSigned;
+            auto written = package_.Write();
+            SaveBeside(path_, [&](std::FILE* file) {
+                if (std::fwrite(written.data(), 1, written.size(), file) != written.size())
+                    throw Failure(errors::kEngineFailure, "the disk did not take the whole file");
+            });
+            package_.DiscardChanges();
+            package_ = ooxml::ZipPackage(std::move(written), path_);
+            projectPart_ = projectPart;
+        } catch (...) {
+            package_.DiscardChanges();
+            throw;
+        }
+        projectRoot_ = std::move(projectRoot);
+        project_ = vba::VbaProject::Read(projectRoot_);
+        if (wasSigned)
+            notes_.push_back("The VBA project of \"" + path_ +
+                             "\" was digitally signed; the signature no longer matched the changed project and was removed.");
+    }
+
+    // The relationship, content type and code names a new project needs.
+    void TieInProject(const std::string& projectPart) {
+        std::string rels = package_.FindEntry(workbookRelsPart_) ? package_.ReadText(workbookRelsPart_)
+                                                                 : ooxml::NewRelationshipsPart();
+        const std::string folder = workbookPart_.substr(0, workbookPart_.rfind('/') + 1);
+        const std::string target = projectPart.rfind(folder, 0) == 0 ? projectPart.substr(folder.size()) : "/" + projectPart;
+        std::string id;
+        package_.PutText(workbookRelsPart_, ooxml::AddRelationship(rels, ooxml::reltype::kVbaProject, target, id));
+        const std::string typesPart = *package_.FindEntry(kContentTypes);
+        package_.PutText(typesPart, ooxml::AddOverride(package_.ReadText(typesPart), projectPart,
+                                                       ooxml::kVbaProjectContentType));
+        const std::string workbookXml = package_.ReadText(workbookPart_);
+        if (ooxml::ReadWorkbookPart(workbookXml).codeName != workbookCodeName_)
+            package_.PutText(workbookPart_, ooxml::SetWorkbookCodeName(workbookXml, workbookCodeName_));
+        for (std::size_t i = 0; i < sheetParts_.size() && i < sheetCodeNames_.size(); ++i) {
+            if (sheetParts_[i].empty() || sheetCodeNames_[i].empty()) continue;
+            const std::string sheetXml = package_.ReadText(sheetParts_[i]);
+            if (ooxml::SheetCodeName(sheetXml) != sheetCodeNames_[i])
+                package_.PutText(sheetParts_[i], ooxml::SetSheetCodeName(sheetXml, sheetCodeNames_[i]));
+        }
+    }
+
+    // Removes the project's signature parts, their relationships and content types.
+    bool DropSignature(const std::string& projectPart) {
+        const std::string relsPart = ooxml::RelationshipsPartOf(projectPart);
+        auto rels = package_.FindEntry(relsPart);
+        if (!rels) return false;
+        std::string relsXml = package_.ReadText(*rels);
+        std::string typesXml = package_.ReadText(*package_.FindEntry(kContentTypes));
+        bool dropped = false;
+        for (const auto& relationship : ooxml::ReadRelationships(relsXml)) {
+            if (relationship.type.find("vbaProjectSignature") == std::string::npos) continue;
+            const std::string part = ooxml::ResolveTarget(projectPart, relationship.target);
+            if (auto entry = package_.FindEntry(part)) package_.Remove(*entry);
+            typesXml = ooxml::RemoveOverride(typesXml, part);
+            relsXml = ooxml::RemoveRelationship(relsXml, relationship.id);
+            dropped = true;
+        }
+        if (!dropped) return false;
+        if (ooxml::ReadRelationships(relsXml).empty()) {
+            package_.Remove(*rels);
+            typesXml = ooxml::RemoveOverride(typesXml, *rels);
+        } else {
+            package_.PutText(*rels, relsXml);
+        }
+        package_.PutText(*package_.FindEntry(kContentTypes), typesXml);
+        return true;
+    }
+
+    ooxml::ZipPackage package_;
+    std::string workbookPart_;
+    std::string workbookType_;
+    std::string workbookRelsPart_;
+    std::string projectPart_;
+    cfb::Entry projectRoot_;
+    std::vector<std::string> sheetParts_;  // one per sheet of the workbook part, "" when not found
+};
+
+}  // namespace
+
+std::unique_ptr<WorkbookFile> OpenPackageWorkbook(const std::string& path, std::vector<std::uint8_t> bytes) {
+    return std::make_unique<PackageWorkbook>(path, std::move(bytes));
+}
+
+}  // namespace tolvarin::excelfile

@@ -1,0 +1,74 @@
+#pragma once
+// One workbook file as the engine holds it: its container, its VBA project (or,
+// for a workbook without one, the document components Excel would show), the
+// changes made since it was read, and the save that writes them. Nothing touches
+// the file before Save.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/excelfile/vba/VbaProject.h"
+
+namespace tolvarin::excelfile {
+
+class WorkbookFile {
+public:
+    // Reads the file; throws Failure naming it and saying what is wrong.
+    static std::unique_ptr<WorkbookFile> Open(const std::string& path);
+    virtual ~WorkbookFile() = default;
+
+    const std::string& Path() const { return path_; }
+    // A spreadsheet program's lock file beside the workbook: it was opened read-only.
+    const std::optional<std::string>& LockFile() const { return lockFile_; }
+
+    bool IsLocked() const { return project_ && project_->IsLocked(); }
+    // The components in project order. Throws kProjectLocked for a locked project.
+    const std::vector<vba::Module>& Components() const;
+    // The index of the component with this name (ignoring case), or npos.
+    std::size_t Find(const std::string& name) const;
+    std::size_t AddStandardModule();
+    void SetCode(std::size_t index, std::string code);
+    bool Changed() const { return changed_; }
+
+    // Writes the changes into the file; with none, the file is left alone. Throws
+    // Failure naming the file, which is then exactly as it was.
+    void Save();
+    // What the last save changed beyond what was asked (a signature dropped).
+    const std::vector<std::string>& SaveNotes() const { return notes_; }
+
+protected:
+    explicit WorkbookFile(std::string path) : path_(std::move(path)) {}
+
+    // Document components as Excel names them for a workbook without a project:
+    // code names where the file has them, otherwise ThisWorkbook, Sheet1, Chart1, …
+    struct SheetForCode {
+        std::string codeName;  // "" when the file has none
+        bool isChart = false;
+        bool takesCodeName = true;
+    };
+    // Fills documents_ and sheetCodeNames_ (one per sheet, "" for sheets without a module).
+    void NameDocuments(const std::string& workbookCodeName, const std::vector<SheetForCode>& sheets);
+
+    virtual void WriteChanges() = 0;
+    // The checks a save makes before writing anything, beyond locks and permissions.
+    virtual void CheckCanHoldProject() const {}
+
+    std::string path_;
+    std::optional<std::string> lockFile_;
+    std::optional<vba::VbaProject> project_;
+    // A workbook without a project: its document components, and the project made
+    // for it when a module is added (written by the next save).
+    std::vector<vba::Module> documents_;
+    std::string workbookCodeName_;
+    std::vector<std::string> sheetCodeNames_;
+    std::optional<cfb::Entry> newStorage_;
+    bool changed_ = false;
+    std::vector<std::string> notes_;
+
+private:
+    void EnsureProject();
+    std::vector<vba::Module>& MutableComponents();
+};
+
+}  // namespace tolvarin::excelfile
