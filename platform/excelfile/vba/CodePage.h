@@ -1,0 +1,32 @@
+#pragma once
+// Text in a VBA project is stored in the project's Windows code page (names,
+// source, the PROJECT stream) or in UTF-16 (the Unicode name records). Inside the
+// program it is UTF-8. Conversions go through iconv.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tolvarin::excelfile::vba {
+
+// The iconv name for a Windows code page number. 0 (the writer's "system default")
+// and numbers iconv has no table for are read as 1252: almost every project
+// written with such a value comes from a Western system, and reading it as 1252
+// never fails, so the user still sees the code.
+std::string IconvNameForCodePage(int codePage);
+
+// Bytes in the code page to UTF-8. Bytes the code page leaves undefined become
+// U+FFFD, so reading never fails on a stray byte.
+std::string DecodeCodePage(const std::string& bytes, int codePage);
+
+// UTF-8 to the code page. Throws Failure naming the first character the code page
+// cannot hold (and for text that is not UTF-8), never writes a replacement.
+std::string EncodeCodePage(const std::string& utf8, int codePage);
+
+// UTF-16LE bytes to UTF-8 and back. Unpaired surrogates become U+FFFD.
+std::string DecodeUtf16(const std::uint8_t* data, std::size_t size);
+std::vector<std::uint8_t> EncodeUtf16(const std::string& utf8);
+
+// Compares names the way the VBA editor does: without regard to case.
+bool SameNameIgnoringCase(const std::string& a, const std::string& b);
+
+}  // namespace tolvarin::excelfile::vba

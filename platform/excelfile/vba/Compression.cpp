@@ -1,0 +1,188 @@
+#include "platform/excelfile/vba/Compression.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "platform/Failure.h"
+
+namespace tolvarin::excelfile::vba {
+
+namespace {
+
+constexpr std::size_t kChunkSize = 4096;
+constexpr std::uint16_t kSignatureBits = 0x3000;
+constexpr std::uint16_t kCompressedFlag = 0x8000;
+
+[[noreturn]] void Damaged(const std::string& what) {
+    throw Failure(errors::kEngineFailure, "The VBA project is damaged: " + what + ".");
+}
+
+// How many of a copy token's 16 bits hold the offset: enough to reach back to the
+// start of the chunk, and never fewer than four.
+unsigned OffsetBits(std::size_t difference) {
+    unsigned bits = 4;
+    while ((std::size_t{1} << bits) < difference) ++bits;
+    return bits;
+}
+
+void DecompressTokens(const std::uint8_t* p, const std::uint8_t* end, Bytes& out, std::size_t maxSize) {
+    const std::size_t chunkStart = out.size();
+    while (p < end) {
+        const std::uint8_t flags = *p++;
+        for (int bit = 0; bit < 8 && p < end; ++bit) {
+            if ((flags & (1u << bit)) == 0) {
+                if (out.size() - chunkStart >= kChunkSize) Damaged("a compressed chunk holds more than 4096 bytes");
+                if (out.size() >= maxSize) Damaged("the compressed data grows beyond any plausible size");
+                out.push_back(*p++);
+                continue;
+            }
+            if (end - p < 2) Damaged("a copy token is cut short");
+            const std::uint16_t token = static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+            p += 2;
+            const std::size_t difference = out.size() - chunkStart;
+            const unsigned bits = OffsetBits(difference);
+            const std::uint16_t lengthMask = static_cast<std::uint16_t>(0xFFFFu >> bits);
+            const std::size_t length = (token & lengthMask) + 3u;
+            const std::size_t offset = (static_cast<std::size_t>(token & ~lengthMask) >> (16 - bits)) + 1u;
+            if (offset > difference) Damaged("a copy token points before the start of its chunk");
+            if (difference + length > kChunkSize) Damaged("a compressed chunk holds more than 4096 bytes");
+            if (out.size() + length > maxSize) Damaged("the compressed data grows beyond any plausible size");
+            // Byte by byte: a copy may overlap the bytes it is producing.
+            std::size_t source = out.size() - offset;
+            for (std::size_t i = 0; i < length; ++i) out.push_back(out[source + i]);
+        }
+    }
+}
+
+// Finds the longest earlier run in the chunk that the bytes at pos repeat, nearest
+// first on ties, through chains of positions that share their first three bytes.
+class MatchFinder {
+public:
+    MatchFinder(const std::uint8_t* data, std::size_t chunkStart, std::size_t chunkEnd)
+        : data_(data), start_(chunkStart), end_(chunkEnd) {
+        head_.fill(kNone);
+        prev_.fill(kNone);
+    }
+
+    void Insert(std::size_t pos) {
+        if (pos + 3 > end_) return;
+        const unsigned h = Hash(pos);
+        prev_[pos - start_] = head_[h];
+        head_[h] = static_cast<std::uint16_t>(pos - start_);
+    }
+
+    // Returns the length (0 when below three) and sets offset.
+    std::size_t Find(std::size_t pos, std::size_t maxLength, std::size_t& offset) const {
+        if (pos + 3 > end_) return 0;
+        std::size_t best = 0;
+        int steps = 0;
+        for (std::uint16_t c = head_[Hash(pos)]; c != kNone && steps < kMaxSteps; c = prev_[c], ++steps) {
+            const std::size_t candidate = start_ + c;
+            std::size_t length = 0;
+            while (length < maxLength && data_[candidate + length] == data_[pos + length]) ++length;
+            if (length > best) {
+                best = length;
+                offset = pos - candidate;
+                if (best == maxLength) break;
+            }
+        }
+        return best >= 3 ? best : 0;
+    }
+
+private:
+    static constexpr std::uint16_t kNone = 0xFFFF;
+    static constexpr int kMaxSteps = 512;
+    unsigned Hash(std::size_t pos) const {
+        return (data_[pos] * 1021u + data_[pos + 1] * 31u + data_[pos + 2]) & 0xFFFu;
+    }
+    const std::uint8_t* data_;
+    std::size_t start_, end_;
+    std::array<std::uint16_t, 4096> head_;
+    std::array<std::uint16_t, kChunkSize> prev_;
+};
+
+Bytes CompressChunk(const std::uint8_t* data, std::size_t start, std::size_t end) {
+    Bytes tokens;
+    MatchFinder finder(data, start, end);
+    std::size_t pos = start;
+    while (pos < end) {
+        const std::size_t flagIndex = tokens.size();
+        tokens.push_back(0);
+        for (int bit = 0; bit < 8 && pos < end; ++bit) {
+            const unsigned bits = OffsetBits(pos - start);
+            const std::size_t lengthMask = 0xFFFFu >> bits;
+            const std::size_t maxLength = std::min(lengthMask + 3, end - pos);
+            std::size_t offset = 0;
+            const std::size_t length = finder.Find(pos, maxLength, offset);
+            if (length == 0) {
+                tokens.push_back(data[pos]);
+                finder.Insert(pos);
+                ++pos;
+                continue;
+            }
+            const std::uint16_t token =
+                static_cast<std::uint16_t>(((offset - 1) << (16 - bits)) | (length - 3));
+            tokens.push_back(static_cast<std::uint8_t>(token & 0xFF));
+            tokens.push_back(static_cast<std::uint8_t>(token >> 8));
+            tokens[flagIndex] = static_cast<std::uint8_t>(tokens[flagIndex] | (1u << bit));
+            for (std::size_t i = 0; i < length; ++i) finder.Insert(pos + i);
+            pos += length;
+        }
+    }
+    return tokens;
+}
+
+void PutHeader(Bytes& out, std::uint16_t header) {
+    out.push_back(static_cast<std::uint8_t>(header & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(header >> 8));
+}
+
+}  // namespace
+
+Bytes Decompress(const std::uint8_t* data, std::size_t size, std::size_t maxSize) {
+    if (size == 0 || data[0] != 0x01) Damaged("a compressed container does not start with its signature byte");
+    Bytes out;
+    std::size_t pos = 1;
+    while (pos < size) {
+        if (size - pos < 2) Damaged("a compressed chunk header is cut short");
+        const std::uint16_t header = static_cast<std::uint16_t>(data[pos] | (data[pos + 1] << 8));
+        if ((header & 0x7000) != kSignatureBits) Damaged("a compressed chunk has a wrong signature");
+        const std::size_t chunkSize = (header & 0x0FFFu) + 3u;
+        const std::size_t chunkEnd = std::min(size, pos + chunkSize);
+        const std::uint8_t* body = data + pos + 2;
+        if (header & kCompressedFlag) {
+            DecompressTokens(body, data + chunkEnd, out, maxSize);
+        } else {
+            if (chunkEnd - (pos + 2) < kChunkSize) Damaged("an uncompressed chunk is cut short");
+            if (out.size() + kChunkSize > maxSize) Damaged("the compressed data grows beyond any plausible size");
+            out.insert(out.end(), body, body + kChunkSize);
+        }
+        pos = chunkEnd;
+    }
+    return out;
+}
+
+Bytes Compress(const std::uint8_t* data, std::size_t size) {
+    Bytes out;
+    out.reserve(size / 2 + 16);
+    out.push_back(0x01);
+    for (std::size_t start = 0; start < size; start += kChunkSize) {
+        const std::size_t end = std::min(size, start + kChunkSize);
+        Bytes tokens = CompressChunk(data, start, end);
+        if (tokens.size() <= kChunkSize) {
+            PutHeader(out, static_cast<std::uint16_t>(kCompressedFlag | kSignatureBits | (tokens.size() - 1)));
+            out.insert(out.end(), tokens.begin(), tokens.end());
+        } else if (end - start == kChunkSize) {
+            PutHeader(out, static_cast<std::uint16_t>(kSignatureBits | (kChunkSize - 1)));
+            out.insert(out.end(), data + start, data + end);
+        } else {
+            throw Failure(errors::kEngineFailure,
+                          "The text cannot be stored in a VBA module: its last part neither compresses nor fills "
+                          "a whole chunk.");
+        }
+    }
+    return out;
+}
+
+}  // namespace tolvarin::excelfile::vba

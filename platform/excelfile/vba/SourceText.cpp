@@ -1,0 +1,122 @@
+#include "platform/excelfile/vba/SourceText.h"
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+namespace tolvarin::excelfile::vba {
+
+namespace {
+
+struct Split {
+    std::vector<std::string> lines;
+    bool endsWithLineEnd = false;
+};
+
+Split SplitLines(const std::string& normalized) {
+    Split s;
+    std::size_t start = 0;
+    while (start < normalized.size()) {
+        const std::size_t end = normalized.find("\r\n", start);
+        if (end == std::string::npos) {
+            s.lines.push_back(normalized.substr(start));
+            return s;
+        }
+        s.lines.push_back(normalized.substr(start, end - start));
+        start = end + 2;
+    }
+    s.endsWithLineEnd = !s.lines.empty();
+    return s;
+}
+
+bool IsAttributeLine(const std::string& line) {
+    static const char kWord[] = "attribute";
+    if (line.size() < sizeof kWord) return false;
+    for (std::size_t i = 0; i + 1 < sizeof kWord; ++i) {
+        char c = line[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        if (c != kWord[i]) return false;
+    }
+    const char after = line[sizeof kWord - 1];
+    return after == ' ' || after == '\t';
+}
+
+std::string Join(const std::vector<std::string>& lines, bool endsWithLineEnd) {
+    std::string out;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        out += lines[i];
+        if (i + 1 < lines.size() || endsWithLineEnd) out += "\r\n";
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string NormalizeLineEnds(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + text.size() / 32);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r') {
+            out += "\r\n";
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        } else if (c == '\n') {
+            out += "\r\n";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string EditorText(const std::string& source) {
+    const Split split = SplitLines(NormalizeLineEnds(source));
+    std::vector<std::string> shown;
+    bool lastShownEnded = false;
+    for (std::size_t i = 0; i < split.lines.size(); ++i) {
+        if (IsAttributeLine(split.lines[i])) continue;
+        shown.push_back(split.lines[i]);
+        lastShownEnded = i + 1 < split.lines.size() || split.endsWithLineEnd;
+    }
+    return Join(shown, lastShownEnded);
+}
+
+std::string MergeSource(const std::string& originalSource, const std::string& newText) {
+    const Split original = SplitLines(NormalizeLineEnds(originalSource));
+    const Split changed = SplitLines(NormalizeLineEnds(newText));
+
+    // Each Attribute line, with the number of shown lines before it.
+    std::vector<std::string> shown;
+    std::vector<std::pair<std::size_t, std::string>> attributes;
+    for (const std::string& line : original.lines) {
+        if (IsAttributeLine(line))
+            attributes.emplace_back(shown.size(), line);
+        else
+            shown.push_back(line);
+    }
+
+    const std::vector<std::string>& now = changed.lines;
+    const std::size_t limit = std::min(shown.size(), now.size());
+    std::size_t prefix = 0;
+    while (prefix < limit && shown[prefix] == now[prefix]) ++prefix;
+    std::size_t suffix = 0;
+    while (suffix < limit - prefix && shown[shown.size() - 1 - suffix] == now[now.size() - 1 - suffix]) ++suffix;
+
+    std::vector<std::vector<std::string>> before(now.size() + 1);
+    for (const auto& [at, line] : attributes) {
+        if (at <= prefix)
+            before[at].push_back(line);
+        else if (at >= shown.size() - suffix)
+            before[at + now.size() - shown.size()].push_back(line);
+        // Attributes inside the replaced lines go with them.
+    }
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i <= now.size(); ++i) {
+        lines.insert(lines.end(), before[i].begin(), before[i].end());
+        if (i < now.size()) lines.push_back(now[i]);
+    }
+    const bool trailingAttributes = !before[now.size()].empty();
+    return Join(lines, changed.endsWithLineEnd || trailingAttributes || now.empty());
+}
+
+}  // namespace tolvarin::excelfile::vba

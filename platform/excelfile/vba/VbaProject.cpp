@@ -1,0 +1,269 @@
+#include "platform/excelfile/vba/VbaProject.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <random>
+
+#include "platform/Failure.h"
+#include "platform/excelfile/vba/CodePage.h"
+#include "platform/excelfile/vba/Compression.h"
+#include "platform/excelfile/vba/DirStream.h"
+#include "platform/excelfile/vba/ProjectStream.h"
+#include "platform/excelfile/vba/SourceText.h"
+
+namespace tolvarin::excelfile::vba {
+
+namespace {
+
+[[noreturn]] void Damaged(const std::string& what) {
+    throw Failure(errors::kEngineFailure, "The VBA project is damaged: " + what + ".");
+}
+
+const cfb::Entry& NeedStream(const cfb::Entry& storage, const std::string& name, const std::string& where) {
+    const cfb::Entry* entry = storage.Find(name);
+    if (entry == nullptr || entry->isStorage) Damaged("the " + where + " has no \"" + name + "\" stream");
+    return *entry;
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) {
+               const auto up = [](char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; };
+               return up(a) == up(b);
+           });
+}
+
+// The project's digital signatures (in the storage that holds the project).
+bool IsSignatureStream(const cfb::Entry& entry) { return StartsWith(entry.name, "\x05" "DigitalSignature"); }
+
+int TypeOfModule(const DirModule& module, const ProjectStream& project, int codePage) {
+    if (module.procedural) return 1;
+    for (const ProjectItem& item : project.items) {
+        const bool same = item.nameBytes == module.nameBytes ||
+                          SameNameIgnoringCase(DecodeCodePage(item.nameBytes, codePage), module.name);
+        if (!same) continue;
+        switch (item.kind) {
+            case ProjectItem::Document: return 100;
+            case ProjectItem::Class: return 2;
+            case ProjectItem::Designer: return 3;
+            case ProjectItem::Standard: break;
+        }
+    }
+    return 100;
+}
+
+Bytes StoredSource(const std::string& utf8Source, int codePage) {
+    const std::string encoded = EncodeCodePage(utf8Source, codePage);
+    return Compress(reinterpret_cast<const std::uint8_t*>(encoded.data()), encoded.size());
+}
+
+void PutStream(cfb::Entry& storage, const std::string& name, Bytes data) {
+    if (cfb::Entry* existing = storage.Find(name); existing != nullptr && !existing->isStorage) {
+        existing->data = std::move(data);
+        return;
+    }
+    cfb::Entry entry;
+    entry.name = name;
+    entry.data = std::move(data);
+    storage.children.push_back(std::move(entry));
+}
+
+std::string NewProjectId() {
+    std::random_device device;
+    std::mt19937 random(device());
+    std::uniform_int_distribution<unsigned> hex(0, 15);
+    std::string id = "{";
+    for (int i = 0; i < 32; ++i) {
+        if (i == 8 || i == 12 || i == 16 || i == 20) id += '-';
+        id += "0123456789ABCDEF"[hex(random)];
+    }
+    return id + "}";
+}
+
+std::string DocumentModuleSource(const std::string& name, bool workbook) {
+    std::string s = "Attribute VB_Name = \"" + name + "\"\r\n";
+    s += workbook ? "Attribute VB_Base = \"0{00020819-0000-0000-C000-000000000046}\"\r\n"
+                  : "Attribute VB_Base = \"0{00020820-0000-0000-C000-000000000046}\"\r\n";
+    s += "Attribute VB_GlobalNameSpace = False\r\n";
+    s += "Attribute VB_Creatable = False\r\n";
+    s += "Attribute VB_PredeclaredId = True\r\n";
+    s += "Attribute VB_Exposed = True\r\n";
+    s += "Attribute VB_TemplateDerived = False\r\n";
+    s += "Attribute VB_Customizable = True\r\n";
+    return s;
+}
+
+}  // namespace
+
+struct VbaProject::State {
+    Bytes dirBytes;
+    DirStream dir;
+    Bytes projectBytes;
+    ProjectStream project;
+    Bytes projectWmBytes;
+    bool hasProjectWm = false;
+    bool locked = false;
+    bool isSigned = false;
+    std::vector<Module> modules;
+    std::vector<std::string> originalSources;  // UTF-8, Attribute lines included
+    std::vector<std::string> originalCode;     // as first shown
+    std::vector<std::string> vbaEntryNames;
+};
+
+VbaProject VbaProject::Read(const cfb::Entry& projectStorage) {
+    auto state = std::make_shared<State>();
+    const cfb::Entry* vba = projectStorage.Find("VBA");
+    if (vba == nullptr || !vba->isStorage) Damaged("the project has no VBA storage");
+    for (const cfb::Entry& child : vba->children) state->vbaEntryNames.push_back(child.name);
+    for (const cfb::Entry& child : projectStorage.children)
+        if (!child.isStorage && IsSignatureStream(child)) state->isSigned = true;
+
+    state->dirBytes = Decompress(NeedStream(*vba, "dir", "VBA storage").data);
+    state->dir = ParseDir(state->dirBytes);
+    state->projectBytes = NeedStream(projectStorage, "PROJECT", "project").data;
+    state->project = ParseProjectStream(state->projectBytes);
+    if (const cfb::Entry* wm = projectStorage.Find("PROJECTwm"); wm != nullptr && !wm->isStorage) {
+        state->projectWmBytes = wm->data;
+        state->hasProjectWm = true;
+    }
+    state->locked = state->project.LockedForViewing();
+
+    const int codePage = state->dir.codePage;
+    for (const DirModule& record : state->dir.modules) {
+        const cfb::Entry* stream = vba->Find(record.streamName);
+        if (stream == nullptr || stream->isStorage)
+            Damaged("the module \"" + record.name + "\" has no stream \"" + record.streamName + "\"");
+        if (record.textOffset > stream->data.size())
+            Damaged("the source of the module \"" + record.name + "\" starts beyond the end of its stream");
+        const Bytes stored = Decompress(stream->data.data() + record.textOffset,
+                                        stream->data.size() - record.textOffset);
+        const std::string source =
+            NormalizeLineEnds(DecodeCodePage(std::string(stored.begin(), stored.end()), codePage));
+        Module module;
+        module.name = record.name;
+        module.type = TypeOfModule(record, state->project, codePage);
+        module.code = EditorText(source);
+        state->originalSources.push_back(source);
+        state->originalCode.push_back(module.code);
+        state->modules.push_back(std::move(module));
+    }
+    VbaProject project;
+    project.state_ = std::move(state);
+    return project;
+}
+
+cfb::Entry VbaProject::CreateStorage(const std::string& workbookCodeName,
+                                     const std::vector<std::string>& sheetCodeNames, int codePage) {
+    std::vector<std::string> names{workbookCodeName.empty() ? std::string("ThisWorkbook") : workbookCodeName};
+    names.insert(names.end(), sheetCodeNames.begin(), sheetCodeNames.end());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i].empty()) throw Failure(errors::kEngineFailure, "A sheet has no code name for its module.");
+        for (std::size_t j = 0; j < i; ++j)
+            if (SameNameIgnoringCase(names[i], names[j]))
+                throw Failure(errors::kEngineFailure, "Two components would both be named \"" + names[i] + "\".");
+    }
+
+    std::vector<std::string> nameBytes;
+    std::vector<std::pair<std::string, std::string>> nameMap;
+    for (const std::string& name : names) {
+        nameBytes.push_back(EncodeCodePage(name, codePage));
+        nameMap.emplace_back(nameBytes.back(), name);
+    }
+
+    cfb::Entry vba;
+    vba.name = "VBA";
+    vba.isStorage = true;
+    const Bytes dir = NewDirStream("VBAProject", codePage, names);
+    PutStream(vba, "dir", Compress(dir));
+    PutStream(vba, "_VBA_PROJECT", Bytes{0xCC, 0x61, 0xFF, 0xFF, 0x00, 0x00, 0x00});
+    for (std::size_t i = 0; i < names.size(); ++i)
+        PutStream(vba, names[i], StoredSource(DocumentModuleSource(names[i], i == 0), codePage));
+
+    cfb::Entry storage;
+    storage.isStorage = true;
+    storage.children.push_back(std::move(vba));
+    PutStream(storage, "PROJECT", NewProjectStream(NewProjectId(), nameBytes));
+    PutStream(storage, "PROJECTwm", AddNameMapEntries(Bytes{0, 0}, nameMap));
+    return storage;
+}
+
+bool VbaProject::IsLocked() const { return state_->locked; }
+bool VbaProject::IsSigned() const { return state_->isSigned; }
+int VbaProject::CodePage() const { return state_->dir.codePage; }
+const std::string& VbaProject::Name() const { return state_->dir.projectName; }
+std::vector<Module>& VbaProject::Modules() { return state_->modules; }
+const std::vector<Module>& VbaProject::Modules() const { return state_->modules; }
+
+std::size_t VbaProject::AddStandardModule() {
+    if (state_->locked)
+        throw Failure(errors::kProjectLocked, "The VBA project is locked for viewing; no module can be added.");
+    const auto taken = [&](const std::string& name) {
+        for (const Module& m : state_->modules)
+            if (SameNameIgnoringCase(m.name, name)) return true;
+        for (const std::string& entry : state_->vbaEntryNames)
+            if (SameNameIgnoringCase(entry, name)) return true;
+        for (const DirModule& record : state_->dir.modules)
+            if (SameNameIgnoringCase(record.streamName, name)) return true;
+        return false;
+    };
+    std::string name;
+    for (int n = 1;; ++n) {
+        name = "Module" + std::to_string(n);
+        if (!taken(name)) break;
+    }
+    Module module;
+    module.name = name;
+    module.type = 1;
+    module.added = true;
+    state_->modules.push_back(std::move(module));
+    return state_->modules.size() - 1;
+}
+
+void VbaProject::WriteInto(cfb::Entry& projectStorage) const {
+    const State& s = *state_;
+    const int codePage = s.dir.codePage;
+    const std::size_t originalCount = s.originalSources.size();
+
+    // Everything is encoded before the storage is touched, so a text the code page
+    // cannot hold leaves the storage as it was.
+    std::vector<std::pair<std::string, Bytes>> streams;  // stream name, contents
+    std::vector<NewModuleRecord> records;
+    std::vector<std::string> moduleLines;
+    std::vector<std::pair<std::string, std::string>> nameMap;
+    std::vector<std::size_t> offsetsToZero;
+    for (std::size_t i = 0; i < s.modules.size(); ++i) {
+        const Module& module = s.modules[i];
+        if (i < originalCount) {
+            if (module.code == s.originalCode[i]) continue;
+            const DirModule& record = s.dir.modules[i];
+            streams.emplace_back(record.streamName, StoredSource(MergeSource(s.originalSources[i], module.code), codePage));
+            offsetsToZero.push_back(record.offsetAt);
+            continue;
+        }
+        std::string code = NormalizeLineEnds(module.code);
+        streams.emplace_back(module.name,
+                             StoredSource("Attribute VB_Name = \"" + module.name + "\"\r\n" + code, codePage));
+        records.push_back({module.name, codePage});
+        moduleLines.push_back(EncodeCodePage(module.name, codePage));
+        nameMap.emplace_back(moduleLines.back(), module.name);
+    }
+    if (streams.empty()) return;
+    if (s.locked) throw Failure(errors::kProjectLocked, "The VBA project is locked for viewing; it cannot be changed.");
+
+    const Bytes dir = Compress(SpliceModules(s.dirBytes, s.dir, records, offsetsToZero));
+    const Bytes project = moduleLines.empty() ? s.projectBytes : AddModuleLines(s.projectBytes, moduleLines);
+
+    cfb::Entry* vba = projectStorage.Find("VBA");
+    if (vba == nullptr || !vba->isStorage) Damaged("the project has no VBA storage");
+    for (auto& [name, data] : streams) PutStream(*vba, name, std::move(data));
+    PutStream(*vba, "dir", dir);
+    // Version-independent: the host rebuilds its compiled state from the source.
+    PutStream(*vba, "_VBA_PROJECT", Bytes{0xCC, 0x61, 0xFF, 0xFF, 0x00, 0x00, 0x00});
+    std::erase_if(vba->children, [](const cfb::Entry& e) { return !e.isStorage && StartsWith(e.name, "__SRP_"); });
+
+    PutStream(projectStorage, "PROJECT", project);
+    // Built from the bytes read, so writing twice gives the same result.
+    if (s.hasProjectWm && !nameMap.empty()) PutStream(projectStorage, "PROJECTwm", AddNameMapEntries(s.projectWmBytes, nameMap));
+    std::erase_if(projectStorage.children, [](const cfb::Entry& e) { return !e.isStorage && IsSignatureStream(e); });
+}
+
+}  // namespace tolvarin::excelfile::vba
