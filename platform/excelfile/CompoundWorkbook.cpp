@@ -93,8 +93,9 @@ private:
             root_.children.push_back(std::move(project));
             std::swap(root_.Find("Workbook")->data, workbookStream);
         } else {
-            undo.oldProject = std::move(*root_.Find(kProjectStorage));
-            *root_.Find(kProjectStorage) = std::move(project);
+            cfb::Entry* current = root_.Find(kProjectStorage);
+            undo.oldProject = std::move(*current);
+            *current = std::move(project);
         }
         for (std::size_t i = 0, original = 0; i < root_.children.size(); ++original) {
             if (IsSignatureStream(root_.children[i])) {

@@ -1,0 +1,337 @@
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <set>
+
+#include "EngineTestSupport.h"
+#include "platform/excelfile/ExcelFileEngine.h"
+#include "platform/excelfile/SafeSave.h"
+
+namespace tolvarin::excelfile {
+namespace {
+
+using testing::Contents;
+using testing::TempFolder;
+
+const std::string kMacro =
+    "Sub Hello()\r\n"
+    "    ' says hello\r\n"
+    "    MsgBox \"Hello from Tolvarin\"\r\n"
+    "End Sub";
+
+struct Component {
+    std::string name;
+    int type;
+    std::string code;
+};
+
+std::vector<Component> Read(const std::string& path) {
+    auto excel = MakeExcelFileFactory()->CreateApplication();
+    auto components = excel->Workbooks()->Open(path)->VBProject()->VBComponents();
+    std::vector<Component> all;
+    for (long i = 1; i <= components->Count(); ++i) {
+        auto component = components->Item(i);
+        auto code = component->CodeModule();
+        all.push_back({component->Name(), component->Type(), code->Lines(1, code->CountOfLines())});
+    }
+    excel->Quit();
+    return all;
+}
+
+// What the system does to each workbook of a run: a new standard module with the
+// macro's text, then Save and Quit. Returns the new module's name.
+std::string AddMacro(const std::string& path, const std::string& text = kMacro) {
+    auto excel = MakeExcelFileFactory()->CreateApplication();
+    auto workbooks = excel->Workbooks();
+    workbooks->Open(path);
+    auto book = workbooks->Item(workbooks->Count());
+    auto component = book->VBProject()->VBComponents()->Add(vbext_ct_StdModule);
+    component->CodeModule()->AddFromString(text);
+    const std::string name = component->Name();
+    book->Save();
+    excel->Quit();
+    return name;
+}
+
+bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
+
+struct RoundTrip {
+    const char* fixture;
+    // Streams or entries that may change: prefixes of their paths.
+    std::vector<std::string> mayChange;
+};
+
+// Add a module, save, read again: the new module holds exactly the text, the old
+// components are as they were, and every stream or entry outside the project (and
+// what ties a new project in) is byte for byte the original.
+TEST(EngineSave, RoundTripsKeepEverythingButTheProject) {
+    const std::vector<std::string> xlsProject = {"/_VBA_PROJECT_CUR/"};
+    const std::vector<std::string> xlsNewProject = {"/_VBA_PROJECT_CUR/", "/Workbook"};
+    const std::vector<std::string> zipProject = {"xl/vbaProject.bin"};
+    const std::vector<std::string> zipNewProject = {"xl/vbaProject.bin", "[Content_Types].xml", "xl/_rels/workbook.xml.rels",
+                                                    "xl/workbook.xml", "xl/worksheets/", "xl/chartsheets/"};
+    const std::vector<RoundTrip> cases = {
+        {"with-vba-xls/SimpleMacro.xls", xlsProject},
+        {"with-vba-xls/39234.xls", xlsProject},
+        {"with-vba-xls/ex42570-20305.xls", xlsProject},
+        {"with-vba-xls/Test_git_issue_642.xls", xlsProject},
+        {"with-vba-xls/59830.xls", xlsProject},
+        {"with-vba-xls/60273.xls", xlsProject},
+        {"with-vba-xls/BlankSheetTypes.xls", xlsProject},
+        {"with-vba-xls/12561-2.xls", xlsProject},
+        {"with-vba-ooxml/SimpleMacro.xlsm", zipProject},
+        {"with-vba-ooxml/issue281.xlsm", zipProject},
+        {"with-vba-ooxml/vba-test.xlsm", zipProject},
+        {"with-vba-ooxml/VBA-Web - Blank.xlsm", zipProject},
+        {"with-vba-ooxml/0-www-crossref-org.lib.rivier.edu_education-files_suffix-generator.xlsm", zipProject},
+        {"with-vba-ooxml/testVarious.xlsb", zipProject},
+        {"with-vba-ooxml/stress002.xlsx", zipProject},
+        {"no-vba/empty.xls", xlsNewProject},
+        {"no-vba/Test_LotsOfSheets.xls", xlsNewProject},
+        {"no-vba/testEXCEL-charts.xls", xlsNewProject},
+        {"no-vba/testEXCEL_template.xlt", xlsNewProject},
+        {"no-vba/embedded-simple-2007.xla", xlsNewProject},
+        {"no-vba/LONumbers.xls", xlsNewProject},
+        {"no-vba/A4X_gnumeric.xls", xlsNewProject},
+        {"no-vba/empty.xltm", zipNewProject},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        TempFolder folder;
+        const std::string path = folder.Copy(c.fixture);
+        const auto before = Read(path);
+        const auto contentsBefore = Contents(path);
+
+        const std::string added = AddMacro(path);
+        EXPECT_TRUE(StartsWith(added, "Module")) << added;
+
+        const auto after = Read(path);
+        ASSERT_EQ(after.size(), before.size() + 1);
+        for (std::size_t i = 0; i < before.size(); ++i) {
+            EXPECT_EQ(after[i].name, before[i].name);
+            EXPECT_EQ(after[i].type, before[i].type);
+            EXPECT_EQ(after[i].code, before[i].code) << before[i].name;
+        }
+        EXPECT_EQ(after.back().name, added);
+        EXPECT_EQ(after.back().type, vbext_ct_StdModule);
+        EXPECT_EQ(after.back().code, kMacro);
+
+        const auto contentsAfter = Contents(path);
+        auto mayChange = [&](const std::string& name) {
+            for (const auto& prefix : c.mayChange)
+                if (StartsWith(name, prefix)) return true;
+            return false;
+        };
+        for (const auto& [name, bytes] : contentsBefore) {
+            if (mayChange(name)) continue;
+            auto found = contentsAfter.find(name);
+            ASSERT_NE(found, contentsAfter.end()) << name << " is gone";
+            EXPECT_TRUE(found->second == bytes) << name << " changed";
+        }
+        for (const auto& [name, bytes] : contentsAfter)
+            EXPECT_TRUE(contentsBefore.count(name) || mayChange(name)) << name << " is new";
+        EXPECT_EQ(folder.Names().size(), 1u) << "a file was left beside the workbook";
+    }
+}
+
+TEST(EngineSave, TwiceGivesTheNextFreeNames) {
+    TempFolder folder;
+    const std::string fresh = folder.Copy("no-vba/empty.xls");
+    EXPECT_EQ(AddMacro(fresh), "Module1");
+    EXPECT_EQ(AddMacro(fresh), "Module2");
+    const std::string existing = folder.Copy("with-vba-ooxml/SimpleMacro.xlsm");
+    EXPECT_EQ(AddMacro(existing), "Module2");
+    EXPECT_EQ(AddMacro(existing), "Module3");
+    auto components = Read(existing);
+    ASSERT_GE(components.size(), 2u);
+    EXPECT_EQ(components[components.size() - 1].code, kMacro);
+    EXPECT_EQ(components[components.size() - 2].code, kMacro);
+
+    // Two modules added in one session, saved once.
+    const std::string both = folder.Copy("no-vba/55640.xlsx", "both.xlsm");
+    std::filesystem::copy_file(testing::FixturePath("no-vba/empty.xltm"), both,
+                               std::filesystem::copy_options::overwrite_existing);
+    auto excel = MakeExcelFileFactory()->CreateApplication();
+    auto book = excel->Workbooks()->Open(both);
+    auto components2 = book->VBProject()->VBComponents();
+    auto first = components2->Add(vbext_ct_StdModule);
+    auto second = components2->Add(vbext_ct_StdModule);
+    first->CodeModule()->AddFromString("Sub A()\r\nEnd Sub");
+    second->CodeModule()->AddFromString("Sub B()\r\nEnd Sub");
+    EXPECT_EQ(first->Name(), "Module1");
+    EXPECT_EQ(second->Name(), "Module2");
+    book->Save();
+    excel->Quit();
+    auto saved = Read(both);
+    ASSERT_GE(saved.size(), 2u);
+    EXPECT_EQ(saved[saved.size() - 2].code, "Sub A()\r\nEnd Sub");
+    EXPECT_EQ(saved.back().code, "Sub B()\r\nEnd Sub");
+}
+
+// A new project in a package gets its part, relationship, content type and code names.
+TEST(EngineSave, ANewProjectIsTiedIntoThePackage) {
+    TempFolder folder;
+    const std::string path = folder.Copy("no-vba/empty.xltm");
+    AddMacro(path);
+    auto entries = testing::Entries(path);
+    ASSERT_TRUE(entries.count("xl/vbaProject.bin"));
+    auto text = [&](const std::string& name) { return std::string(entries[name].begin(), entries[name].end()); };
+    EXPECT_NE(text("[Content_Types].xml").find("PartName=\"/xl/vbaProject.bin\" ContentType=\"application/vnd.ms-office.vbaProject\""),
+              std::string::npos);
+    EXPECT_NE(text("xl/_rels/workbook.xml.rels").find("relationships/vbaProject\" Target=\"vbaProject.bin\""),
+              std::string::npos);
+    EXPECT_NE(text("xl/workbook.xml").find("codeName=\"ThisWorkbook\""), std::string::npos);
+    EXPECT_NE(text("xl/worksheets/sheet1.xml").find("codeName=\"Sheet1\""), std::string::npos);
+}
+
+TEST(EngineSave, ASignedProjectLosesItsSignatureAndSaysSo) {
+    TempFolder folder;
+    const std::string path = folder.Copy("with-vba-ooxml/macro04.xlsm");
+    auto excel = MakeExcelFileFactory()->CreateApplication();
+    auto book = excel->Workbooks()->Open(path);
+    book->VBProject()->VBComponents()->Add(vbext_ct_StdModule)->CodeModule()->AddFromString(kMacro);
+    book->Save();
+    auto notes = book->SaveNotes();
+    excel->Quit();
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_NE(notes[0].find("signature"), std::string::npos);
+    auto entries = testing::Entries(path);
+    for (const auto& [name, bytes] : entries) {
+        EXPECT_EQ(name.find("Signature"), std::string::npos) << name;
+        EXPECT_NE(name, "xl/_rels/vbaProject.bin.rels");
+    }
+    const auto& types = entries["[Content_Types].xml"];
+    EXPECT_EQ(std::string(types.begin(), types.end()).find("Signature"), std::string::npos);
+    EXPECT_EQ(Read(path).back().code, kMacro);
+}
+
+TEST(EngineSave, AWorkbookThatCannotHoldMacrosIsLeftAlone) {
+    for (const char* fixture : {"no-vba/55640.xlsx", "no-vba/Test_LotsOfSheets.xlsx"}) {
+        TempFolder folder;
+        const std::string path = folder.Copy(fixture);
+        const auto original = testing::ReadBytes(path);
+        try {
+            AddMacro(path);
+            ADD_FAILURE() << fixture << " was saved";
+        } catch (const Failure& failure) {
+            const std::string text = failure.what();
+            EXPECT_NE(text.find(path), std::string::npos) << text;
+            EXPECT_NE(text.find("cannot hold macros"), std::string::npos) << text;
+            EXPECT_NE(text.find(".xlsm"), std::string::npos) << text;
+        }
+        EXPECT_EQ(testing::ReadBytes(path), original);
+        EXPECT_EQ(folder.Names().size(), 1u);
+    }
+}
+
+TEST(EngineSave, NothingIsWrittenWithoutSave) {
+    TempFolder folder;
+    const std::string path = folder.Copy("with-vba-xls/SimpleMacro.xls");
+    const auto original = testing::ReadBytes(path);
+    {
+        auto excel = MakeExcelFileFactory()->CreateApplication();
+        auto book = excel->Workbooks()->Open(path);
+        book->VBProject()->VBComponents()->Add(vbext_ct_StdModule)->CodeModule()->AddFromString(kMacro);
+        excel->SetDisplayAlerts(false);
+        book->Close(false);
+        excel->Quit();
+    }
+    {
+        auto excel = MakeExcelFileFactory()->CreateApplication();
+        excel->Workbooks()->Open(path)->VBProject()->VBComponents()->Add(vbext_ct_StdModule);
+        excel->Quit();
+    }
+    EXPECT_EQ(testing::ReadBytes(path), original);
+    EXPECT_EQ(folder.Names().size(), 1u);
+}
+
+TEST(EngineSave, PermissionsAreKept) {
+    TempFolder folder;
+    const std::string path = folder.Copy("with-vba-ooxml/SimpleMacro.xlsm");
+    ::chmod(path.c_str(), 0640);
+    AddMacro(path);
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+// A save that fails at any point leaves the original byte for byte and no file beside it.
+TEST(EngineSave, AFailedSaveLeavesTheOriginal) {
+    for (const char* fixture : {"with-vba-xls/SimpleMacro.xls", "no-vba/empty.xls", "with-vba-ooxml/SimpleMacro.xlsm",
+                                "no-vba/empty.xltm"}) {
+        SCOPED_TRACE(fixture);
+        TempFolder folder;
+        const std::string path = folder.Copy(fixture);
+        const auto original = testing::ReadBytes(path);
+        std::string halfWritten;
+        SetSaveFaultForTesting([&](const std::string& temporary) {
+            halfWritten = temporary;
+            throw Failure(errors::kEngineFailure, "injected write failure");
+        });
+        EXPECT_THROW(AddMacro(path), Failure);
+        SetSaveFaultForTesting(nullptr);
+        EXPECT_FALSE(halfWritten.empty());
+        EXPECT_EQ(testing::ReadBytes(path), original);
+        EXPECT_EQ(folder.Names(), std::vector<std::string>{std::filesystem::path(path).filename()});
+
+        // The same workbook, still open, saves once the fault is gone.
+        auto excel = MakeExcelFileFactory()->CreateApplication();
+        auto book = excel->Workbooks()->Open(path);
+        book->VBProject()->VBComponents()->Add(vbext_ct_StdModule)->CodeModule()->AddFromString(kMacro);
+        SetSaveFaultForTesting([](const std::string&) { throw Failure(errors::kEngineFailure, "injected"); });
+        EXPECT_THROW(book->Save(), Failure);
+        SetSaveFaultForTesting(nullptr);
+        book->Save();
+        excel->Quit();
+        EXPECT_EQ(Read(path).back().code, kMacro);
+    }
+}
+
+TEST(EngineSave, ReadOnlyAndLockedWorkbooksAreNotSaved) {
+    TempFolder folder;
+    const std::string readOnly = folder.Copy("with-vba-xls/SimpleMacro.xls");
+    ::chmod(readOnly.c_str(), 0444);
+    const std::string excelOpen = folder.Copy("with-vba-ooxml/SimpleMacro.xlsm");
+    testing::WriteBytes(folder.Path() + "/~$SimpleMacro.xlsm", {1});
+    const std::string officeOpen = folder.Copy("no-vba/empty.xls");
+    testing::WriteBytes(folder.Path() + "/.~lock.empty.xls#", {1});
+    struct Case {
+        std::string path;
+        std::string says;
+    };
+    for (const Case& c : {Case{readOnly, "read-only"}, Case{excelOpen, "~$SimpleMacro.xlsm"},
+                          Case{officeOpen, ".~lock.empty.xls#"}}) {
+        const auto original = testing::ReadBytes(c.path);
+        try {
+            AddMacro(c.path);
+            ADD_FAILURE() << c.path << " was saved";
+        } catch (const Failure& failure) {
+            EXPECT_NE(std::string(failure.what()).find(c.path), std::string::npos) << failure.what();
+            EXPECT_NE(std::string(failure.what()).find(c.says), std::string::npos) << failure.what();
+        }
+        EXPECT_EQ(testing::ReadBytes(c.path), original);
+    }
+    EXPECT_EQ(folder.Names().size(), 5u);
+}
+
+// A real full disk: a small tmpfs with no room for the new file. Needs the right to mount.
+TEST(EngineSave, AFullDiskLeavesTheOriginal) {
+    TempFolder folder;
+    if (::mount("tmpfs", folder.Path().c_str(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "cannot mount a tmpfs here";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { ::umount(path.c_str()); }
+    } unmount{folder.Path()};
+    const std::string path = folder.Copy("with-vba-xls/SimpleMacro.xls");  // 30 KB of 64 KB
+    const auto original = testing::ReadBytes(path);
+    testing::WriteBytes(folder.Path() + "/filler", std::vector<std::uint8_t>(20 * 1024, 0));
+    EXPECT_THROW(AddMacro(path), Failure);
+    EXPECT_EQ(testing::ReadBytes(path), original);
+    EXPECT_EQ(folder.Names().size(), 2u);
+}
+
+}  // namespace
+}  // namespace tolvarin::excelfile
