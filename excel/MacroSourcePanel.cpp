@@ -1,9 +1,49 @@
 #include "excel/MacroSourcePanel.h"
 
+#include "app/ErrorReport.h"
+#include "excel/MacroCatalogue.h"
+
 namespace tolvarin {
 
-void PushButton1_Click(AppContext&) {}
-void PushButton2_Click(AppContext&) {}
-void PushButton4_Click(AppContext&) {}
+void PushButton1_Click(AppContext& form) {
+    Steps steps(*form.Prompts, "in Pellquist2021/08/31.Form1.PushButton1_Click ");
+    ui::FileDialog& dialog = *form.CommonDialog1;
+    steps.Run(100, [&] { dialog.FileName = ""; });
+    steps.Run(102, [&] { dialog.DialogTitle = "Add File(s) - Hold Ctrl to select multiple files"; });
+    steps.Run(104, [&] { dialog.Filter = "Excel Files (*.xl*)|*.xl*"; });
+    steps.Run(106, [&] {
+        // The dialog is shared with the add-files button, which turns multiple
+        // selection on; here exactly one workbook may be chosen.
+        dialog.Flags &= ~ui::cdlOFNAllowMultiselect;
+        dialog.ShowOpen();
+    });
+    if (steps.Test(108, [&] { return dialog.FileName.empty(); })) return;
+    steps.Run(110, [&] { form.Text1->SetText(dialog.FileName); });
+    steps.Run(112, [&] { LoadMacroToCombo(form); });
+}
+
+void PushButton2_Click(AppContext& form) {
+    Steps steps(*form.Prompts, "in Pellquist2021/08/31.Form1.PushButton2_Click ");
+    int selected = -1;
+    bool nothingSelected = false;
+    // A selection that cannot be read goes on into the showing steps.
+    steps.Run(100, [&] {
+        selected = form.Combo1->ListIndex();
+        nothingSelected = selected == -1;
+    });
+    if (nothingSelected) return;
+    std::string text;
+    steps.Run(102, [&] {
+        if (selected < 0 || static_cast<std::size_t>(selected) >= form.MacroCodes.size())
+            throw Failure(errors::kSubscriptOutOfRange, "Subscript out of range");
+        text = form.MacroCodes[static_cast<std::size_t>(selected)];
+    });
+    steps.Run(104, [&] { form.ShowMacroCode(text); });
+}
+
+void PushButton4_Click(AppContext& form) {
+    Steps steps(*form.Prompts, "in Pellquist2021/08/31.Form1.PushButton4_Click ");
+    steps.Run(100, [&] { form.ShowMacroAccessHelp(); });
+}
 
 }  // namespace tolvarin

@@ -1,0 +1,72 @@
+#include "batch/MacroTransfer.h"
+
+#include <optional>
+#include <string>
+
+#include "app/ErrorReport.h"
+
+namespace tolvarin {
+
+namespace {
+
+template <typename T>
+T& Need(const std::shared_ptr<T>& object) {
+    if (!object) throw Failure(errors::kObjectNotSet, "Object variable or With block variable not set");
+    return *object;
+}
+
+std::string SelectedMacroCode(AppContext& form) {
+    long item = static_cast<long>(form.Combo1->ListIndex()) + 1;  // MacroCodes is counted from 1
+    if (item < 1 || item > static_cast<long>(form.MacroCodes.size()))
+        throw Failure(errors::kSubscriptOutOfRange, "Subscript out of range");
+    return form.MacroCodes[static_cast<std::size_t>(item - 1)];
+}
+
+}  // namespace
+
+bool AddSelectedMacroToExcel(AppContext& form, const std::shared_ptr<excelfile::Workbook>& workbook) {
+    Steps steps(*form.Prompts, kAddSelectedMacroToExcelLocation);
+    bool transferred = true;
+    auto run = [&](long statement, const std::function<void()>& step) {
+        if (!steps.Run(statement, step)) transferred = false;
+    };
+
+    // Read before the module is added: a module added for a missing selection would
+    // stay in the workbook empty.
+    std::optional<std::string> code;
+    try {
+        code = SelectedMacroCode(form);
+    } catch (...) {
+        code.reset();  // reported at step 108, where the text is used
+    }
+
+    std::shared_ptr<excelfile::VBProject> project;
+    std::shared_ptr<excelfile::VBComponent> component;
+    std::shared_ptr<excelfile::CodeModule> codeModule;
+    run(100, [&] { project = Need(workbook).VBProject(); });
+    if (code) {
+        run(102, [&] { component = Need(project).VBComponents()->Add(excelfile::vbext_ct_StdModule); });
+        run(104, [&] { codeModule = Need(component).CodeModule(); });
+    }
+    run(108, [&] {
+        std::string text = code ? *code : SelectedMacroCode(form);
+        Need(codeModule).AddFromString(text);
+    });
+    codeModule.reset();
+    return transferred;
+}
+
+bool IsExcelRunning(AppContext& form) {
+    try {
+        return form.Shell != nullptr && form.Shell->IsSpreadsheetProgramRunning();
+    } catch (...) {
+        return false;
+    }
+}
+
+bool CancelForOpenExcel(AppContext& form) {
+    if (!IsExcelRunning(form)) return false;
+    return form.Prompts->MsgBox(kOpenExcelQuestion, ui::vbYesNo) != ui::vbYes;
+}
+
+}  // namespace tolvarin

@@ -1,0 +1,31 @@
+#pragma once
+// The macro transfer: the selected macro's text into one open workbook, as a new
+// standard module, and the running-spreadsheet guard of the batch run.
+#include <memory>
+
+#include "app/AppContext.h"
+
+namespace tolvarin {
+
+constexpr const char* kAddSelectedMacroToExcelLocation =
+    "in Pellquist2021/08/31.ExcelExtract.AddSelectedMacroToExcel ";
+
+constexpr const char* kOpenExcelQuestion =
+    "Excel may be open. It is recommended that you close Excel first."
+    "\r"
+    "Use Ctrl+Alt+Del > Task Manager > EXCEL.EXE if necessary."
+    "\r\n\r\n"
+    "Would you like to proceed anyway?";
+
+// Adds a standard module holding MacroCodes(selected index + 1) to the workbook.
+// Reports its own failures; returns true only when the text went in. Without a
+// valid selection no module is added, so a failed transfer never leaves an empty one.
+bool AddSelectedMacroToExcel(AppContext& form, const std::shared_ptr<excelfile::Workbook>& workbook);
+
+// True when a spreadsheet program that can hold workbooks open is running; any failure gives false.
+bool IsExcelRunning(AppContext& form);
+
+// True when the run must not start: such a program is running and the user declined to go on.
+bool CancelForOpenExcel(AppContext& form);
+
+}  // namespace tolvarin

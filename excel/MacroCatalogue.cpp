@@ -1,0 +1,112 @@
+#include "excel/MacroCatalogue.h"
+
+#include "app/ErrorReport.h"
+#include "excel/ExcelInstances.h"
+
+namespace tolvarin {
+
+namespace {
+
+template <typename T>
+T& Need(const std::shared_ptr<T>& object) {
+    if (!object) throw Failure(errors::kObjectNotSet, "Object variable or With block variable not set");
+    return *object;
+}
+
+// Reads the procedures of one standard module. The first failure finishes the
+// module: a code module that cannot be read would otherwise fail on every pass of
+// the procedure loop without end.
+void ReadModuleProcedures(AppContext& form, Steps& steps, const std::shared_ptr<excelfile::Workbook>& workbook,
+                          long index) {
+    std::shared_ptr<excelfile::CodeModule> codeModule;
+    if (!steps.Run(114, [&] { codeModule = Need(workbook).VBProject()->VBComponents()->Item(index)->CodeModule(); }))
+        return;
+    if (!steps.Run(116, [&] { Need(codeModule); })) return;
+    excelfile::CodeModule& module = *codeModule;
+
+    long line = 0;
+    if (!steps.Run(118, [&] { line = module.CountOfDeclarationLines() + 1; })) return;
+    for (;;) {
+        bool finished = false;
+        if (!steps.Run(120, [&] { finished = line >= module.CountOfLines(); })) return;
+        if (finished) return;
+
+        std::string name;
+        int kind = 0;
+        long bodyLine = 0;
+        long count = 0;
+        std::string text;
+        if (!steps.Run(122, [&] { name = module.ProcOfLine(line, kind); })) return;
+        if (name.empty()) return;  // lines after the last procedure belong to none
+        if (!steps.Run(124, [&] { bodyLine = module.ProcBodyLine(name, kind); })) return;
+        if (!steps.Run(126, [&] { count = module.ProcCountLines(name, kind); })) return;
+        // The count runs from the procedure's first line, comments above the
+        // declaration included; the stored text starts at the declaration, so those
+        // lines come off its end, or it would carry lines of the next procedure.
+        if (!steps.Run(128, [&] {
+                long aboveDeclaration = bodyLine - module.ProcStartLine(name, kind);
+                text = module.Lines(bodyLine, count - aboveDeclaration);
+            }))
+            return;
+        if (!steps.Run(130, [&] { form.MacroCodes.push_back(text); })) return;
+        if (!steps.Run(132, [&] { form.Combo1->AddItem(name); })) return;
+        if (!steps.Run(134, [&] {
+                long next = module.ProcStartLine(name, kind) + module.ProcCountLines(name, kind) + 1;
+                if (next <= line)
+                    throw Failure(errors::kEngineFailure, "The procedure at line " + std::to_string(line) +
+                                                              " of the module does not end after it");
+                line = next;
+            }))
+            return;
+    }
+}
+
+}  // namespace
+
+long CountProjectComponents(AppContext& form, const std::shared_ptr<excelfile::Workbook>& workbook) {
+    long result = 0;
+    try {
+        result = Need(workbook).VBProject()->VBComponents()->Count();
+    } catch (const Failure& failure) {
+        if (failure.Number() == errors::kAccessRefused) {
+            try {
+                if (form.Prompts->MsgBox(kProjectAccessQuestion, ui::vbYesNo) == ui::vbYes)
+                    form.Shell->OpenAddress(kProjectAccessSearchAddress);
+            } catch (...) {
+                // This procedure reports nothing; a page that cannot be opened is skipped.
+            }
+        }
+    } catch (...) {
+    }
+    return result;
+}
+
+void LoadMacroToCombo(AppContext& form) {
+    Steps steps(*form.Prompts, kLoadMacroToComboLocation);
+    std::shared_ptr<excelfile::Application> application;
+    std::shared_ptr<excelfile::Workbook> workbook;
+    long componentCount = 0;
+
+    steps.Run(100, [&] { form.Combo1->Clear(); });
+    steps.Run(102, [&] { form.MacroCodes.clear(); });
+    steps.Run(104, [&] { application = OpenWorkbookInNewExcel(form, form.Text1->Text()); });
+    steps.Run(106, [&] {
+        auto workbooks = Need(application).Workbooks();
+        workbook = workbooks->Item(workbooks->Count());
+    });
+    steps.Run(108, [&] { componentCount = CountProjectComponents(form, workbook); });
+    for (long index = 1; index <= componentCount; ++index) {
+        bool standardModule = steps.Test(112, [&] {
+            return Need(workbook).VBProject()->VBComponents()->Item(index)->Type() == excelfile::vbext_ct_StdModule;
+        });
+        if (standardModule) ReadModuleProcedures(form, steps, workbook, index);
+    }
+    steps.Run(138, [&] { Need(application).SetDisplayAlerts(false); });
+    steps.Run(140, [&] { Need(workbook).Close(false); });
+    steps.Run(142, [&] { Need(application).Quit(); });
+    steps.Run(144, [&] { workbook.reset(); });
+    steps.Run(146, [&] { application.reset(); });
+    if (steps.Test(148, [&] { return form.Combo1->ListCount() >= 1; })) steps.Run(150, [&] { form.Combo1->SetListIndex(0); });
+}
+
+}  // namespace tolvarin

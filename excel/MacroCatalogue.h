@@ -1,0 +1,31 @@
+#pragma once
+// The macro catalogue: the procedures of the macro workbook's standard modules,
+// their names in Combo1 and their texts in MacroCodes, kept in step.
+#include <memory>
+#include <string>
+
+#include "app/AppContext.h"
+
+namespace tolvarin {
+
+constexpr const char* kLoadMacroToComboLocation = "in Pellquist2021/08/31.ExcelExtract.LoadMacroToCombo ";
+
+// The page that explains Excel's setting for access to code projects.
+constexpr const char* kProjectAccessSearchAddress =
+    "https://www.google.com/"
+    "search?q=programmatic+access+to+visual+basic+project+is+not+trusted"
+    "&oq=programattic+access+to+visual+basic+project+is+not+trusted";
+
+constexpr const char* kProjectAccessQuestion =
+    "Programmatic Access to Visual Basic Project is not trusted."
+    "\r\n\r\n"
+    "Would you like me to open Google to show you how to solve this error?";
+
+// Reads the path from Text1 and refills Combo1 and MacroCodes. Reports its own failures.
+void LoadMacroToCombo(AppContext& form);
+
+// The number of components of the workbook's code project, or 0 when it cannot be
+// read. A refused access (1004) first asks whether to open the explaining page.
+long CountProjectComponents(AppContext& form, const std::shared_ptr<excelfile::Workbook>& workbook);
+
+}  // namespace tolvarin

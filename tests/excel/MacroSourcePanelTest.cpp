@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "excel/MacroSourcePanel.h"
+#include "support/ScriptedForm.h"
+
+namespace tolvarin {
+namespace {
+
+using testing::ScriptedForm;
+using excelfile::vbext_ct_StdModule;
+
+void AddMacroBooks(ScriptedForm& f) {
+    f.excel.files["/m/A.xls"].components = {
+        {"M", vbext_ct_StdModule, {"Sub First()", "End Sub", "", "Sub Second()", "  x = 2", "End Sub"}}};
+    f.excel.files["/m/B.xlsm"].components = {{"N", vbext_ct_StdModule, {"Function Third()", "End Function"}}};
+}
+
+TEST(MacroWorkbookButton, ChoosesOneWorkbookAndLoadsItsMacros) {
+    ScriptedForm f;
+    AddMacroBooks(f);
+    f.dialog.Flags = ui::cdlOFNAllowMultiselect | ui::cdlOFNExplorer;  // left by the add-files dialog
+    f.dialog.answers = {"/m/A.xls"};
+    PushButton1_Click(f.form);
+
+    EXPECT_EQ(f.dialog.DialogTitle, "Add File(s) - Hold Ctrl to select multiple files");
+    EXPECT_EQ(f.dialog.Filter, "Excel Files (*.xl*)|*.xl*");
+    ASSERT_EQ(f.dialog.shownFlags.size(), 1u);
+    EXPECT_EQ(f.dialog.shownFlags[0] & ui::cdlOFNAllowMultiselect, 0);
+    EXPECT_EQ(f.text.Text(), "/m/A.xls");
+    EXPECT_EQ(f.ComboEntries(), (std::vector<std::string>{"First", "Second"}));
+    EXPECT_EQ(f.combo.ListIndex(), 0);
+    EXPECT_TRUE(f.prompts.shown.empty());
+}
+
+TEST(MacroWorkbookButton, CancellingKeepsEverythingAndASecondChoiceReplacesTheList) {
+    ScriptedForm f;
+    AddMacroBooks(f);
+    f.dialog.answers = {"/m/A.xls", "", "/m/B.xlsm"};
+    PushButton1_Click(f.form);
+    f.combo.SetListIndex(1);
+    f.excel.calls.clear();
+
+    PushButton1_Click(f.form);  // cancelled
+    EXPECT_EQ(f.text.Text(), "/m/A.xls");
+    EXPECT_EQ(f.ComboEntries(), (std::vector<std::string>{"First", "Second"}));
+    EXPECT_EQ(f.combo.ListIndex(), 1);
+    EXPECT_TRUE(f.excel.calls.empty());
+
+    PushButton1_Click(f.form);
+    EXPECT_EQ(f.text.Text(), "/m/B.xlsm");
+    EXPECT_EQ(f.ComboEntries(), std::vector<std::string>{"Third"});
+    EXPECT_EQ(f.form.MacroCodes, std::vector<std::string>{"Function Third()\r\nEnd Function"});
+}
+
+TEST(ViewCodeButton, ShowsTheTextOfTheSelectedEntryAndNothingWithoutASelection) {
+    ScriptedForm f;
+    AddMacroBooks(f);
+    PushButton2_Click(f.form);  // nothing loaded
+    EXPECT_TRUE(f.shownCode.empty());
+
+    f.dialog.answers = {"/m/A.xls"};
+    PushButton1_Click(f.form);
+    PushButton2_Click(f.form);
+    f.combo.SetListIndex(1);
+    PushButton2_Click(f.form);
+    EXPECT_EQ(f.shownCode, (std::vector<std::string>{"Sub First()\r\nEnd Sub", "Sub Second()\r\n  x = 2\r\nEnd Sub"}));
+    f.combo.SetListIndex(-1);
+    PushButton2_Click(f.form);
+    EXPECT_EQ(f.shownCode.size(), 2u);
+    EXPECT_TRUE(f.prompts.shown.empty());
+}
+
+TEST(ViewCodeButton, ATextThatCannotBeFetchedIsReportedAndTheWindowStillShows) {
+    ScriptedForm f;
+    f.combo.AddItem("Orphan");
+    f.combo.SetListIndex(0);  // no text kept for it
+    PushButton2_Click(f.form);
+    EXPECT_EQ(f.Seen(), std::vector<std::string>{"report Form1.PushButton2_Click 102"});
+    EXPECT_EQ(f.shownCode, std::vector<std::string>{""});
+}
+
+TEST(HelpButton, ShowsTheHelpWindowEachTime) {
+    ScriptedForm f;
+    PushButton4_Click(f.form);
+    PushButton4_Click(f.form);
+    EXPECT_EQ(f.helpShown, 2);
+    f.form.ShowMacroAccessHelp = nullptr;
+    PushButton4_Click(f.form);
+    EXPECT_EQ(f.Seen(), std::vector<std::string>{"report Form1.PushButton4_Click 100"});
+}
+
+}  // namespace
+}  // namespace tolvarin
