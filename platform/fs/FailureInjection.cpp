@@ -25,8 +25,8 @@ void FailureInjection::FailFiles(const std::string& folder, long number) {
     fileFailures_[WithoutTrailingSeparators(folder)] = number;
 }
 
-void FailureInjection::FailAttributes(const std::string& path, long number) {
-    attributeFailures_[WithoutTrailingSeparators(path)] = number;
+void FailureInjection::FailAttributes(const std::string& path, long number, int afterReads) {
+    attributeFailures_[WithoutTrailingSeparators(path)] = {number, afterReads};
 }
 
 void FailureInjection::SetAttributes(const std::string& path, int value) {
@@ -35,8 +35,9 @@ void FailureInjection::SetAttributes(const std::string& path, int value) {
 
 int FailureInjection::Attributes(const std::string& path) {
     const std::string key = WithoutTrailingSeparators(path);
-    if (auto failure = attributeFailures_.find(key); failure != attributeFailures_.end())
-        throw Failure(failure->second, Describe(failure->second, path));
+    if (auto failure = attributeFailures_.find(key); failure != attributeFailures_.end()) {
+        if (failure->second.after-- <= 0) throw Failure(failure->second.number, Describe(failure->second.number, path));
+    }
     if (auto value = attributeValues_.find(key); value != attributeValues_.end()) return value->second;
     return base_.Attributes(path);
 }
@@ -45,7 +46,7 @@ void FailureInjection::ForEachSubFolder(const std::string& folder,
                                         const std::function<void(const std::string& name)>& onName) {
     auto failure = subFolderFailures_.find(WithoutTrailingSeparators(folder));
     if (failure == subFolderFailures_.end()) return base_.ForEachSubFolder(folder, onName);
-    int left = failure->second.afterNames;
+    int left = failure->second.after;
     const long number = failure->second.number;
     base_.ForEachSubFolder(folder, [&](const std::string& name) {
         if (left-- <= 0) throw Failure(number, Describe(number, folder));

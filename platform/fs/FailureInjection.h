@@ -19,8 +19,9 @@ public:
     void FailSubFolders(const std::string& folder, long number, int afterNames = 0);
     // The file listing of folder fails with number.
     void FailFiles(const std::string& folder, long number);
-    // Reading the attributes of path fails with number.
-    void FailAttributes(const std::string& path, long number);
+    // Reading the attributes of path fails with number, after afterReads reads
+    // that succeed.
+    void FailAttributes(const std::string& path, long number, int afterReads = 0);
     // Reading the attributes of path gives value.
     void SetAttributes(const std::string& path, int value);
 
@@ -35,12 +36,12 @@ public:
 private:
     struct ListingFailure {
         long number;
-        int afterNames;
+        int after;  // names listed or reads that succeed first
     };
     FileSystem& base_;
     std::map<std::string, ListingFailure> subFolderFailures_;
     std::map<std::string, long> fileFailures_;
-    std::map<std::string, long> attributeFailures_;
+    std::map<std::string, ListingFailure> attributeFailures_;
     std::map<std::string, int> attributeValues_;
 };
 

@@ -1,0 +1,67 @@
+#pragma once
+// A folder tree built for one test in a fresh temporary folder, removed afterwards.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+namespace tolvarin::testing {
+
+class TempTree {
+public:
+    TempTree() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "tolvarin-tree-XXXXXX").string();
+        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
+        root_ = pattern;
+    }
+    ~TempTree() {
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+    TempTree(const TempTree&) = delete;
+    TempTree& operator=(const TempTree&) = delete;
+
+    // The root itself for "", else root + "/" + relative.
+    std::string Path(const std::string& relative = "") const {
+        return relative.empty() ? root_ : root_ + "/" + relative;
+    }
+
+    // A file (its folders made as needed), with a mode when given.
+    std::string File(const std::string& relative, mode_t mode = 0644) {
+        const std::string path = Path(relative);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path) << "x";
+        chmod(path.c_str(), mode);
+        return path;
+    }
+
+    std::string Folder(const std::string& relative) {
+        const std::string path = Path(relative);
+        std::filesystem::create_directories(path);
+        return path;
+    }
+
+    // A symbolic link at relative pointing to target (taken as it is).
+    std::string Link(const std::string& relative, const std::string& target) {
+        const std::string path = Path(relative);
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::filesystem::create_symlink(target, path);
+        return path;
+    }
+
+    std::string Fifo(const std::string& relative) {
+        const std::string path = Path(relative);
+        if (mkfifo(path.c_str(), 0644) != 0) throw std::runtime_error("cannot make a named pipe");
+        return path;
+    }
+
+private:
+    std::string root_;
+};
+
+}  // namespace tolvarin::testing
