@@ -1,12 +1,11 @@
 #include "filelist/AddAllFilesInFolder.h"
 
 #include "app/ErrorReport.h"
+#include "filelist/FileList.h"
 #include "platform/fs/FileSystem.h"
 #include "scan/AddFolder.h"
 
 namespace tolvarin {
-
-std::string CollapseDoubleBackslashes(const std::string& path);
 
 namespace {
 

@@ -1,8 +1,5 @@
 #include "filelist/DragAndDrop.h"
 
-#include <QMimeData>
-#include <QUrl>
-
 #include "app/ErrorReport.h"
 #include "filelist/AddAllFilesInFolder.h"
 #include "platform/fs/FileSystem.h"
@@ -27,17 +24,6 @@ void ListView1_OLEDragDrop(AppContext& form, const std::vector<std::string>& dro
         if (IsDroppedFolder(path)) AddFolderFiles(form, path, "*.*", kDragDropLocation);
         else steps.Run(100, [&] { form.ListView1->Add(path); });
     }
-}
-
-bool OffersFilePaths(const QMimeData& data) { return !DroppedFilePaths(data).empty(); }
-
-std::vector<std::string> DroppedFilePaths(const QMimeData& data) {
-    std::vector<std::string> paths;
-    if (!data.hasUrls()) return paths;
-    for (const QUrl& url : data.urls()) {
-        if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
-    }
-    return paths;
 }
 
 }  // namespace tolvarin

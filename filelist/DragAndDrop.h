@@ -4,8 +4,6 @@
 
 #include "app/AppContext.h"
 
-class QMimeData;
-
 namespace tolvarin {
 
 // The drop handler has no report of its own in the system; its failures (a folder
@@ -19,10 +17,5 @@ int ListView1_OLEDragOver(bool offersFilePaths, int proposedEffect);
 
 // Appends the dropped files, and the files below every dropped folder.
 void ListView1_OLEDragDrop(AppContext& form, const std::vector<std::string>& droppedPaths);
-
-// What Qt's drag data holds in the file-list sense: local file or folder paths,
-// in the order the dragging program gave them. Other URLs are not file paths.
-bool OffersFilePaths(const QMimeData& data);
-std::vector<std::string> DroppedFilePaths(const QMimeData& data);
 
 }  // namespace tolvarin
