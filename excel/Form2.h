@@ -1,0 +1,25 @@
+#pragma once
+// The macro code window: one procedure's text, to read and copy, never to change.
+#include <QDialog>
+
+#include "app/AppContext.h"
+
+class QPlainTextEdit;
+class QPushButton;
+
+namespace tolvarin {
+
+class Form2 : public QDialog {
+public:
+    Form2(AppContext& form, QWidget* owner);
+
+    QPlainTextEdit* Text1;
+    QPushButton* PushButton3;  // "Close"
+
+private:
+    void Form_Load();
+    void PushButton3_Click();
+    AppContext& form_;
+};
+
+}  // namespace tolvarin
