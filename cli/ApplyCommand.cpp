@@ -1,0 +1,84 @@
+// tolvarin-cli apply: the batch run of "&Start Tolvarin" over the workbooks given.
+#include <iostream>
+
+#include "batch/BatchRun.h"
+#include "cli/Command.h"
+#include "cli/MacroCommandSupport.h"
+#include "filelist/AddAllFilesInFolder.h"
+
+namespace tolvarin::cli {
+
+namespace {
+
+struct ApplyArguments {
+    std::string macroBook;
+    std::string entry;
+    std::vector<std::string> workbooks;
+    bool yes = false;
+    std::optional<std::string> folder;
+    std::optional<std::string> extension;
+};
+
+// Returns an error message, or "" when the arguments make sense.
+std::string Parse(const std::vector<std::string>& args, ApplyArguments& parsed) {
+    std::vector<std::string> positional;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--yes") {
+            parsed.yes = true;
+        } else if (arg == "--folder" || arg == "--extension") {
+            if (i + 1 >= args.size()) return arg + " needs a value";
+            (arg == "--folder" ? parsed.folder : parsed.extension) = args[++i];
+        } else if (arg == "--") {
+            positional.insert(positional.end(), args.begin() + static_cast<long>(i) + 1, args.end());
+            break;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return "unknown option " + arg;
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (parsed.extension && !parsed.folder) return "--extension goes with --folder";
+    if (positional.size() < 2) return "apply takes MACROBOOK ENTRY WORKBOOK...";
+    parsed.macroBook = positional[0];
+    parsed.entry = positional[1];
+    parsed.workbooks.assign(positional.begin() + 2, positional.end());
+    if (parsed.workbooks.empty() && !parsed.folder) return "apply needs a WORKBOOK or --folder";
+    return {};
+}
+
+int RunApply(const std::vector<std::string>& args) {
+    ApplyArguments parsed;
+    if (std::string problem = Parse(args, parsed); !problem.empty()) return UsageError(problem);
+
+    MacroConsole macro;
+    // The guard's question: --yes goes on beside a running spreadsheet program.
+    macro.console.prompts.questionAnswer = parsed.yes ? ui::vbYes : ui::vbNo;
+    macro.LoadMacroBook(parsed.macroBook);
+    if (macro.console.combo.ListCount() > 0) {
+        auto index = FindMacroEntry(macro.console.combo, parsed.entry);
+        if (!index) return UsageError("no macro entry '" + parsed.entry + "' in " + parsed.macroBook);
+        macro.console.combo.SetListIndex(*index);
+    }
+
+    for (const auto& workbook : parsed.workbooks) macro.console.list.Add(workbook);
+    if (parsed.folder)
+        AddFolderFiles(macro.form(), *parsed.folder, "*." + parsed.extension.value_or("xls"),
+                       "in Pellquist2021/08/31.Form1.PushButton6_Click ");
+
+    BatchOutcome outcome = RunBatch(macro.form(), [](long long, const std::string& path, bool changed) {
+        std::cout << (changed ? "changed: " : "not changed: ") << path << std::endl;
+    });
+    bool everyWorkbookChanged = outcome.ran && outcome.notChanged == 0 && outcome.changed > 0;
+    return everyWorkbookChanged ? 0 : 1;
+}
+
+const CommandRegistration registration(
+    {"apply", "MACROBOOK ENTRY WORKBOOK... [--yes] [--folder FOLDER [--extension EXT]]",
+     "add macro ENTRY of MACROBOOK to every workbook as a new module and save it; without --yes nothing is "
+     "changed while a spreadsheet program runs",
+     RunApply});
+
+}  // namespace
+
+}  // namespace tolvarin::cli

@@ -1,0 +1,50 @@
+#include "cli/MacroCommandSupport.h"
+
+#include <algorithm>
+#include <cctype>
+#include <iostream>
+
+#include "excel/MacroCatalogue.h"
+#include "platform/shell/DesktopShell.h"
+
+namespace tolvarin::cli {
+
+void ConsoleShell::OpenAddress(const std::string& url) { std::cerr << "Open: " << url << "\n"; }
+
+void ConsoleShell::OpenFolder(const std::string& path) { std::cerr << "Open folder: " << path << "\n"; }
+
+bool ConsoleShell::IsSpreadsheetProgramRunning() { return shell::IsSpreadsheetProgramRunningIn("/proc"); }
+
+int CountingPrompts::MsgBox(const std::string& text, int style, const std::string& title) {
+    if (title == "Application Error") ++reports;
+    return console_.MsgBox(text, style, title);
+}
+
+std::string CountingPrompts::InputBox(const std::string& prompt, const std::string& title,
+                                      const std::string& defaultText) {
+    return console_.InputBox(prompt, title, defaultText);
+}
+
+MacroConsole::MacroConsole() {
+    console.form.Shell = &shell;
+    console.form.Prompts = &prompts;
+}
+
+void MacroConsole::LoadMacroBook(const std::string& path) {
+    console.text.SetText(path);
+    LoadMacroToCombo(console.form);
+}
+
+std::optional<int> FindMacroEntry(const ui::ComboBox& combo, const std::string& entry) {
+    if (!entry.empty() && entry.size() < 10 &&
+        std::all_of(entry.begin(), entry.end(), [](unsigned char c) { return std::isdigit(c); })) {
+        int index = std::stoi(entry);
+        if (index < combo.ListCount()) return index;
+        return std::nullopt;
+    }
+    for (int index = 0; index < combo.ListCount(); ++index)
+        if (combo.List(index) == entry) return index;
+    return std::nullopt;
+}
+
+}  // namespace tolvarin::cli

@@ -1,0 +1,50 @@
+#pragma once
+// What the list, show and apply commands share: a console shell, prompts that count
+// the error reports, the macro catalogue loaded from a path, and entry lookup.
+#include <optional>
+#include <string>
+
+#include "cli/ConsoleContext.h"
+#include "platform/shell/Shell.h"
+
+namespace tolvarin::cli {
+
+// Addresses and folders are printed (to stderr) instead of opened; the look at
+// running spreadsheet programs is the desktop program's own.
+class ConsoleShell : public shell::Shell {
+public:
+    void OpenAddress(const std::string& url) override;
+    void OpenFolder(const std::string& path) override;
+    bool IsSpreadsheetProgramRunning() override;
+};
+
+class CountingPrompts : public ui::Prompts {
+public:
+    explicit CountingPrompts(ui::Prompts& console) : console_(console) {}
+    int reports = 0;
+    int MsgBox(const std::string& text, int style, const std::string& title) override;
+    std::string InputBox(const std::string& prompt, const std::string& title,
+                         const std::string& defaultText) override;
+    void SetApplicationTitle(const std::string& title) override { console_.SetApplicationTitle(title); }
+    std::string ApplicationTitle() const override { return console_.ApplicationTitle(); }
+
+private:
+    ui::Prompts& console_;
+};
+
+// A console context with the shell and the counting prompts in place.
+struct MacroConsole {
+    MacroConsole();
+    ConsoleContext console;
+    ConsoleShell shell;
+    CountingPrompts prompts{console.prompts};
+    AppContext& form() { return console.form; }
+
+    // Puts the path into Text1 and runs the macro catalogue.
+    void LoadMacroBook(const std::string& path);
+};
+
+// The combo index of ENTRY: a 0-based index, or a name (its first entry).
+std::optional<int> FindMacroEntry(const ui::ComboBox& combo, const std::string& entry);
+
+}  // namespace tolvarin::cli
