@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <cmath>
+
+#include "app/ErrorReport.h"
+#include "app/Form1TestKit.h"
+#include "app/StartUp.h"
+
+namespace tolvarin {
+namespace {
+
+using testing::Form1Rig;
+
+const std::string kLoad = "in Pellquist2021/08/31.Form1.Form_Load ";
+
+TEST(Form1, HasEveryControlWithItsCaption) {
+    Form1Rig rig;
+    rig.Build();
+    Form1& w = *rig.window;
+    const std::vector<std::pair<const char*, const char*>> buttons = {
+        {"PushButton1", "..."},
+        {"PushButton2", "View Code"},
+        {"PushButton3", "Add Excel File(s)"},
+        {"PushButton4", "Help"},
+        {"PushButton5", "Clear List"},
+        {"PushButton6", "Add All Excel File(s) In Folder"},
+        {"PushButton7", "&Start Tolvarin"},
+        {"PushButton8", "Load Sample/Example Files"},
+    };
+    for (const auto& [name, caption] : buttons) {
+        auto* button = w.findChild<QPushButton*>(name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_EQ(button->text().toStdString(), caption);
+    }
+    EXPECT_EQ(w.findChild<QGroupBox*>("Frame1")->title(), "Macro Location");
+    EXPECT_EQ(w.findChild<QLabel*>("Label1")->text(), "Excel File:");
+    EXPECT_EQ(w.findChild<QLabel*>("Label2")->text(), "Macro:");
+    EXPECT_NE(w.findChild<QLineEdit*>("Text1"), nullptr);
+    EXPECT_NE(w.findChild<QComboBox*>("Combo1"), nullptr);
+    EXPECT_EQ(w.findChild<QTreeWidget*>("ListView1")->toolTip().toStdString(),
+              "Drag and drop files here. Double-click item to remove it. Move | line to right and out of window to "
+              "reveal full names.");
+    // The macro frame lies below the list, and the list grows with the window.
+    rig.Show();
+    const int listHeight = w.ListView1->height();
+    EXPECT_LT(w.ListView1->geometry().bottom(), w.Frame1->geometry().top());
+    w.resize(w.width() + 200, w.height() + 200);
+    QApplication::processEvents();
+    EXPECT_GT(w.ListView1->height(), listHeight + 150);
+}
+
+TEST(Form1, LoadSetsCaptionTitleIconAndTheOneColumn) {
+    Form1Rig rig;
+    rig.Load();
+    Form1& w = *rig.window;
+    EXPECT_EQ(w.windowTitle(), "Tolvarin");
+    EXPECT_EQ(rig.prompts.ApplicationTitle(), "Tolvarin");
+    EXPECT_FALSE(w.windowIcon().isNull());
+    EXPECT_EQ(w.List().ColumnCount(), 1);
+    EXPECT_EQ(w.ListView1->columnCount(), 1);
+    EXPECT_FALSE(w.ListView1->isHeaderHidden());
+    EXPECT_EQ(w.ListView1->headerItem()->text(0), "Excel File(s)");
+    const int expected = static_cast<int>(std::lround(7000 * w.ListView1->logicalDpiX() / 1440.0));
+    EXPECT_EQ(w.ListView1->columnWidth(0), expected);
+    EXPECT_EQ(w.List().Count(), 0);
+    EXPECT_TRUE(rig.prompts.shown.empty());
+    EXPECT_EQ(rig.endProgramCalls, 0);
+}
+
+TEST(Form1, WithoutDataFilesStartsInDesignColoursWithoutReport) {
+    Form1Rig rig;
+    rig.Load();
+    EXPECT_FALSE(rig.window->Skin().Loaded());
+    EXPECT_TRUE(rig.window->styleSheet().isEmpty());
+    EXPECT_FALSE(rig.window->autoFillBackground());
+    EXPECT_TRUE(rig.prompts.Reports().empty());
+    // Without the hand picture the custom state shows the arrow.
+    rig.window->Pointer().SetMousePointer(ui::kPointerCustom);
+    EXPECT_EQ(rig.window->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST(Form1, WithDataFilesAppliesSkinAndHandPointer) {
+    Form1Rig rig;
+    rig.Load(testing::BuildProgramFolder());
+    ui::SkinFramework& skin = rig.window->Skin();
+    ASSERT_TRUE(skin.Loaded());
+    EXPECT_EQ(skin.Options() & 1, 1);
+    EXPECT_TRUE(skin.Property5());
+    EXPECT_TRUE(skin.Property10());
+    EXPECT_FALSE(rig.window->styleSheet().isEmpty());
+    EXPECT_TRUE(rig.window->autoFillBackground());
+    EXPECT_TRUE(rig.window->Frame1->autoFillBackground());
+    EXPECT_FALSE(rig.window->PushButton1->autoFillBackground());
+    rig.window->Pointer().SetMousePointer(ui::kPointerCustom);
+    EXPECT_EQ(rig.window->cursor().shape(), Qt::BitmapCursor);
+    EXPECT_EQ(rig.window->cursor().pixmap().width(), 32);
+    EXPECT_TRUE(rig.prompts.Reports().empty());
+}
+
+TEST(Form1, FailingStepsAreReportedAndTheSequenceGoesOn) {
+    // A damaged pointer picture (106) and an unreadable setting (108): two reports in
+    // step order, and every later step still runs.
+    QTemporaryDir folder;
+    QFile broken(folder.filePath("HAND-M.CUR"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("not a picture");
+    broken.close();
+    Form1Rig rig;
+    rig.settings.failingKey = "Snapshot";
+    rig.Load(folder.path().toStdString());
+    const auto reports = rig.prompts.Reports();
+    ASSERT_EQ(reports.size(), 2u);
+    EXPECT_EQ(reports[0], ErrorReportText("Invalid picture", kLoad, 106));
+    EXPECT_EQ(reports[1], ErrorReportText("Settings store unreadable", kLoad, 108));
+    EXPECT_EQ(rig.window->windowTitle(), "Tolvarin");
+    EXPECT_EQ(rig.prompts.ApplicationTitle(), "Tolvarin");
+    EXPECT_EQ(rig.window->ListView1->headerItem()->text(0), "Excel File(s)");
+}
+
+TEST(Form1, HomePageOpensOnlyOnADrawOfSeven) {
+    const std::vector<std::pair<double, bool>> draws = {
+        {0.0, false}, {0.059999, false}, {0.06, true}, {0.069999, true}, {0.07, false}, {0.999999, false}};
+    for (const auto& [draw, opens] : draws) {
+        Form1Rig rig;
+        rig.draw = draw;
+        rig.Load();
+        if (opens)
+            EXPECT_EQ(rig.shell.addresses, std::vector<std::string>{kHomePageAddress}) << draw;
+        else
+            EXPECT_TRUE(rig.shell.addresses.empty()) << draw;
+    }
+}
+
+TEST(Form1, AppTitleCutsTheLastWordAndKeepsOneWordNames) {
+    EXPECT_EQ(AppTitleFor("Tolvarin"), "Tolvarin");
+    EXPECT_EQ(AppTitleFor("Tolvarin Macro Adder"), "Tolvarin Macro");
+    EXPECT_EQ(AppTitleFor("Tolvarin adds one macro to many workbooks in a single run"),
+              "Tolvarin adds one macro to many");
+}
+
+TEST(Form1, PointerOverButtonsFrameAndBackground) {
+    Form1Rig rig;
+    rig.Load(testing::BuildProgramFolder());
+    rig.Show();
+    Form1& w = *rig.window;
+    auto& pointer = w.Pointer();
+    for (QPushButton* button : {w.PushButton1, w.PushButton2, w.PushButton3, w.PushButton4, w.PushButton5,
+                                w.PushButton6, w.PushButton7, w.PushButton8}) {
+        QTest::mouseMove(&w, w.mapFromGlobal(w.ListView1->mapToGlobal(QPoint(5, 5))));
+        pointer.SetMousePointer(ui::kPointerDefault);
+        QTest::mouseMove(button, button->rect().center());
+        EXPECT_EQ(pointer.MousePointer(), ui::kPointerCustom) << button->objectName().toStdString();
+    }
+    // The frame's own background, left of its first label.
+    const QPoint frameSpot(2, w.Frame1->height() / 2);
+    ASSERT_EQ(w.Frame1->childAt(frameSpot), nullptr);
+    QTest::mouseMove(w.Frame1, frameSpot);
+    EXPECT_EQ(pointer.MousePointer(), ui::kPointerDefault);
+    QTest::mouseMove(w.PushButton7, w.PushButton7->rect().center());
+    EXPECT_EQ(pointer.MousePointer(), ui::kPointerCustom);
+    const QPoint background(2, w.height() - 2);
+    ASSERT_EQ(w.childAt(background), nullptr);
+    QTest::mouseMove(&w, background);
+    EXPECT_EQ(pointer.MousePointer(), ui::kPointerDefault);
+
+    pointer.SetMousePointer(ui::kPointerBusy);
+    QTest::mouseMove(w.PushButton3, w.PushButton3->rect().center());
+    QTest::mouseMove(w.Frame1, frameSpot);
+    QTest::mouseMove(&w, background);
+    QTest::mouseMove(w.ListView1->viewport(), QPoint(5, 5));
+    EXPECT_EQ(pointer.MousePointer(), ui::kPointerBusy);
+    EXPECT_EQ(w.cursor().shape(), Qt::WaitCursor);
+}
+
+TEST(Form1, ClosingEndsTheProgram) {
+    Form1Rig rig;
+    rig.Load();
+    rig.Show();
+    rig.window->close();
+    EXPECT_EQ(rig.endProgramCalls, 1);
+    EXPECT_TRUE(rig.prompts.shown.empty());
+}
+
+}  // namespace
+}  // namespace tolvarin
