@@ -1,0 +1,146 @@
+// Adding a module to a 5 MB .xls and saving it, next to what copying the file and
+// syncing it costs, in one run. Target: the save at most three times the copy.
+// Run with --memory to see the extra resident memory of one add-and-save.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <random>
+
+#include "EngineBenchSupport.h"
+#include "platform/excelfile/cfb/CompoundFile.h"
+
+namespace {
+
+using namespace tolvarin;
+
+std::vector<std::uint8_t> ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// A real 780 KB workbook whose compound file also carries 4.3 MB of an embedded
+// object's data (incompressible, as pictures and embedded files are): 5 MB in all.
+struct Input {
+    std::string folder = bench::MakeScratchFolder();
+    std::string base = folder + "/base.xls";
+    std::string work = folder + "/work.xls";
+    std::string copy = folder + "/copy.xls";
+    Input() {
+        const std::string fixture = std::string(TOLVARIN_TEST_DATA) + "/fixtures/no-vba/Test_LotsOfSheets.xls";
+        auto root = excelfile::cfb::ReadCompoundFile(ReadFile(fixture), fixture);
+        excelfile::cfb::Entry object;
+        object.name = "MBD0001A2B3";
+        object.isStorage = true;
+        excelfile::cfb::Entry contents;
+        contents.name = "CONTENTS";
+        contents.data.resize(4500 * 1024);
+        std::mt19937 random(7);
+        for (auto& byte : contents.data) byte = static_cast<std::uint8_t>(random());
+        object.children.push_back(std::move(contents));
+        root.children.push_back(std::move(object));
+        WriteFile(base, excelfile::cfb::WriteCompoundFile(root));
+        // The workbook gets its project once, outside the timing; each run then adds one module.
+        std::filesystem::copy_file(base, work);
+        bench::AddGeneratedModules(work, 1, 2048);
+        std::filesystem::copy_file(work, base, std::filesystem::copy_options::overwrite_existing);
+    }
+    ~Input() { std::filesystem::remove_all(folder); }
+};
+
+const Input& TheInput() {
+    static Input input;
+    return input;
+}
+
+void AddModuleAndSave(const std::string& path) {
+    auto excel = excelfile::MakeExcelFileFactory()->CreateApplication();
+    auto book = excel->Workbooks()->Open(path);
+    book->VBProject()->VBComponents()->Add(excelfile::vbext_ct_StdModule)->CodeModule()->AddFromString(
+        bench::GeneratedModule(1, 4096));
+    book->Save();
+    excel->Quit();
+}
+
+// What `cp` and then `sync` cost for the same file.
+void CopyAndSync(const std::string& from, const std::string& to) {
+    auto bytes = ReadFile(from);
+    const int descriptor = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::write(descriptor, bytes.data() + done, bytes.size() - done);
+        if (wrote <= 0) break;
+        done += static_cast<std::size_t>(wrote);
+    }
+    ::fsync(descriptor);
+    ::close(descriptor);
+}
+
+void CopyFileAndSync(benchmark::State& state) {
+    const Input& input = TheInput();
+    for (auto _ : state) CopyAndSync(input.base, input.copy);
+    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(input.base)) / (1 << 20);
+}
+BENCHMARK(CopyFileAndSync)->Unit(benchmark::kMillisecond);
+
+void AddModuleToXlsAndSave(benchmark::State& state) {
+    const Input& input = TheInput();
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::filesystem::copy_file(input.base, input.work, std::filesystem::copy_options::overwrite_existing);
+        state.ResumeTiming();
+        AddModuleAndSave(input.work);
+    }
+    state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(input.work)) / (1 << 20);
+}
+BENCHMARK(AddModuleToXlsAndSave)->Unit(benchmark::kMillisecond);
+
+// Peak resident memory of a fresh run of this program doing one thing, in bytes.
+double ChildPeak(const char* what, const std::string& path) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execl("/proc/self/exe", "engine_write", what, path.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    return static_cast<double>(usage.ru_maxrss) * 1024;
+}
+
+int MeasureMemory() {
+    const Input& input = TheInput();
+    std::filesystem::copy_file(input.base, input.work, std::filesystem::copy_options::overwrite_existing);
+    const double idle = ChildPeak("--idle", input.work);
+    const double peak = ChildPeak("--add-once", input.work);
+    const double size = static_cast<double>(std::filesystem::file_size(input.base));
+    std::cout << "file " << size / (1 << 20) << " MB; program alone " << idle / (1 << 20) << " MB; add and save "
+              << peak / (1 << 20) << " MB; the difference is " << (peak - idle) / size << " x the file\n";
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::strcmp(argv[1], "--idle") == 0) return 0;
+    if (argc == 3 && std::strcmp(argv[1], "--add-once") == 0) {
+        AddModuleAndSave(argv[2]);
+        return 0;
+    }
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--memory") == 0) return MeasureMemory();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
