@@ -1,0 +1,37 @@
+// Text read from the file: the PROJECT stream (with its obfuscated protection
+// values) and module source as the editor's procedure queries see it.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "platform/Failure.h"
+#include "platform/excelfile/vba/CodeModuleText.h"
+#include "platform/excelfile/vba/ProjectStream.h"
+
+using namespace tolvarin;
+using namespace tolvarin::excelfile::vba;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const Bytes bytes(data, data + size);
+    const ProjectStream project = ParseProjectStream(bytes);
+    (void)project.LockedForViewing();
+    const Bytes added = AddModuleLines(bytes, {"Module1"});
+    if (added.size() <= bytes.size()) std::abort();
+
+    CodeModuleText text(std::string(bytes.begin(), bytes.end()));
+    long line = text.CountOfDeclarationLines() + 1;
+    for (int guard = 0; line <= text.CountOfLines() && guard < 100000; ++guard) {
+        int kind = 0;
+        const std::string name = text.ProcOfLine(line, kind);
+        if (name.empty()) std::abort();  // every line after the declarations belongs to a procedure
+        const long start = text.ProcStartLine(name, kind);
+        const long count = text.ProcCountLines(name, kind);
+        const long body = text.ProcBodyLine(name, kind);
+        if (start > line || count < 1 || body < start || body >= start + count) std::abort();
+        (void)text.Lines(body, count);
+        line = start + count;
+    }
+    text.AddFromString("Sub Added()\r\nEnd Sub\r\n");
+    return 0;
+}
