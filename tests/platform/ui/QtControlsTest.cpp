@@ -1,0 +1,226 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <functional>
+
+#include "app/WindowLook.h"
+#include "platform/Failure.h"
+#include "platform/ui/QtControls.h"
+#include "platform/ui/QtFileDialog.h"
+#include "platform/ui/QtFolderDialog.h"
+#include "platform/ui/QtPrompts.h"
+#include "platform/ui/SkinFramework.h"
+
+namespace tolvarin::ui {
+namespace {
+
+using namespace std::string_literals;
+
+// Runs the action on the next modal dialog once it is up.
+void OnNextModal(std::function<void(QWidget*)> action) {
+    QTimer::singleShot(0, [action] {
+        auto attempt = std::make_shared<std::function<void()>>();
+        *attempt = [action, attempt] {
+            if (QWidget* modal = QApplication::activeModalWidget())
+                action(modal);
+            else
+                QTimer::singleShot(10, *attempt);
+        };
+        (*attempt)();
+    });
+}
+
+TEST(QtListView, RowsAreCountedFromOne) {
+    QTreeWidget tree;
+    QtListView list(&tree);
+    EXPECT_EQ(list.ColumnCount(), 0);
+    list.Add("a");
+    list.Add("b");
+    list.Add("a");
+    EXPECT_EQ(list.Count(), 3);
+    EXPECT_EQ(list.Text(3), "a");
+    EXPECT_EQ(list.SelectedIndex(), 0);
+    list.Select(2);
+    EXPECT_EQ(list.SelectedIndex(), 2);
+    list.SetText(2, "c");
+    list.Remove(1);
+    EXPECT_EQ(list.Text(1), "c");
+    EXPECT_THROW(list.Remove(3), Failure);
+    EXPECT_THROW(list.Text(0), Failure);
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+    list.AddColumnHeader("Excel File(s)");
+    list.SetColumnWidthTwips(1, 1440);
+    EXPECT_EQ(tree.columnWidth(0), tree.logicalDpiX());
+    EXPECT_THROW(list.SetColumnWidthTwips(2, 100), Failure);
+}
+
+TEST(QtComboBox, IndexesFromZeroAndRefusesOthers) {
+    QComboBox box;
+    QtComboBox combo(&box);
+    EXPECT_EQ(combo.ListIndex(), -1);
+    combo.AddItem("Macro1");
+    combo.AddItem("Macro2");
+    combo.SetListIndex(1);
+    EXPECT_EQ(combo.List(combo.ListIndex()), "Macro2");
+    EXPECT_THROW(combo.SetListIndex(2), Failure);
+    combo.Clear();
+    EXPECT_EQ(combo.ListCount(), 0);
+}
+
+TEST(QtWidgetPointer, StatesMapToCursors) {
+    QWidget widget;
+    QtWidgetPointer pointer(&widget);
+    pointer.SetMousePointer(kPointerBusy);
+    EXPECT_EQ(widget.cursor().shape(), Qt::WaitCursor);
+    pointer.SetMousePointer(kPointerCustom);
+    EXPECT_EQ(widget.cursor().shape(), Qt::ArrowCursor);
+    pointer.SetCustomCursor(QCursor(Qt::PointingHandCursor));
+    EXPECT_EQ(widget.cursor().shape(), Qt::PointingHandCursor);
+    pointer.SetMousePointer(kPointerDefault);
+    EXPECT_EQ(widget.cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST(Pictures, HandPointerAndDragIconAreRealPictures) {
+    const QCursor hand = LoadHandCursor(TOLVARIN_BINARY_DIR);
+    EXPECT_EQ(hand.shape(), Qt::BitmapCursor);
+    EXPECT_EQ(hand.pixmap().size(), QSize(32, 32));
+    EXPECT_EQ(hand.hotSpot(), QPoint(6, 0));
+    EXPECT_FALSE(QPixmap(QString(TOLVARIN_BINARY_DIR) + "/drag.ico", "ICO").isNull());
+    EXPECT_FALSE(ApplicationIcon().isNull());
+}
+
+TEST(WindowLook, FileExistsNeverFails) {
+    QTemporaryDir dir;
+    QFile file(dir.filePath("a.xls"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    EXPECT_TRUE(FileExists(dir.filePath("a.xls").toStdString()));
+    EXPECT_FALSE(FileExists(dir.filePath("b.xls").toStdString()));
+    EXPECT_FALSE(FileExists(""));
+    EXPECT_FALSE(FileExists("/no/such\0path"s));
+}
+
+TEST(WindowLook, FormColoursReachOnlyTheFramesLabelsAndChoices) {
+    QWidget window;
+    auto* label = new QLabel("x", &window);
+    auto* button = new QPushButton("y", &window);
+    ApplyFormColors(&window);
+    const QColor face = window.palette().color(QPalette::Button);
+    EXPECT_EQ(window.palette().color(QPalette::Window), face);
+    EXPECT_TRUE(label->autoFillBackground());
+    EXPECT_FALSE(button->autoFillBackground());
+}
+
+TEST(SkinFramework, LoadsAndAppliesAStyleSheet) {
+    SkinFramework skin;
+    QWidget window;
+    EXPECT_THROW(skin.ApplyWindow(&window), Failure);
+    EXPECT_THROW(skin.LoadSkin("/no/such/o.cjs", ""), Failure);
+    skin.LoadSkin(std::string(TOLVARIN_BINARY_DIR) + "/x/o.cjs", "");
+    skin.ApplyWindow(&window);
+    EXPECT_TRUE(window.styleSheet().contains("QPushButton"));
+}
+
+TEST(QtPrompts, BoxesCarryTitleIconButtonsAndLineBreaks) {
+    EXPECT_EQ(DisplayLineBreaks("a\r\nb\rc\r\rd"), "a\nb\nc\n\nd");
+    QtPrompts prompts;
+    prompts.SetApplicationTitle("Tolvarin");
+    QString title, text;
+    QMessageBox::Icon icon{};
+    OnNextModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        text = box->text();
+        icon = box->icon();
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(prompts.MsgBox("Go on?\r\nReally", vbYesNo), vbNo);
+    EXPECT_EQ(title, "Tolvarin");
+    EXPECT_EQ(text, "Go on?\nReally");
+    EXPECT_EQ(icon, QMessageBox::NoIcon);
+
+    OnNextModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        title = box->windowTitle();
+        icon = box->icon();
+        box->button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(prompts.MsgBox("boom", vbOKOnly + vbExclamation, "Application Error"), vbOK);
+    EXPECT_EQ(title, "Application Error");
+    EXPECT_EQ(icon, QMessageBox::Warning);
+
+    OnNextModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+    EXPECT_EQ(prompts.InputBox("Extension?", "", "xls"), "");
+    OnNextModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->accept(); });
+    EXPECT_EQ(prompts.InputBox("Extension?", "", "xls"), "xls");
+}
+
+TEST(QtFileDialog, ResultForms) {
+    EXPECT_EQ(OpenDialogResult({}), "");
+    EXPECT_EQ(OpenDialogResult({"/data/a.xls"}), "/data/a.xls");
+    EXPECT_EQ(OpenDialogResult({"/data/a.xls", "/data/b.xlsm"}), "/data\0a.xls\0b.xlsm"s);
+    EXPECT_EQ(OpenDialogResult({"/a.xls", "/b.xls"}), "/\0a.xls\0b.xls"s);
+    EXPECT_EQ(NameFilters("Excel Files (*.xl*)|*.xl*"), QStringList{"Excel Files (*.xl*)"});
+    EXPECT_EQ(NameFilters("Books|*.xls;*.xlsm"), QStringList{"Books (*.xls *.xlsm)"});
+}
+
+TEST(QtFileDialog, PicksSeveralFilesInTheRealDialog) {
+    QTemporaryDir dir;
+    for (const char* name : {"a.xls", "b.xlsm", "c.txt"}) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    QtFileDialog dialog;
+    dialog.Flags = cdlOFNAllowMultiselect;
+    dialog.DialogTitle = "Add File(s) - Hold Ctrl to select multiple files";
+    dialog.Filter = "Excel Files (*.xl*)|*.xl*";
+    QString shownTitle;
+    OnNextModal([&](QWidget* modal) {
+        auto* files = qobject_cast<QFileDialog*>(modal);
+        ASSERT_NE(files, nullptr);
+        shownTitle = files->windowTitle();
+        files->setDirectory(dir.path());
+        files->selectFile("\"a.xls\" \"b.xlsm\"");
+        static_cast<QDialog*>(files)->accept();
+    });
+    dialog.ShowOpen();
+    EXPECT_EQ(shownTitle, "Add File(s) - Hold Ctrl to select multiple files");
+    EXPECT_EQ(dialog.FileName, dir.path().toStdString() + "\0a.xls\0b.xlsm"s);
+
+    OnNextModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+    dialog.ShowOpen();
+    EXPECT_EQ(dialog.FileName, "");
+}
+
+TEST(QtFolderDialog, StartsInTheStartFolderAndGivesItsPath) {
+    EXPECT_EQ(FolderDialogResult(""), "");
+    EXPECT_EQ(FolderDialogResult("/"), "/");
+    EXPECT_EQ(FolderDialogResult("/tmp/books/"), "/tmp/books");
+    QTemporaryDir dir;
+    QtFolderDialog folders;
+    QString title;
+    OnNextModal([&](QWidget* modal) {
+        title = modal->windowTitle();
+        qobject_cast<QDialog*>(modal)->accept();
+    });
+    EXPECT_EQ(folders.Browse("Pick a folder", dir.path().toStdString()), dir.path().toStdString());
+    EXPECT_EQ(title, "Pick a folder");
+    OnNextModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+    EXPECT_EQ(folders.Browse("Pick a folder", dir.path().toStdString()), "");
+}
+
+}  // namespace
+}  // namespace tolvarin::ui
