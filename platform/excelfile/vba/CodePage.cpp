@@ -2,9 +2,12 @@
 
 #include <iconv.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <mutex>
 
 #include "platform/Failure.h"
 
@@ -130,10 +133,54 @@ std::string IconvNameForCodePage(int codePage) {
     }
 }
 
+namespace {
+
+// Single-byte code pages decode through a table made once with iconv: a module
+// of a megabyte reads in a millisecond, where iconv itself takes tens.
+using ByteTable = std::array<std::string, 256>;
+
+bool IsSingleByte(const std::string& iconvName) {
+    return iconvName != "CP932" && iconvName != "CP936" && iconvName != "CP949" && iconvName != "CP950" &&
+           iconvName != "UTF-8";
+}
+
+const ByteTable& TableFor(const std::string& iconvName) {
+    static std::mutex mutex;
+    static std::map<std::string, std::unique_ptr<ByteTable>> tables;
+    const std::lock_guard<std::mutex> lock(mutex);
+    std::unique_ptr<ByteTable>& table = tables[iconvName];
+    if (!table) {
+        table = std::make_unique<ByteTable>();
+        for (int b = 0; b < 256; ++b) {
+            Converter converter("UTF-8", iconvName);
+            char byte = static_cast<char>(b);
+            char* in = &byte;
+            std::size_t left = 1;
+            std::string out;
+            (*table)[static_cast<std::size_t>(b)] = converter.Run(in, left, out) && !out.empty() ? out : kReplacement;
+        }
+    }
+    return *table;
+}
+
+}  // namespace
+
 std::string DecodeCodePage(const std::string& bytes, int codePage) {
-    Converter converter("UTF-8", IconvNameForCodePage(codePage));
+    const std::string iconvName = IconvNameForCodePage(codePage);
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 4);
+    if (IsSingleByte(iconvName)) {
+        const ByteTable& table = TableFor(iconvName);
+        for (char c : bytes) {
+            // Every single-byte code page here keeps ASCII as it is.
+            if (static_cast<unsigned char>(c) < 0x80)
+                out += c;
+            else
+                out += table[static_cast<unsigned char>(c)];
+        }
+        return out;
+    }
+    Converter converter("UTF-8", iconvName);
     std::string copy = bytes;
     char* in = copy.data();
     std::size_t left = copy.size();

@@ -29,17 +29,20 @@ Split SplitLines(const std::string& normalized) {
     return s;
 }
 
-bool IsAttributeLine(const std::string& line) {
+bool IsAttributeLine(const std::string& text, std::size_t start, std::size_t end) {
     static const char kWord[] = "attribute";
-    if (line.size() < sizeof kWord) return false;
-    for (std::size_t i = 0; i + 1 < sizeof kWord; ++i) {
-        char c = line[i];
+    constexpr std::size_t kLength = sizeof kWord - 1;
+    if (end - start <= kLength) return false;
+    for (std::size_t i = 0; i < kLength; ++i) {
+        char c = text[start + i];
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
         if (c != kWord[i]) return false;
     }
-    const char after = line[sizeof kWord - 1];
+    const char after = text[start + kLength];
     return after == ' ' || after == '\t';
 }
+
+bool IsAttributeLine(const std::string& line) { return IsAttributeLine(line, 0, line.size()); }
 
 std::string Join(const std::vector<std::string>& lines, bool endsWithLineEnd) {
     std::string out;
@@ -70,15 +73,25 @@ std::string NormalizeLineEnds(const std::string& text) {
 }
 
 std::string EditorText(const std::string& source) {
-    const Split split = SplitLines(NormalizeLineEnds(source));
-    std::vector<std::string> shown;
-    bool lastShownEnded = false;
-    for (std::size_t i = 0; i < split.lines.size(); ++i) {
-        if (IsAttributeLine(split.lines[i])) continue;
-        shown.push_back(split.lines[i]);
-        lastShownEnded = i + 1 < split.lines.size() || split.endsWithLineEnd;
+    const std::string text = NormalizeLineEnds(source);
+    std::string out;
+    out.reserve(text.size());
+    // Whether the text kept so far ends in a line end that belongs to a shown line.
+    bool pendingLineEnd = false;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find("\r\n", start);
+        const bool hasLineEnd = end != std::string::npos;
+        if (!hasLineEnd) end = text.size();
+        if (!IsAttributeLine(text, start, end)) {
+            if (pendingLineEnd) out += "\r\n";
+            out.append(text, start, end - start);
+            pendingLineEnd = hasLineEnd;
+        }
+        start = hasLineEnd ? end + 2 : end;
     }
-    return Join(shown, lastShownEnded);
+    if (pendingLineEnd) out += "\r\n";
+    return out;
 }
 
 std::string MergeSource(const std::string& originalSource, const std::string& newText) {
