@@ -19,8 +19,14 @@ inline std::string MakeScratchFolder() {
 // A module of about `bytes` characters: small procedures, as a real module has.
 inline std::string GeneratedModule(int number, std::size_t bytes) {
     std::string code = "Option Explicit\r\n' Generated module " + std::to_string(number) + "\r\n";
+    // Varied constants keep the text from compressing far better than real code does.
+    std::uint32_t seed = 2166136261u ^ static_cast<std::uint32_t>(number);
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
     for (int p = 1; code.size() < bytes; ++p) {
-        code += "\r\n' Adds the running totals of block " + std::to_string(p) + "\r\n";
+        code += "\r\n' Adds the running totals of block " + std::to_string(p) + ", rates " +
+                std::to_string(next() % 100000) + " and " + std::to_string(next() % 100000) + "\r\n";
+        code += "Private Const Rate" + std::to_string(p) + " As Double = " + std::to_string(next() % 1000000) + "." +
+                std::to_string(next() % 10000) + "\r\n";
         code += "Public Function Total" + std::to_string(number) + "_" + std::to_string(p) +
                 "(ByVal first As Long, ByVal last As Long) As Double\r\n"
                 "    Dim row As Long, sum As Double\r\n"

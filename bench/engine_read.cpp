@@ -1,4 +1,4 @@
-// Reading the VBA project of a macro workbook of about 1 MB with 50 modules:
+// Reading the VBA project of a macro workbook of about 1 MB with 50 standard modules:
 // open, list every component and fetch every module's code. Target: under 50 ms.
 #include <benchmark/benchmark.h>
 
@@ -14,9 +14,9 @@ struct Input {
     std::string folder = bench::MakeScratchFolder();
     std::string path = folder + "/fifty-modules.xls";
     Input() {
-        // 49931.xls holds three real standard modules; 47 generated ones join them.
-        std::filesystem::copy_file(std::string(TOLVARIN_TEST_DATA) + "/fixtures/with-vba-xls/49931.xls", path);
-        bench::AddGeneratedModules(path, 47, 28 * 1024);
+        // A real workbook of 780 KB with fourteen sheets gets a project of 50 modules.
+        std::filesystem::copy_file(std::string(TOLVARIN_TEST_DATA) + "/fixtures/no-vba/Test_LotsOfSheets.xls", path);
+        bench::AddGeneratedModules(path, 50, 16 * 1024);
     }
     ~Input() { std::filesystem::remove_all(folder); }
 };

@@ -50,12 +50,12 @@ private:
         return index;
     }
 
-    // The editor's view, parsed once for as long as the code stays the same.
+    // The editor's view, parsed once for as long as the workbook does not change.
     const vba::CodeModuleText& Text() {
-        const std::string& code = book_->File().Components()[Index()].code;
-        if (!cache_ || cachedCode_ != code) {
-            cache_.emplace(code);
-            cachedCode_ = code;
+        WorkbookFile& file = book_->File();
+        if (!cache_ || cachedRevision_ != file.Revision()) {
+            cache_.emplace(file.Components()[Index()].code);
+            cachedRevision_ = file.Revision();
         }
         return *cache_;
     }
@@ -63,7 +63,7 @@ private:
     std::shared_ptr<OpenWorkbook> book_;
     std::string component_;
     std::optional<vba::CodeModuleText> cache_;
-    std::string cachedCode_;
+    std::uint64_t cachedRevision_ = 0;
 };
 
 class EngineComponent : public VBComponent {

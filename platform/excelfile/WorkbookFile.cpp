@@ -162,6 +162,7 @@ std::size_t WorkbookFile::AddStandardModule() {
     EnsureProject();
     const std::size_t index = project_->AddStandardModule();
     changed_ = true;
+    ++revision_;
     return index;
 }
 
@@ -174,6 +175,7 @@ void WorkbookFile::SetCode(std::size_t index, std::string code) {
     auto& components = MutableComponents();
     components.at(index).code = std::move(code);
     changed_ = true;
+    ++revision_;
 }
 
 void WorkbookFile::Save() {
@@ -196,6 +198,7 @@ void WorkbookFile::Save() {
         throw AboutFile(path_, failure);
     }
     changed_ = false;
+    ++revision_;
     newStorage_.reset();
 }
 

@@ -3,6 +3,7 @@
 // for a workbook without one, the document components Excel would show), the
 // changes made since it was read, and the save that writes them. Nothing touches
 // the file before Save.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,8 @@ public:
     std::size_t AddStandardModule();
     void SetCode(std::size_t index, std::string code);
     bool Changed() const { return changed_; }
+    // Counts every change to components or code, so views can tell when to refresh.
+    std::uint64_t Revision() const { return revision_; }
 
     // Writes the changes into the file; with none, the file is left alone. Throws
     // Failure naming the file, which is then exactly as it was.
@@ -64,6 +67,7 @@ protected:
     std::vector<std::string> sheetCodeNames_;
     std::optional<cfb::Entry> newStorage_;
     bool changed_ = false;
+    std::uint64_t revision_ = 0;
     std::vector<std::string> notes_;
 
 private:
