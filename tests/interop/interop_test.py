@@ -93,22 +93,26 @@ _COMPONENT_LINE = re.compile(r"^(\d+)\t(.*)\t(\d+)$")
 
 
 def parse_modules_output(text):
-    """Reads the output of `tolvarin-cli modules` for one workbook into a list of
-    components {index, name, type, code}."""
-    return _parse_modules(text)
-
-
-def _parse_modules(text):
+    """Reads the output of `tolvarin-cli modules` for one workbook: a line
+    "workbook PATH", then per component a line "INDEX<tab>NAME<tab>TYPE" and its
+    code lines, each after a tab. Returns [{index, name, type, code}]."""
     components = []
     current = None
     for line in text.split("\n"):
+        if line.startswith("\t"):
+            if current is None:
+                raise ValueError("a code line before any component: %r" % line)
+            current["lines"].append(line[1:])
+            continue
         match = _COMPONENT_LINE.match(line)
         if match:
             current = {"index": int(match.group(1)), "name": match.group(2), "type": int(match.group(3)),
                        "lines": []}
             components.append(current)
-        elif current is not None:
-            current["lines"].append(line)
+        elif line.startswith("workbook ") or not line:
+            current = None
+        else:
+            raise ValueError("a line neither component nor code: %r" % line)
     for c in components:
         c["code"] = "\n".join(c.pop("lines"))
     return components
@@ -195,7 +199,9 @@ READ_FIXTURES = [
     "with-vba-xls/60273.xls",
     "with-vba-xls/12561-2.xls",
     "with-vba-xls/ex42570-20305.xls",
+    "with-vba-xls/Test_git_issue_642.xls",
     "with-vba-ooxml/SimpleMacro.xlsm",
+    "with-vba-ooxml/VBA-Web - Blank.xlsm",
     "with-vba-ooxml/vba-test.xlsm",
     "with-vba-ooxml/testVarious.xlsb",
     "with-vba-ooxml/issue281.xlsm",
@@ -239,7 +245,11 @@ def part_read(args, results, reader):
         if status != 0:
             results.check("read " + relative, ["tolvarin-cli modules exited with %s: %s" % (status, err.strip())])
             continue
-        ours = parse_modules_output(out)
+        try:
+            ours = parse_modules_output(out)
+        except ValueError as e:
+            results.check("read " + relative, ["cannot read the output of tolvarin-cli modules: %s" % e])
+            continue
         lo = reader.read(path)
         if not lo["ok"]:
             results.check("read " + relative, ["LibreOffice could not read it: %s" % lo["error"]])
