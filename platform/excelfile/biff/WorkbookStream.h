@@ -27,7 +27,9 @@ WorkbookInfo ReadWorkbookGlobals(const std::vector<std::uint8_t>& stream);
 
 // Whether the VBA project gives this sheet a document module and so a code name:
 // worksheets and chart sheets do; macro sheets, dialog sheets and VB module
-// sheets do not (Excel writes no CodeName for them and shows no module).
+// sheets do not. The format would allow a CodeName in a macro or dialog sheet,
+// but Excel writes none there and its project holds no module for them, so a
+// code name there would name a module that does not exist.
 bool TakesCodeName(const SheetInfo& sheet);
 
 // The stream with an ObProj record and CodeName records for the workbook and each

@@ -145,6 +145,10 @@ TEST(LinkVbaProject, PutsTheRecordsWhereExcelWritesThem) {
         EXPECT_EQ(TypesAround(records, kCodeName, sheet, 1, 2),
                   (std::vector<std::uint16_t>{0x001D, kCodeName, 0x0867, 0x000A}));
     }
+    // A chart sheet's CodeName follows its window records, last before the EOF.
+    const std::vector<RawRecord> charts =
+        AllRecords(LinkVbaProject(StreamOf("no-vba/testEXCEL-charts.xls"), "", {"Chart1", "", ""}));
+    EXPECT_EQ(TypesAround(charts, kCodeName, 0, 1, 2), (std::vector<std::uint16_t>{0x00A0, kCodeName, 0x000A, 0x0809}));
     // A code name Latin-1 cannot hold is written in two-byte characters.
     const std::vector<std::uint8_t> cyrillic = LinkVbaProject(StreamOf("no-vba/empty.xls"), "ЭтаКнига", {"Лист1", "", ""});
     const WorkbookInfo info = ReadWorkbookGlobals(cyrillic);
