@@ -373,8 +373,19 @@ def check_added(before, after, expected_text, expected_count=1):
     for name in new:
         if name not in old and new[name]["type"] == "document" and new[name]["code"]:
             problems.append("new document module %r holds code:\n%s" % (name, new[name]["code"][:300]))
-    if not old and not any(m["type"] == "document" for m in new.values()):
-        problems.append("LibreOffice finds no document modules (workbook, sheets) in the new project")
+    if not old:
+        documents = sorted(name for name, m in new.items() if m["type"] == "document")
+        code_names = sorted(n for n in [after.get("code_name")] + [s.get("code_name") for s in after["sheets"]] if n)
+        if not documents:
+            problems.append("LibreOffice finds no document modules (workbook, sheets) in the new project")
+        elif documents != code_names:
+            problems.append("the new project's document modules %r are not the code names of the workbook "
+                            "and its sheets %r" % (documents, code_names))
+    else:
+        names_before = [before.get("code_name")] + [s.get("code_name") for s in before["sheets"]]
+        names_after = [after.get("code_name")] + [s.get("code_name") for s in after["sheets"]]
+        if names_before != names_after:
+            problems.append("code names changed: %r before, %r after" % (names_before, names_after))
     names = list(old)
     expected_names = []
     for _ in range(expected_count):
@@ -398,6 +409,19 @@ def check_added(before, after, expected_text, expected_count=1):
             problems.append("module %r changed:\n%s" % (name, difference))
     problems += sheet_differences(before, after)
     return problems
+
+
+def reread_differences(args, path, lo):
+    """Our reader and LibreOffice agree on the saved workbook too."""
+    if "modules" not in args.commands:
+        return []
+    status, out, err = run_cli(args.cli, ["modules", path])
+    if status != 0:
+        return ["tolvarin-cli modules cannot read the saved workbook: %s" % err.strip()]
+    try:
+        return ["tolvarin-cli modules after the save: " + p for p in compare_read(parse_modules_output(out), lo)]
+    except ValueError as e:
+        return ["cannot read the output of tolvarin-cli modules: %s" % e]
 
 
 def prepare_copy(args, reader, work, name, fixture):
@@ -463,6 +487,7 @@ def part_write(args, results, reader, work):
             continue
         after = reader.read(path)
         problems = check_added(before[path], after, expected_text_of(source))
+        problems += reread_differences(args, path, after)
         if lo_reader.is_zip(path):
             problems += zip_entry_differences(originals[path], path)
         results.check("write " + name, problems)
@@ -573,7 +598,8 @@ def main():
     results = Results()
     needed, run = PARTS[args.part]
 
-    missing = [c for c in needed if c not in cli_commands(args.cli)]
+    args.commands = cli_commands(args.cli)
+    missing = [c for c in needed if c not in args.commands]
     if missing:
         results.skip(args.part, "tolvarin-cli has no command %s yet" % ", ".join(missing))
         print(results.closing_line())

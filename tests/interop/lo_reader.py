@@ -278,11 +278,12 @@ class OfficeSession:
 
     def read(self, path, timeout=DEFAULT_WORKBOOK_TIMEOUT, cells=True):
         """Reads one workbook: {path, ok, error, vba_project_name, libraries,
-        modules, dialogs, sheets, load_seconds}."""
+        modules, dialogs, code_name, sheets, load_seconds}."""
         began = time.monotonic()
 
         def work(document):
             found = _read_basic(document)
+            found["code_name"] = _property(document, "CodeName")
             found["sheets"] = _read_sheets(document, cells)
             return found
         found, error = self._with_document(path, work, timeout)
@@ -368,11 +369,18 @@ def _type_from_header(raw):
             "VBADocumentModule": "document"}.get(match.group(1), "unknown")
 
 
+def _property(thing, name):
+    try:
+        return thing.getPropertyValue(name)
+    except Exception:
+        return None
+
+
 def _read_sheets(document, cells):
     sheets = []
     for index in range(document.Sheets.getCount()):
         sheet = document.Sheets.getByIndex(index)
-        entry = {"name": sheet.getName(), "rows": []}
+        entry = {"name": sheet.getName(), "code_name": _property(sheet, "CodeName"), "rows": []}
         if cells:
             cursor = sheet.createCursor()
             cursor.gotoEndOfUsedArea(False)
