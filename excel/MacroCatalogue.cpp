@@ -1,11 +1,15 @@
 #include "excel/MacroCatalogue.h"
 
+#include <string_view>
+
 #include "app/ErrorReport.h"
 #include "excel/ExcelInstances.h"
 
 namespace tolvarin {
 
 namespace {
+
+std::string ThroughEndStatement(const std::string& text);
 
 template <typename T>
 T& Need(const std::shared_ptr<T>& object) {
@@ -45,7 +49,7 @@ void ReadModuleProcedures(AppContext& form, Steps& steps, const std::shared_ptr<
         // lines come off its end, or it would carry lines of the next procedure.
         if (!steps.Run(128, [&] {
                 long aboveDeclaration = bodyLine - module.ProcStartLine(name, kind);
-                text = module.Lines(bodyLine, count - aboveDeclaration);
+                text = ThroughEndStatement(module.Lines(bodyLine, count - aboveDeclaration));
             }))
             return;
         if (!steps.Run(130, [&] { form.MacroCodes.push_back(text); })) return;
@@ -59,6 +63,34 @@ void ReadModuleProcedures(AppContext& form, Steps& steps, const std::shared_ptr<
             }))
             return;
     }
+}
+
+bool IsEndStatement(const std::string& line) {
+    std::size_t first = line.find_first_not_of(" \t");
+    if (first == std::string::npos) return false;
+    for (const char* end : {"End Sub", "End Function", "End Property"}) {
+        std::string_view statement(end);
+        if (line.compare(first, statement.size(), statement) != 0) continue;
+        std::size_t after = first + statement.size();
+        if (after == line.size() || line[after] == ' ' || line[after] == '\t' || line[after] == '\'') return true;
+    }
+    return false;
+}
+
+// The last procedure of a module owns the lines after its End statement; the
+// stored text stops at that statement.
+std::string ThroughEndStatement(const std::string& text) {
+    std::size_t lineStart = 0;
+    std::size_t keep = std::string::npos;
+    for (;;) {
+        std::size_t lineEnd = text.find("\r\n", lineStart);
+        std::string line = text.substr(lineStart, lineEnd == std::string::npos ? std::string::npos : lineEnd - lineStart);
+        if (IsEndStatement(line)) keep = lineEnd;
+        if (lineEnd == std::string::npos) break;
+        lineStart = lineEnd + 2;
+    }
+    if (keep == std::string::npos) return text;  // no End statement: the text as the module has it
+    return text.substr(0, keep);
 }
 
 }  // namespace

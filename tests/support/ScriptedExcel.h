@@ -2,8 +2,9 @@
 // An in-memory Excel for the error paths: workbooks described by the test, opened,
 // changed and saved without files, with every call recorded in order. Code modules
 // answer the editor's procedure queries from a small parse of their lines:
-// procedures run from their declaration to their End statement, and the comment
-// and blank lines directly above a declaration belong to it.
+// procedures run from their declaration to their End statement (the last one to
+// the module's end), and the comment and blank lines directly above a
+// declaration belong to it.
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -95,6 +96,8 @@ inline std::vector<Procedure> Parse(const std::vector<std::string>& lines) {
         procedures.push_back(procedure);
         i = procedure.end;
     }
+    // As in the editor, the last procedure takes every line after it.
+    if (!procedures.empty()) procedures.back().end = static_cast<long>(lines.size());
     return procedures;
 }
 

@@ -12,7 +12,7 @@
 
 namespace tolvarin::testing {
 
-class RecordingShell : public shell::Shell {
+class ScriptedShell : public shell::Shell {
 public:
     bool spreadsheetRunning = false;
     bool lookupFails = false;
@@ -48,7 +48,7 @@ struct ScriptedForm {
     ScriptedFileDialog dialog;
     ScriptedPrompts prompts;
     ScriptedExcel excel;
-    RecordingShell shell;
+    ScriptedShell shell;
     std::vector<std::string> shownCode;
     int helpShown = 0;
     int ended = 0;
