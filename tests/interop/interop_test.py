@@ -511,6 +511,7 @@ def part_write(args, results, reader, work):
 # --- part c: the batch run ------------------------------------------------------
 
 MACROBOOK = "with-vba-xls/49931.xls"
+MACRO_ENTRY = 2  # GetProductNumber: comment lines and a Select Case
 BATCH_WORKBOOKS = [
     ("SquareMacro.xls", "with-vba-xls/SquareMacro.xls"),
     ("BlankSheetTypes.xls", "with-vba-xls/BlankSheetTypes.xls"),
@@ -532,7 +533,7 @@ def part_batch(args, results, reader, work):
         results.check("batch: list " + MACROBOOK, ["tolvarin-cli list exited with %s and listed %r: %s" %
                                                    (status, entries, err.strip())])
         return
-    entry = "1" if len(entries) > 1 else "0"
+    entry = str(min(MACRO_ENTRY, len(entries) - 1))
     status, shown, err = run_cli(args.cli, ["show", macrobook, entry])
     if status != 0 or not shown.strip():
         results.check("batch: show %s %s" % (MACROBOOK, entry),
