@@ -27,6 +27,7 @@ import time
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import compound_file  # noqa: E402
 import lo_reader  # noqa: E402
 
 SKIP = 77
@@ -280,6 +281,18 @@ SOURCE_ASCII = SOURCE_WIDE.replace("café, naïve, Zürich, señor, Straße", "p
 # The same text as a module exported from the editor: the header is not code.
 SOURCE_EXPORTED = "Attribute VB_Name = \"CheckModule\"\r\n" + SOURCE_WIDE
 
+# Text for projects in other code pages, given as UTF-8 (the Cyrillic one with a byte order mark).
+SOURCE_JAPANESE = SOURCE_ASCII.replace("plain ASCII only", "日本語のコメント、半角ｶﾅ") \
+                              .replace("Hello", "こんにちは")
+SOURCE_CYRILLIC = SOURCE_ASCII.replace("plain ASCII only", "проверка, Ёлка") \
+                              .replace("Hello", "Привет")
+SOURCE_HEBREW = SOURCE_ASCII.replace("plain ASCII only", "בדיקה") .replace("Hello", "שלום")
+
+# How each source file is written: cp1252 as Excel's editor on Western Windows exports.
+SOURCE_FILES = [("wide", SOURCE_WIDE, "cp1252"), ("ascii", SOURCE_ASCII, "ascii"),
+                ("exported", SOURCE_EXPORTED, "cp1252"), ("japanese", SOURCE_JAPANESE, "utf-8"),
+                ("cyrillic", SOURCE_CYRILLIC, "utf-8-sig"), ("hebrew", SOURCE_HEBREW, "utf-8")]
+
 # (file name in the work folder, fixture it is a copy of, source, what should happen)
 # "added": one new module; "refused": non-zero status and the file byte-identical.
 WRITE_CASES = [
@@ -288,8 +301,11 @@ WRITE_CASES = [
     ("44891.xls", "with-vba-xls/44891.xls", SOURCE_WIDE, "added"),
     ("BlankSheetTypes.xls", "with-vba-xls/BlankSheetTypes.xls", SOURCE_WIDE, "added"),
     ("59830.xls", "with-vba-xls/59830.xls", SOURCE_WIDE, "added"),
-    ("ex42570-20305.xls", "with-vba-xls/ex42570-20305.xls", SOURCE_ASCII, "added"),
-    ("12561-2.xls", "with-vba-xls/12561-2.xls", SOURCE_ASCII, "added"),
+    ("ex42570-20305.xls", "with-vba-xls/ex42570-20305.xls", SOURCE_HEBREW, "added"),
+    ("12561-2.xls", "with-vba-xls/12561-2.xls", SOURCE_JAPANESE, "added"),
+    ("39234.xls", "with-vba-xls/39234.xls", SOURCE_CYRILLIC, "added"),
+    ("60273.xls", "with-vba-xls/60273.xls", SOURCE_WIDE, "added"),
+    ("Test_git_issue_642.xls", "with-vba-xls/Test_git_issue_642.xls", SOURCE_ASCII, "added"),
     ("SquareMacro-as-template.xlt", "with-vba-xls/SquareMacro.xls", SOURCE_WIDE, "added"),
     ("SquareMacro-as-addin.xla", "with-vba-xls/SquareMacro.xls", SOURCE_WIDE, "added"),
     ("SimpleMacro-exported-source.xls", "with-vba-xls/SimpleMacro.xls", SOURCE_EXPORTED, "added"),
@@ -302,7 +318,8 @@ WRITE_CASES = [
     ("embedded-simple-2007.xla", "no-vba/embedded-simple-2007.xla", SOURCE_WIDE, "added"),
     ("SimpleMacro.xlsm", "with-vba-ooxml/SimpleMacro.xlsm", SOURCE_WIDE, "added"),
     ("vba-test.xlsm", "with-vba-ooxml/vba-test.xlsm", SOURCE_WIDE, "added"),
-    ("issue281.xlsm", "with-vba-ooxml/issue281.xlsm", SOURCE_ASCII, "added"),
+    ("issue281.xlsm", "with-vba-ooxml/issue281.xlsm", SOURCE_JAPANESE, "added"),
+    ("VBA-Web-Blank.xlsm", "with-vba-ooxml/VBA-Web - Blank.xlsm", SOURCE_WIDE, "added"),
     ("macro04-signed.xlsm", "with-vba-ooxml/macro04.xlsm", SOURCE_WIDE, "added"),
     ("suffix-generator.xlsm",
      "with-vba-ooxml/0-www-crossref-org.lib.rivier.edu_education-files_suffix-generator.xlsm", SOURCE_WIDE, "added"),
@@ -313,6 +330,8 @@ WRITE_CASES = [
     ("Test_LotsOfSheets.xlsx", "no-vba/Test_LotsOfSheets.xlsx", SOURCE_WIDE, "refused"),
     ("locked-xlwings.xlam", "with-vba-ooxml/xlwings.xlam", SOURCE_WIDE, "refused"),
     ("locked-31749.xls", "with-vba-xls/31749.xls", SOURCE_WIDE, "refused"),
+    ("locked-form_pass_print.xlsm", "with-vba-ooxml/form_pass_print.xlsm", SOURCE_WIDE, "refused"),
+    ("cp932-project-issue281.xlsm", "with-vba-ooxml/issue281.xlsm", SOURCE_HEBREW, "refused"),
     ("cp1251-project-39234.xls", "with-vba-xls/39234.xls", SOURCE_WIDE, "refused"),
 ]
 
@@ -349,6 +368,33 @@ def zip_entry_differences(original, written):
         if "xl/vbaProjectSignature.bin" in entries_b:
             problems.append("the package still carries xl/vbaProjectSignature.bin, now invalid")
     return problems
+
+
+def compound_file_differences(original, written):
+    """Streams outside the project that are not byte for byte the original's; the
+    workbook stream may change only when the workbook gets its first project, and
+    must then announce the project (OBPROJ record)."""
+    problems = []
+    before = compound_file.read_streams(original)
+    after = compound_file.read_streams(written)
+    workbook = "Workbook"
+    had_project = OBPROJ in compound_file.biff_record_types(before.get(workbook, b""))
+    for name, content in before.items():
+        if name.startswith("_VBA_PROJECT_CUR/") or (name == workbook and not had_project):
+            continue
+        if name not in after:
+            problems.append("stream %s is gone" % name)
+        elif after[name] != content:
+            problems.append("stream %s changed" % name)
+    for name in after:
+        if name not in before and not name.startswith("_VBA_PROJECT_CUR/"):
+            problems.append("new stream %s outside the project" % name)
+    if OBPROJ not in compound_file.biff_record_types(after.get(workbook, b"")):
+        problems.append("the Workbook stream has no OBPROJ record, so Excel and LibreOffice ignore the project")
+    return problems
+
+
+OBPROJ = 0x00D3
 
 
 def first_free_module_name(names):
@@ -444,9 +490,9 @@ def expected_text_of(source):
 
 def part_write(args, results, reader, work):
     sources = {}
-    for key, text in (("wide", SOURCE_WIDE), ("ascii", SOURCE_ASCII), ("exported", SOURCE_EXPORTED)):
+    for key, text, encoding in SOURCE_FILES:
         sources[text] = os.path.join(work, "source-%s.bas" % key)
-        with open(sources[text], "w", encoding="cp1252", newline="") as f:
+        with open(sources[text], "w", encoding=encoding, newline="") as f:
             f.write(text)
 
     cases = []
@@ -490,6 +536,8 @@ def part_write(args, results, reader, work):
         problems += reread_differences(args, path, after)
         if lo_reader.is_zip(path):
             problems += zip_entry_differences(originals[path], path)
+        else:
+            problems += compound_file_differences(originals[path], path)
         results.check("write " + name, problems)
 
     problems = []
