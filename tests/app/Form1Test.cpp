@@ -119,9 +119,21 @@ TEST(Form1, FailingStepsAreReportedAndTheSequenceGoesOn) {
     ASSERT_EQ(reports.size(), 2u);
     EXPECT_EQ(reports[0], ErrorReportText("Invalid picture", kLoad, 106));
     EXPECT_EQ(reports[1], ErrorReportText("Settings store unreadable", kLoad, 108));
+    // The failed read counts as empty: the samples are recorded.
+    EXPECT_EQ(rig.settings.savedKeys, std::vector<std::string>{"Snapshot"});
     EXPECT_EQ(rig.window->windowTitle(), "Tolvarin");
     EXPECT_EQ(rig.prompts.ApplicationTitle(), "Tolvarin");
     EXPECT_EQ(rig.window->ListView1->headerItem()->text(0), "Excel File(s)");
+}
+
+TEST(Form1, SamplesAreRecordedWhileTheSnapshotIsEmpty) {
+    const std::vector<std::pair<const char*, bool>> cases = {{nullptr, true}, {"", true}, {"x1y2", false}};
+    for (const auto& [stored, records] : cases) {
+        Form1Rig rig;
+        if (stored) rig.settings.values["Snapshot"] = stored;
+        rig.Load();
+        EXPECT_EQ(rig.settings.savedKeys.size(), records ? 1u : 0u) << (stored ? stored : "absent");
+    }
 }
 
 TEST(Form1, HomePageOpensOnlyOnADrawOfSeven) {
@@ -179,12 +191,21 @@ TEST(Form1, PointerOverButtonsFrameAndBackground) {
     EXPECT_EQ(w.cursor().shape(), Qt::WaitCursor);
 }
 
-TEST(Form1, ClosingEndsTheProgram) {
+TEST(Form1, ClosingEndsTheProgramAndClosesTheOtherWindows) {
     Form1Rig rig;
     rig.Load();
     rig.Show();
+    rig.window->Context().ShowMacroAccessHelp();
+    auto otherWindows = [&] {
+        int visible = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (widget != rig.window.get() && widget->isVisible()) ++visible;
+        return visible;
+    };
+    ASSERT_EQ(otherWindows(), 1);
     rig.window->close();
     EXPECT_EQ(rig.endProgramCalls, 1);
+    EXPECT_EQ(otherWindows(), 0);
     EXPECT_TRUE(rig.prompts.shown.empty());
 }
 

@@ -20,12 +20,16 @@ class MemorySettingsStore : public settings::SettingsStore {
 public:
     std::map<std::string, std::string> values;
     std::string failingKey;  // a Get of this key throws
+    std::vector<std::string> savedKeys;
     std::string Get(const std::string& key, const std::string& defaultText) override {
         if (key == failingKey) throw std::runtime_error("Settings store unreadable");
         auto found = values.find(key);
         return found == values.end() ? defaultText : found->second;
     }
-    void Save(const std::string& key, const std::string& text) override { values[key] = text; }
+    void Save(const std::string& key, const std::string& text) override {
+        values[key] = text;
+        savedKeys.push_back(key);
+    }
 };
 
 class RecordingShell : public shell::Shell {
