@@ -288,10 +288,17 @@ SOURCE_CYRILLIC = SOURCE_ASCII.replace("plain ASCII only", "проверка, Ё
                               .replace("Hello", "Привет")
 SOURCE_HEBREW = SOURCE_ASCII.replace("plain ASCII only", "בדיקה") .replace("Hello", "שלום")
 
+# A long module: many compressed chunks and stream sectors, little repetition.
+SOURCE_LARGE = "".join(
+    "Public Function Value%d(ByVal x As Long) As Long ' line %d of a long module\r\n"
+    "    Value%d = x * %d + %d\r\n"
+    "End Function\r\n" % (i, i * 7, i, (i * 7919) % 10007, (i * 104729) % 65521) for i in range(2500))
+
 # How each source file is written: cp1252 as Excel's editor on Western Windows exports.
 SOURCE_FILES = [("wide", SOURCE_WIDE, "cp1252"), ("ascii", SOURCE_ASCII, "ascii"),
                 ("exported", SOURCE_EXPORTED, "cp1252"), ("japanese", SOURCE_JAPANESE, "utf-8"),
-                ("cyrillic", SOURCE_CYRILLIC, "utf-8-sig"), ("hebrew", SOURCE_HEBREW, "utf-8")]
+                ("cyrillic", SOURCE_CYRILLIC, "utf-8-sig"), ("hebrew", SOURCE_HEBREW, "utf-8"),
+                ("large", SOURCE_LARGE, "ascii")]
 
 # (file name in the work folder, fixture it is a copy of, source, what should happen)
 # "added": one new module; "refused": non-zero status and the file byte-identical.
@@ -317,6 +324,8 @@ WRITE_CASES = [
     ("testEXCEL_template.xlt", "no-vba/testEXCEL_template.xlt", SOURCE_WIDE, "added"),
     ("embedded-simple-2007.xla", "no-vba/embedded-simple-2007.xla", SOURCE_WIDE, "added"),
     ("SimpleMacro.xlsm", "with-vba-ooxml/SimpleMacro.xlsm", SOURCE_WIDE, "added"),
+    ("SimpleMacro-large-module.xlsm", "with-vba-ooxml/SimpleMacro.xlsm", SOURCE_LARGE, "added"),
+    ("SquareMacro-large-module.xls", "with-vba-xls/SquareMacro.xls", SOURCE_LARGE, "added"),
     ("vba-test.xlsm", "with-vba-ooxml/vba-test.xlsm", SOURCE_WIDE, "added"),
     ("issue281.xlsm", "with-vba-ooxml/issue281.xlsm", SOURCE_JAPANESE, "added"),
     ("VBA-Web-Blank.xlsm", "with-vba-ooxml/VBA-Web - Blank.xlsm", SOURCE_WIDE, "added"),
@@ -549,8 +558,33 @@ def part_write(args, results, reader, work):
         problems = check_added(before[twice], reader.read(twice), expected_text_of(SOURCE_WIDE), expected_count=2)
     results.check("write twice into SquareMacro-twice.xls", problems)
 
+    # A workbook LibreOffice holds open for editing: refused, naming the lock file;
+    # once LibreOffice closes it, the module goes in.
+    held = prepare_copy(args, reader, work, "held-open.xls", "with-vba-xls/SquareMacro.xls")
+    held_before = reader.read(held)
+    digest = sha256(held)
+    problems = []
+    document = reader.session.open_for_editing(held)
+    try:
+        status, out, err = run_cli(args.cli, ["add-module", "--source", sources[SOURCE_WIDE], held])
+    finally:
+        reader.session.close_document(document)
+    if status == 0:
+        problems.append("tolvarin-cli add-module saved a workbook LibreOffice holds open: %s" % out.strip())
+    elif ".~lock.held-open.xls#" not in err:
+        problems.append("the failure does not name LibreOffice's lock file: %s" % (out + err).strip())
+    if sha256(held) != digest:
+        problems.append("the file changed")
+    if not problems:
+        status, out, err = run_cli(args.cli, ["add-module", "--source", sources[SOURCE_WIDE], held])
+        if status != 0:
+            problems.append("after LibreOffice closed it: %s" % (out + err).strip())
+        else:
+            problems += check_added(held_before, reader.read(held), expected_text_of(SOURCE_WIDE))
+    results.check("write refused while LibreOffice holds the workbook open, done after", problems)
+
     expected_files = {os.path.basename(p) for p in list(sources.values()) + list(originals) + list(originals.values())}
-    expected_files.add(os.path.basename(twice))
+    expected_files.update([os.path.basename(twice), os.path.basename(held)])
     leftovers = sorted(set(os.listdir(work)) - expected_files)
     results.check("write: no temporary or lock files left beside the workbooks",
                   ["left in the folder: %r" % leftovers] if leftovers else [])

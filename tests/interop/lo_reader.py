@@ -238,7 +238,7 @@ class OfficeSession:
             raise OfficeError("LibreOffice could not load the file")
         return document
 
-    def _with_document(self, path, work, timeout, load=None):
+    def _with_document(self, path, work, timeout, load=None, close=True):
         """Loads path, runs work(document) and closes the document, all within
         timeout seconds: past it the office is killed (the session is then dead,
         see alive()). Returns (value of work, error text or None)."""
@@ -262,7 +262,7 @@ class OfficeSession:
         except Exception as e:
             error = "%s: %s" % (type(e).__name__, getattr(e, "Message", "") or str(e))
         finally:
-            if document is not None and not timed_out.is_set():
+            if close and document is not None and not timed_out.is_set():
                 try:
                     document.close(True)
                 except Exception:
@@ -291,6 +291,31 @@ class OfficeSession:
         result.update(found or {})
         result["load_seconds"] = round(time.monotonic() - began, 3)
         return result
+
+    def open_for_editing(self, path, timeout=DEFAULT_WORKBOOK_TIMEOUT):
+        """Opens the workbook for editing, as a user would, so LibreOffice puts its
+        lock file beside it. Returns the document; close it with close_document."""
+        holder = {}
+
+        def load(p):
+            return self.desktop.loadComponentFromURL(_file_url(p), "_blank", 0,
+                                                     _props(Hidden=True, MacroExecutionMode=0))
+
+        def keep(document):
+            holder["document"] = document
+            return document
+        # The document must stay open: load it without closing it afterwards.
+        _, error = self._with_document(path, keep, timeout, load=load, close=False)
+        if error:
+            raise OfficeError("could not open %s for editing: %s" % (path, error))
+        return holder["document"]
+
+    def close_document(self, document):
+        def work(_):
+            document.close(True)
+        _, error = self._with_document(None, work, DEFAULT_WORKBOOK_TIMEOUT, load=lambda _: None, close=False)
+        if error:
+            raise OfficeError("could not close a document: %s" % error)
 
     def convert(self, source, target, filter_name, timeout=DEFAULT_WORKBOOK_TIMEOUT):
         """Saves a copy of source as target in the format of filter_name."""
