@@ -15,6 +15,7 @@
 #include "platform/excelfile/LockFiles.h"
 #include "platform/excelfile/WorkbookFormats.h"
 #include "platform/excelfile/cfb/CompoundFile.h"
+#include "platform/excelfile/vba/CodePage.h"
 #include "platform/excelfile/ooxml/ZipPackage.h"
 
 namespace tolvarin::excelfile {
@@ -143,13 +144,17 @@ std::size_t WorkbookFile::Find(const std::string& name) const {
     return std::string::npos;
 }
 
-void WorkbookFile::EnsureProject() {
-    if (project_) return;
+std::vector<std::string> WorkbookFile::NewProjectSheetNames() const {
     std::vector<std::string> sheetNames;
     for (const auto& name : sheetCodeNames_)
         if (!name.empty()) sheetNames.push_back(name);
+    return sheetNames;
+}
+
+void WorkbookFile::EnsureProject() {
+    if (project_) return;
     try {
-        newStorage_ = vba::VbaProject::CreateStorage(workbookCodeName_, sheetNames, 1252);
+        newStorage_ = vba::VbaProject::CreateStorage(workbookCodeName_, NewProjectSheetNames(), 1252);
         project_ = vba::VbaProject::Read(*newStorage_);
     } catch (const Failure& failure) {
         newStorage_.reset();
@@ -178,6 +183,39 @@ void WorkbookFile::SetCode(std::size_t index, std::string code) {
     ++revision_;
 }
 
+// A project made here is Windows-1252 unless its names or code need another of
+// the Windows code pages; then the first that holds them all is taken, so the
+// text is kept rather than refused.
+void WorkbookFile::FitNewProjectCodePage() {
+    const auto& modules = project_->Modules();
+    auto fits = [&](int codePage) {
+        try {
+            for (const auto& module : modules) {
+                vba::EncodeCodePage(module.name, codePage);
+                vba::EncodeCodePage(module.code, codePage);
+            }
+            return true;
+        } catch (const Failure&) {
+            return false;
+        }
+    };
+    if (fits(project_->CodePage())) return;
+    for (int codePage : {1250, 1251, 1253, 1254, 1255, 1256, 1257, 1258, 874, 932, 936, 949, 950}) {
+        if (!fits(codePage)) continue;
+        const std::vector<vba::Module> made = modules;
+        cfb::Entry storage = vba::VbaProject::CreateStorage(workbookCodeName_, NewProjectSheetNames(), codePage);
+        vba::VbaProject project = vba::VbaProject::Read(storage);
+        for (std::size_t i = 0; i < made.size(); ++i) {
+            if (i >= project.Modules().size()) project.AddStandardModule();
+            project.Modules()[i].code = made[i].code;
+        }
+        newStorage_ = std::move(storage);
+        project_ = std::move(project);
+        ++revision_;
+        return;
+    }
+}
+
 void WorkbookFile::Save() {
     if (lockFile_)
         throw Failure(errors::kEngineFailure,
@@ -193,6 +231,7 @@ void WorkbookFile::Save() {
     CheckCanHoldProject();
     notes_.clear();
     try {
+        if (newStorage_) FitNewProjectCodePage();
         WriteChanges();
     } catch (const Failure& failure) {
         throw AboutFile(path_, failure);

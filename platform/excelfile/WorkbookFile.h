@@ -72,6 +72,8 @@ protected:
 
 private:
     void EnsureProject();
+    void FitNewProjectCodePage();
+    std::vector<std::string> NewProjectSheetNames() const;
     std::vector<vba::Module>& MutableComponents();
 };
 

@@ -170,6 +170,18 @@ TEST(EngineSave, TwiceGivesTheNextFreeNames) {
     EXPECT_EQ(saved.back().code, "Sub B()\r\nEnd Sub");
 }
 
+// A workbook's first project takes a code page that holds the macro's text.
+TEST(EngineSave, ANewProjectTakesACodePageThatHoldsTheText) {
+    TempFolder folder;
+    const std::string cyrillic = "Sub \xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82()\r\n"
+                                 "    MsgBox \"\xD0\x9C\xD0\xB8\xD1\x80\"\r\nEnd Sub";
+    for (const char* fixture : {"no-vba/empty.xls", "no-vba/empty.xltm"}) {
+        const std::string path = folder.Copy(fixture);
+        AddMacro(path, cyrillic);
+        EXPECT_EQ(Read(path).back().code, cyrillic) << fixture;
+    }
+}
+
 // A new project in a package gets its part, relationship, content type and code names.
 TEST(EngineSave, ANewProjectIsTiedIntoThePackage) {
     TempFolder folder;
