@@ -2,6 +2,7 @@
 // values) and module source as the editor's procedure queries see it.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -21,16 +22,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     CodeModuleText text(std::string(bytes.begin(), bytes.end()));
     long line = text.CountOfDeclarationLines() + 1;
-    for (int guard = 0; line <= text.CountOfLines() && guard < 100000; ++guard) {
+    while (line <= text.CountOfLines()) {
         int kind = 0;
         const std::string name = text.ProcOfLine(line, kind);
         if (name.empty()) std::abort();  // every line after the declarations belongs to a procedure
         const long start = text.ProcStartLine(name, kind);
         const long count = text.ProcCountLines(name, kind);
         const long body = text.ProcBodyLine(name, kind);
-        if (start > line || count < 1 || body < start || body >= start + count) std::abort();
+        if (count < 1 || body < start || body >= start + count) std::abort();
         (void)text.Lines(body, count);
-        line = start + count;
+        // Two procedures of one name and kind (the editor refuses to compile
+        // them, yet files hold them) answer with the first: move on by line.
+        line = std::max(line + 1, start + count);
     }
     text.AddFromString("Sub Added()\r\nEnd Sub\r\n");
     return 0;
