@@ -33,7 +33,11 @@ void SetSaveFaultForTesting(std::function<void(const std::string&)> hook) { Faul
 void SaveBeside(const std::string& path, const std::function<void(std::FILE*)>& write) {
     struct stat original {};
     if (::stat(path.c_str(), &original) != 0) throw SaveFailed(path, ErrnoText(errno));
-    const std::filesystem::path target(path);
+    // Through a symbolic link, the file it points to is the one to replace.
+    std::error_code error;
+    std::filesystem::path target = std::filesystem::canonical(path, error);
+    if (error) target = path;
+    const std::string finalPath = target.string();
     const std::string folder = target.parent_path().empty() ? "." : target.parent_path().string();
     // A hidden name in the same folder: the rename stays on one file system.
     std::string temporary = folder + "/.~tolvarin-" + target.filename().string() + "-XXXXXX";
@@ -64,7 +68,7 @@ void SaveBeside(const std::string& path, const std::function<void(std::FILE*)>& 
         const int closed = std::fclose(file);
         file = nullptr;
         if (closed != 0) throw SaveFailed(path, ErrnoText(errno));
-        if (::rename(temporary.c_str(), path.c_str()) != 0) throw SaveFailed(path, ErrnoText(errno));
+        if (::rename(temporary.c_str(), finalPath.c_str()) != 0) throw SaveFailed(path, ErrnoText(errno));
     } catch (const Failure& failure) {
         discard();
         const std::string text = failure.what();

@@ -259,14 +259,18 @@ TEST(EngineSave, NothingIsWrittenWithoutSave) {
     EXPECT_EQ(folder.Names().size(), 1u);
 }
 
-TEST(EngineSave, PermissionsAreKept) {
+TEST(EngineSave, PermissionsAndLinksAreKept) {
     TempFolder folder;
     const std::string path = folder.Copy("with-vba-ooxml/SimpleMacro.xlsm");
     ::chmod(path.c_str(), 0640);
-    AddMacro(path);
+    const std::string link = folder.Path() + "/link.xlsm";
+    std::filesystem::create_symlink(path, link);
+    AddMacro(link);
     struct stat info {};
     ::stat(path.c_str(), &info);
     EXPECT_EQ(info.st_mode & 07777, 0640u);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(Read(path).back().code, kMacro);
 }
 
 // A save that fails at any point leaves the original byte for byte and no file beside it.
