@@ -594,6 +594,10 @@ def part_write(args, results, reader, work):
 
 MACROBOOK = "with-vba-xls/49931.xls"
 MACRO_ENTRY = 2  # GetProductNumber: comment lines and a Select Case
+WIDE_MACROBOOK = ("with-vba-xls/44891.xls", "Cambia_Letras_rango_automatico")
+WIDE_TARGETS = [("wide-SquareMacro.xls", "with-vba-xls/SquareMacro.xls"),
+                ("wide-issue281.xlsm", "with-vba-ooxml/issue281.xlsm"),
+                ("wide-BlankSheetTypes.xls", "with-vba-xls/BlankSheetTypes.xls")]
 BATCH_WORKBOOKS = [
     ("SquareMacro.xls", "with-vba-xls/SquareMacro.xls"),
     ("BlankSheetTypes.xls", "with-vba-xls/BlankSheetTypes.xls"),
@@ -660,6 +664,30 @@ def part_batch(args, results, reader, work):
         problems += ["%s: %s" % (os.path.basename(path), p)
                      for p in check_added(before[path], reader.read(path), expected, expected_count=2)]
     results.check("batch: second run with unusable workbooks in the middle", problems)
+
+    # A macro with text a project's code page cannot hold: that workbook stays as it
+    # was (no empty module left), the others get the macro. The entry goes by name.
+    book, name = WIDE_MACROBOOK
+    status, shown, err = run_cli(args.cli, ["show", os.path.join(args.fixtures, book), name])
+    if status != 0 or not shown.strip():
+        results.check("batch: show %s %s" % (book, name), ["tolvarin-cli show exited with %s: %s" % (status, err)])
+        return
+    wide = normalise(shown)
+    targets = [prepare_copy(args, reader, work, n, f) for n, f in WIDE_TARGETS]
+    wide_before = {path: reader.read(path) for path in targets}
+    digest = sha256(targets[1])
+    status, out, err = run_cli(args.cli, ["apply", os.path.join(args.fixtures, book), name] + targets + ["--yes"])
+    problems = []
+    if status != 1:
+        problems.append("tolvarin-cli apply exited with %s, expected 1:\n%s" % (status, (out + err).strip()))
+    if sha256(targets[1]) != digest:
+        problems.append("%s changed although the macro's text does not fit its code page"
+                        % os.path.basename(targets[1]))
+    for path in (targets[0], targets[2]):
+        problems += ["%s: %s" % (os.path.basename(path), p)
+                     for p in check_added(wide_before[path], reader.read(path), wide)]
+    results.check("batch: %s %r (non-ASCII text) over projects in cp1252, cp932 and Mac Roman" % (book, name),
+                  problems)
 
 
 # --- main -----------------------------------------------------------------------
