@@ -334,6 +334,9 @@ WRITE_CASES = [
      "with-vba-ooxml/0-www-crossref-org.lib.rivier.edu_education-files_suffix-generator.xlsm", SOURCE_WIDE, "added"),
     ("testVarious.xlsb", "with-vba-ooxml/testVarious.xlsb", SOURCE_WIDE, "added"),
     ("empty.xltm", "no-vba/empty.xltm", SOURCE_WIDE, "added"),
+    ("SimpleMacro-as-template.xltm", "@retype:xltm:with-vba-ooxml/SimpleMacro.xlsm", SOURCE_WIDE, "added"),
+    ("SimpleMacro-as-addin.xlam", "@retype:xlam:with-vba-ooxml/SimpleMacro.xlsm", SOURCE_WIDE, "added"),
+    ("empty-as-addin.xlam", "@retype:xlam:no-vba/empty.xltm", SOURCE_WIDE, "added"),
     ("made-by-libreoffice.xlsm", "@xlsm-from:no-vba/55640.xlsx", SOURCE_WIDE, "added"),
     ("55640.xlsx", "no-vba/55640.xlsx", SOURCE_WIDE, "refused"),
     ("Test_LotsOfSheets.xlsx", "no-vba/Test_LotsOfSheets.xlsx", SOURCE_WIDE, "refused"),
@@ -485,9 +488,32 @@ def prepare_copy(args, reader, work, name, fixture):
         # A macro-enabled package without a project, as another program writes one.
         reader.session_convert(os.path.join(args.fixtures, fixture[len("@xlsm-from:"):]), target,
                                "Calc MS Excel 2007 VBA XML")
+    elif fixture.startswith("@retype:"):
+        kind, source = fixture[len("@retype:"):].split(":", 1)
+        retype_package(os.path.join(args.fixtures, source), target, PACKAGE_TYPES[kind])
     else:
         shutil.copyfile(os.path.join(args.fixtures, fixture), target)
     return target
+
+
+PACKAGE_TYPES = {"xlam": "application/vnd.ms-excel.addin.macroEnabled.main+xml",
+                 "xltm": "application/vnd.ms-excel.template.macroEnabled.main+xml"}
+WORKBOOK_TYPE = re.compile(r"application/vnd\.(ms-excel|openxmlformats-officedocument\.spreadsheetml)"
+                           r"\.(sheet|template|addin)[A-Za-z.]*\.main\+xml")
+
+
+def retype_package(source, target, content_type):
+    """A copy of a workbook package whose workbook part has another content type:
+    an add-in or a template is the same package with another type."""
+    with zipfile.ZipFile(source) as a, zipfile.ZipFile(target, "w") as b:
+        for info in a.infolist():
+            content = a.read(info.filename)
+            if info.filename == "[Content_Types].xml":
+                text, count = WORKBOOK_TYPE.subn(content_type, content.decode("utf-8"))
+                if count != 1:
+                    raise ValueError("%s: no single workbook content type" % source)
+                content = text.encode("utf-8")
+            b.writestr(info, content, compress_type=info.compress_type)
 
 
 def expected_text_of(source):
