@@ -91,7 +91,10 @@ Form1::Form1(Form1Services services, QWidget* parent)
     wireHandlers();
 }
 
-Form1::~Form1() = default;
+Form1::~Form1() {
+    // The list's handlers refer to the context, which goes before the widgets do.
+    delete listEvents_;
+}
 
 void Form1::buildControls() {
     ListView1->setObjectName("ListView1");
@@ -105,7 +108,6 @@ void Form1::buildControls() {
     Combo1->setObjectName("Combo1");
     Label1->setBuddy(Text1);
     Label2->setBuddy(Combo1);
-    PushButton1->setToolTip("Choose the workbook that holds the macro");
 
     auto* listButtons = new QVBoxLayout;
     for (QPushButton* button : {PushButton3, PushButton6, PushButton5, PushButton8}) listButtons->addWidget(button);
