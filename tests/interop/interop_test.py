@@ -222,6 +222,10 @@ def compare_read(ours, lo):
     lo_standard = sorted(name for name, m in theirs.items() if m["type"] == "standard")
     if our_standard != lo_standard:
         problems.append("standard modules: ours %r, LibreOffice's %r" % (our_standard, lo_standard))
+    our_forms = sorted(c["name"] for c in ours if c["type"] == 3)
+    lo_forms = sorted(name for name, m in theirs.items() if m["type"] == "form")
+    if our_forms != lo_forms:
+        problems.append("forms: ours %r, LibreOffice's %r" % (our_forms, lo_forms))
     for c in ours:
         m = theirs.get(c["name"])
         if m is None:
