@@ -754,6 +754,7 @@ def main():
         print(results.closing_line())
         return SKIP
 
+    lo_reader.stop_on_signals()
     began = time.monotonic()
     work = tempfile.mkdtemp(prefix="tolvarin-interop-%s-" % args.part)
     reader = TestReader()

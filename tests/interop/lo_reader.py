@@ -477,6 +477,15 @@ def read_many(paths, timeout=DEFAULT_WORKBOOK_TIMEOUT, cells=True, log=sys.stder
         return results, reader.info()
 
 
+def stop_on_signals():
+    """A terminated run still stops its office and removes its profile: the
+    signal becomes SystemExit, which runs every clean-up on the way out."""
+    def leave(number, _frame):
+        raise SystemExit(128 + number)
+    for number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        signal.signal(number, leave)
+
+
 def main(argv):
     import argparse
     parser = argparse.ArgumentParser(description="Read workbooks with LibreOffice and print JSON.")
@@ -489,6 +498,7 @@ def main(argv):
     if not import_uno():
         sys.stderr.write("lo_reader: LibreOffice's Python bridge (python3-uno) is not available\n")
         return 3
+    stop_on_signals()
     try:
         results, info = read_many(args.workbooks, timeout=args.timeout, cells=not args.no_cells)
     except OfficeError as e:
