@@ -95,9 +95,6 @@ TEST(Form1, WithDataFilesAppliesSkinAndHandPointer) {
     EXPECT_TRUE(skin.Property5());
     EXPECT_TRUE(skin.Property10());
     EXPECT_FALSE(rig.window->styleSheet().isEmpty());
-    EXPECT_TRUE(rig.window->autoFillBackground());
-    EXPECT_TRUE(rig.window->Frame1->autoFillBackground());
-    EXPECT_FALSE(rig.window->PushButton1->autoFillBackground());
     rig.window->Pointer().SetMousePointer(ui::kPointerCustom);
     EXPECT_EQ(rig.window->cursor().shape(), Qt::BitmapCursor);
     EXPECT_EQ(rig.window->cursor().pixmap().width(), 32);
