@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """LibreOffice as the independent reader of the workbooks tolvarin-cli reads and writes.
 
-    interop_test.py --cli PATH --fixtures DIR --part read|write|batch [--keep]
+    interop_test.py --cli PATH --fixtures DIR --part read|write|batch|samples [--data DIR] [--keep]
 
 read   the standard modules and their code that `tolvarin-cli modules` shows
        equal what LibreOffice imports from the same files;
@@ -720,12 +720,44 @@ def part_batch(args, results, reader, work):
                   problems)
 
 
+# --- part d: the shipped samples ------------------------------------------------
+
+SAMPLE_ENTRY = "FormatHeaderRow"
+
+
+def part_samples(args, results, reader, work):
+    """The program's own samples, changed with its own sample macro workbook."""
+    macrobook = os.path.join(args.data, "Macro", "Book1.xls")
+    samples = os.path.join(args.data, "Samples")
+    if not os.path.isfile(macrobook) or not os.path.isdir(samples):
+        results.check("samples: data files", ["no Macro/Book1.xls or Samples/ in %s" % args.data])
+        return
+    status, shown, err = run_cli(args.cli, ["show", macrobook, SAMPLE_ENTRY])
+    if status != 0 or not shown.strip():
+        results.check("samples: show %s" % SAMPLE_ENTRY, ["tolvarin-cli show exited with %s: %s" % (status, err)])
+        return
+    expected = normalise(shown)
+    paths = []
+    for name in sorted(os.listdir(samples)):
+        target = os.path.join(work, name)
+        shutil.copyfile(os.path.join(samples, name), target)
+        paths.append(target)
+    before = {path: reader.read(path) for path in paths}
+    status, out, err = run_cli(args.cli, ["apply", macrobook, SAMPLE_ENTRY] + paths + ["--yes"])
+    results.check("samples: apply %s over %d samples" % (SAMPLE_ENTRY, len(paths)),
+                  [] if status == 0 else ["tolvarin-cli apply exited with %s:\n%s" % (status, (out + err).strip())])
+    for path in paths:
+        results.check("samples: %s holds the macro" % os.path.basename(path),
+                      check_added(before[path], reader.read(path), expected))
+
+
 # --- main -----------------------------------------------------------------------
 
 PARTS = {
     "read": (["modules"], part_read),
     "write": (["add-module"], part_write),
     "batch": (["list", "show", "apply"], part_batch),
+    "samples": (["show", "apply"], part_samples),
 }
 
 
@@ -734,6 +766,7 @@ def main():
     parser.add_argument("--cli", required=True, help="path of tolvarin-cli")
     parser.add_argument("--fixtures", required=True, help="the fixtures folder")
     parser.add_argument("--part", required=True, choices=sorted(PARTS))
+    parser.add_argument("--data", default="", help="the program folder's data (samples part)")
     parser.add_argument("--keep", action="store_true", help="keep the work folder")
     args = parser.parse_args()
     results = Results()
