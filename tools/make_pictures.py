@@ -2,7 +2,7 @@
 """Draws the program folder's pointer pictures: the hand pointer HAND-M.CUR shown
 over the buttons, and drag.ico shown while a list row is carried.
 
-Run from anywhere: python3 data/tools/make_pictures.py. The pictures are drawn
+Run from anywhere: python3 tools/make_pictures.py. The pictures are drawn
 from the character maps below ('#' black, '.' white, 'o' accent, ' ' clear) and
 written as 32-bit icon resources with their AND masks."""
 import os
@@ -102,7 +102,7 @@ def resource(kind, images):
 
 
 def main():
-    data = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+    data = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "data")
     with open(os.path.join(data, "HAND-M.CUR"), "wb") as f:
         f.write(resource(2, [(32, rows_of(HAND, 32), 6, 0)]))
     with open(os.path.join(data, "drag.ico"), "wb") as f:
