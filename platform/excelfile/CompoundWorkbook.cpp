@@ -65,16 +65,26 @@ private:
         project_->WriteInto(project);
         std::vector<std::uint8_t> workbookStream;
         cfb::Entry* workbook = root_.Find("Workbook");
-        if (creating) workbookStream = biff::LinkVbaProject(workbook->data, workbookCodeName_, sheetCodeNames_);
+        // A project Excel saved without an ObProj record (one holding only empty document
+        // modules) is ignored on opening; once it holds a module the record must be there.
+        const bool link = creating || !info_.hasObProj;
+        if (creating) {
+            workbookStream = biff::LinkVbaProject(workbook->data, workbookCodeName_, sheetCodeNames_);
+        } else if (link) {
+            std::vector<std::string> sheetNames;
+            for (const auto& sheet : info_.sheets) sheetNames.push_back(sheet.codeName);
+            workbookStream = biff::LinkVbaProject(workbook->data, ExistingWorkbookModule(), sheetNames);
+        }
 
-        Undo undo = StripForWrite(project, workbookStream, creating);
+        Undo undo = StripForWrite(project, workbookStream, creating, link);
         try {
             SaveBeside(path_, [&](std::FILE* file) { cfb::WriteCompoundFile(root_, file, path_); });
         } catch (...) {
-            Restore(undo, workbookStream, creating);
+            Restore(undo, workbookStream, creating, link);
             throw;
         }
         project_ = vba::VbaProject::Read(*root_.Find(kProjectStorage));
+        if (link) info_ = biff::ReadWorkbookGlobals(root_.Find("Workbook")->data);
         if (wasSigned)
             notes_.push_back("The VBA project of \"" + path_ +
                              "\" was digitally signed; the signature no longer matched the changed project and was removed.");
@@ -87,16 +97,29 @@ private:
 
     // Puts the new project storage and Workbook stream into the tree and takes the
     // signature streams out; returns what is needed to put it all back.
-    Undo StripForWrite(cfb::Entry& project, std::vector<std::uint8_t>& workbookStream, bool creating) {
+    // The workbook's document module in a project read from the file: the one named by
+    // the workbook's CodeName, or else the document module no sheet claims.
+    std::string ExistingWorkbookModule() const {
+        if (!info_.codeName.empty()) return info_.codeName;
+        for (const auto& module : project_->Modules()) {
+            if (module.type != 100) continue;
+            const bool sheet = std::any_of(info_.sheets.begin(), info_.sheets.end(),
+                                           [&](const biff::SheetInfo& s) { return s.codeName == module.name; });
+            if (!sheet) return module.name;
+        }
+        return "ThisWorkbook";
+    }
+
+    Undo StripForWrite(cfb::Entry& project, std::vector<std::uint8_t>& workbookStream, bool creating, bool link) {
         Undo undo;
         if (creating) {
             root_.children.push_back(std::move(project));
-            std::swap(root_.Find("Workbook")->data, workbookStream);
         } else {
             cfb::Entry* current = root_.Find(kProjectStorage);
             undo.oldProject = std::move(*current);
             *current = std::move(project);
         }
+        if (link) std::swap(root_.Find("Workbook")->data, workbookStream);
         for (std::size_t i = 0, original = 0; i < root_.children.size(); ++original) {
             if (IsSignatureStream(root_.children[i])) {
                 undo.signatures.emplace_back(original, std::move(root_.children[i]));
@@ -108,15 +131,14 @@ private:
         return undo;
     }
 
-    void Restore(Undo& undo, std::vector<std::uint8_t>& workbookStream, bool creating) {
+    void Restore(Undo& undo, std::vector<std::uint8_t>& workbookStream, bool creating, bool link) {
         for (auto& [at, entry] : undo.signatures)
             root_.children.insert(root_.children.begin() + static_cast<std::ptrdiff_t>(at), std::move(entry));
-        if (creating) {
+        if (link) std::swap(root_.Find("Workbook")->data, workbookStream);
+        if (creating)
             std::erase_if(root_.children, [](const cfb::Entry& e) { return e.name == kProjectStorage; });
-            std::swap(root_.Find("Workbook")->data, workbookStream);
-        } else {
+        else
             *root_.Find(kProjectStorage) = std::move(*undo.oldProject);
-        }
     }
 
     cfb::Entry root_;

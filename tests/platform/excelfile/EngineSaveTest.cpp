@@ -8,6 +8,7 @@
 #include "EngineTestSupport.h"
 #include "platform/excelfile/ExcelFileEngine.h"
 #include "platform/excelfile/SafeSave.h"
+#include "platform/excelfile/biff/WorkbookStream.h"
 
 namespace tolvarin::excelfile {
 namespace {
@@ -76,7 +77,8 @@ TEST(EngineSave, RoundTripsKeepEverythingButTheProject) {
         {"with-vba-xls/SimpleMacro.xls", xlsProject},
         {"with-vba-xls/39234.xls", xlsProject},
         {"with-vba-xls/ex42570-20305.xls", xlsProject},
-        {"with-vba-xls/Test_git_issue_642.xls", xlsProject},
+        // A project without an ObProj record: the record is added once the project holds a module.
+        {"with-vba-xls/Test_git_issue_642.xls", xlsNewProject},
         {"with-vba-xls/59830.xls", xlsProject},
         {"with-vba-xls/60273.xls", xlsProject},
         {"with-vba-xls/BlankSheetTypes.xls", xlsProject},
@@ -119,6 +121,8 @@ TEST(EngineSave, RoundTripsKeepEverythingButTheProject) {
         EXPECT_EQ(after.back().code, kMacro);
 
         const auto contentsAfter = Contents(path);
+        if (auto workbook = contentsAfter.find("/Workbook"); workbook != contentsAfter.end())
+            EXPECT_TRUE(biff::ReadWorkbookGlobals(workbook->second).hasObProj) << "the project is not announced";
         auto mayChange = [&](const std::string& name) {
             for (const auto& prefix : c.mayChange)
                 if (StartsWith(name, prefix)) return true;
