@@ -8,15 +8,7 @@
 
 namespace tolvarin {
 
-namespace {
-
-template <typename T>
-T& Need(const std::shared_ptr<T>& object) {
-    if (!object) throw Failure(errors::kObjectNotSet, "Object variable or With block variable not set");
-    return *object;
-}
-
-}  // namespace
+using excelfile::Need;
 
 std::string DoneMessage(long long changed, long long notChanged) {
     if (notChanged == 0) return "Done.";

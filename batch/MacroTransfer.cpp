@@ -9,11 +9,7 @@ namespace tolvarin {
 
 namespace {
 
-template <typename T>
-T& Need(const std::shared_ptr<T>& object) {
-    if (!object) throw Failure(errors::kObjectNotSet, "Object variable or With block variable not set");
-    return *object;
-}
+using excelfile::Need;
 
 std::string SelectedMacroCode(AppContext& form) {
     long item = static_cast<long>(form.Combo1->ListIndex()) + 1;  // MacroCodes is counted from 1

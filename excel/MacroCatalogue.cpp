@@ -11,11 +11,7 @@ namespace {
 
 std::string ThroughEndStatement(const std::string& text);
 
-template <typename T>
-T& Need(const std::shared_ptr<T>& object) {
-    if (!object) throw Failure(errors::kObjectNotSet, "Object variable or With block variable not set");
-    return *object;
-}
+using excelfile::Need;
 
 // Reads the procedures of one standard module. The first failure finishes the
 // module: a code module that cannot be read would otherwise fail on every pass of

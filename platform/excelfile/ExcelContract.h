@@ -95,6 +95,14 @@ public:
     virtual void Quit() = 0;
 };
 
+// A call on an object the caller does not hold fails the way an unset object
+// variable does, so a row or step without its workbook is reported, never acted on.
+template <typename T>
+T& Need(const std::shared_ptr<T>& object) {
+    if (!object) throw Failure(errors::kObjectNotSet, "Object variable or With block variable not set");
+    return *object;
+}
+
 // Creates a new, separate instance each time, or throws.
 class ExcelFactory {
 public:

@@ -6,30 +6,12 @@
 
 #include "app/SampleFiles.h"
 #include "platform/ui/PlainControls.h"
-#include "support/ScriptedPrompts.h"
+#include "app/Form1TestKit.h"
 
 namespace tolvarin {
 namespace {
 
 namespace fs = std::filesystem;
-
-class MapSettings : public settings::SettingsStore {
-public:
-    std::map<std::string, std::string> values;
-    std::string Get(const std::string& key, const std::string& defaultText) override {
-        auto it = values.find(key);
-        return it == values.end() ? defaultText : it->second;
-    }
-    void Save(const std::string& key, const std::string& text) override { values[key] = text; }
-};
-
-class RecordingShell : public shell::Shell {
-public:
-    std::vector<std::string> opened;
-    void OpenAddress(const std::string& url) override { opened.push_back(url); }
-    void OpenFolder(const std::string& path) override { opened.push_back(path); }
-    bool IsSpreadsheetProgramRunning() override { return false; }
-};
 
 class SampleFilesTest : public ::testing::Test {
 protected:
@@ -54,8 +36,8 @@ protected:
     ui::PlainTextBox text;
     ui::PlainComboBox combo;
     testing::ScriptedPrompts prompts;
-    MapSettings settings;
-    RecordingShell shell;
+    testing::MemorySettingsStore settings;
+    testing::RecordingShell shell;
     AppContext form;
 };
 
@@ -90,7 +72,7 @@ TEST_F(SampleFilesTest, RecordedSamplesAreAddedOnceAndMissingOnesSkipped) {
     EXPECT_EQ(list.Rows(), (std::vector<std::string>{Sample("inventaire é.xlsm"), Sample("Inventaire é.xlsm")}));
     ASSERT_EQ(prompts.shown.size(), 2u);
     EXPECT_EQ(prompts.shown[1].text, kOpenSamplesFolderQuestion);
-    EXPECT_EQ(shell.opened, (std::vector<std::string>{folder.string() + "/Samples/"}));
+    EXPECT_EQ(shell.folders, (std::vector<std::string>{folder.string() + "/Samples/"}));
 }
 
 TEST_F(SampleFilesTest, NoRecordingAddsNothingButStillAsks) {

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "platform/excelfile/Utf8.h"
+
 namespace tolvarin::excelfile::ooxml::xml {
 
 namespace {
@@ -170,25 +172,6 @@ std::string Escape(const std::string& value) {
     return out;
 }
 
-namespace {
-void AppendUtf8(std::string& out, std::uint32_t code) {
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x110000) {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-}  // namespace
 
 std::string Unescape(const std::string& value) {
     std::string out;

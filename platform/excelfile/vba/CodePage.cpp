@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/Failure.h"
+#include "platform/excelfile/Utf8.h"
 
 namespace tolvarin::excelfile::vba {
 
@@ -49,24 +50,6 @@ public:
 private:
     iconv_t cd_;
 };
-
-void AppendUtf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // Reads one code point; returns 0xFFFFFFFF for a malformed sequence (and skips one byte).
 char32_t NextCodePoint(const std::string& s, std::size_t& i) {
