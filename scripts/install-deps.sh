@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(build-essential cmake pkg-config qt6-base-dev libgsf-1-dev libzip-dev
           libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev)
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(libreoffice-calc python3-uno xvfb xauth)
+  packages+=(libreoffice-calc python3-uno)
 fi
 missing=()
 for p in "${packages[@]}"; do
@@ -15,5 +15,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   sudo_cmd=""
   [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
   $sudo_cmd apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}"
 fi
