@@ -98,8 +98,17 @@ std::optional<std::size_t> ElementEnd(const std::string& text, const StartTag& t
     return std::nullopt;
 }
 
-std::vector<std::pair<std::string, std::string>> Attributes(const std::string& text, const StartTag& tag) {
-    std::vector<std::pair<std::string, std::string>> result;
+namespace {
+
+// Where each attribute of a start tag stands: its name and its raw value's span.
+struct AttributeSpan {
+    std::string name;
+    std::size_t valueBegin;
+    std::size_t valueEnd;
+};
+
+std::vector<AttributeSpan> AttributeSpans(const std::string& text, const StartTag& tag) {
+    std::vector<AttributeSpan> result;
     std::size_t i = tag.begin + 1 + tag.qualifiedName.size();
     const std::size_t stop = tag.end - 1;
     while (i < stop) {
@@ -115,9 +124,18 @@ std::vector<std::pair<std::string, std::string>> Attributes(const std::string& t
         char quote = text[i++];
         std::size_t valueEnd = text.find(quote, i);
         if (valueEnd == std::string::npos || valueEnd > stop) break;
-        result.emplace_back(name, Unescape(text.substr(i, valueEnd - i)));
+        result.push_back({std::move(name), i, valueEnd});
         i = valueEnd + 1;
     }
+    return result;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> Attributes(const std::string& text, const StartTag& tag) {
+    std::vector<std::pair<std::string, std::string>> result;
+    for (const auto& span : AttributeSpans(text, tag))
+        result.emplace_back(span.name, Unescape(text.substr(span.valueBegin, span.valueEnd - span.valueBegin)));
     return result;
 }
 
@@ -137,22 +155,8 @@ std::optional<std::string> AttributeByLocalName(const std::string& text, const S
 std::string SetAttribute(const std::string& text, const StartTag& tag, const std::string& name,
                          const std::string& value) {
     const std::string escaped = Escape(value);
-    // Find the attribute's value span, if the attribute is there.
-    std::size_t i = tag.begin + 1 + tag.qualifiedName.size();
-    const std::size_t stop = tag.end - 1;
-    while (i < stop) {
-        while (i < stop && (IsSpace(text[i]) || text[i] == '/')) ++i;
-        std::size_t nameBegin = i;
-        while (i < stop && text[i] != '=' && !IsSpace(text[i])) ++i;
-        std::string key = text.substr(nameBegin, i - nameBegin);
-        while (i < stop && text[i] != '"' && text[i] != '\'') ++i;
-        if (i >= stop) break;
-        char quote = text[i++];
-        std::size_t valueEnd = text.find(quote, i);
-        if (valueEnd == std::string::npos || valueEnd > stop) break;
-        if (key == name) return text.substr(0, i) + escaped + text.substr(valueEnd);
-        i = valueEnd + 1;
-    }
+    for (const auto& span : AttributeSpans(text, tag))
+        if (span.name == name) return text.substr(0, span.valueBegin) + escaped + text.substr(span.valueEnd);
     const std::size_t insertAt = tag.begin + 1 + tag.qualifiedName.size();
     return text.substr(0, insertAt) + " " + name + "=\"" + escaped + "\"" + text.substr(insertAt);
 }
