@@ -31,12 +31,6 @@ void BuildMixedTree(TempTree& tree) {
     tree.Folder("empty");
 }
 
-Rows Relative(const Rows& rows, const TempTree& tree) {
-    Rows out;
-    for (const auto& row : rows) out.push_back(row.rfind(tree.Path(), 0) == 0 ? "R" + row.substr(tree.Path().size()) : row);
-    return out;
-}
-
 class PushButton6Test : public ::testing::Test {
 protected:
     void Click(const std::string& extension, const std::string& folder) {
@@ -69,7 +63,7 @@ TEST_F(PushButton6Test, AddsTheMatchingFilesOfTheWholeTreeFolderByFolder) {
     for (const auto& c : cases) {
         test.list.Clear();
         Click(c.extension, tree.Path());
-        EXPECT_EQ(Relative(test.list.Rows(), tree), c.rows) << c.extension;
+        EXPECT_EQ(tree.Relative(test.list.Rows()), c.rows) << c.extension;
         EXPECT_EQ(test.pointer.MousePointer(), ui::kPointerDefault);
     }
     EXPECT_TRUE(test.prompts.Reports().empty());
@@ -94,7 +88,7 @@ TEST_F(PushButton6Test, RemembersExtensionAndFolderForTheNextClick) {
     EXPECT_EQ(test.settings.values["Extension"], "*");
     EXPECT_EQ(test.settings.values["LastFolder"], tree.Path());
     // The same folder scanned twice lists its files twice.
-    EXPECT_EQ(Relative(test.list.Rows(), tree), (Rows{"R/a.xls", "R/a.xls"}));
+    EXPECT_EQ(tree.Relative(test.list.Rows()), (Rows{"R/a.xls", "R/a.xls"}));
 }
 
 TEST_F(PushButton6Test, CancelsLeaveTheListAndPointerAlone) {
@@ -125,7 +119,7 @@ TEST_F(PushButton6Test, AFailingFolderOrFileCostsOnlyItselfAndThePointerComesBac
     Click("xls", tree.Path());
     // The failed attribute test is reported and, as the resume rule has it, the
     // row it guards is still added.
-    EXPECT_EQ(Relative(test.list.Rows(), tree),
+    EXPECT_EQ(tree.Relative(test.list.Rows()),
               (Rows{"R/.ro.xls", "R/a.xls", "R/b.XLS", "R/linked.xls", "R/readonly.xls", "R/x..xls", "R/.hid/h.xls",
                     "R/Données/f.xls", "R/報告/g.xls", "R/sub/deeper/e.xls"}));
     EXPECT_EQ(test.prompts.Reports(),
@@ -152,7 +146,7 @@ TEST_F(PushButton6Test, ARootLikeFolderGivesSingleSeparators) {
     tree.File("sub/b.xls");
     // The root comes from the dialog with its separator; the scan then doubles it.
     AddFolderFiles(test.form, tree.Path() + "/", "*.xls", kPushButton6Location);
-    EXPECT_EQ(Relative(test.list.Rows(), tree), (Rows{"R/a.xls", "R/sub/b.xls"}));
+    EXPECT_EQ(tree.Relative(test.list.Rows()), (Rows{"R/a.xls", "R/sub/b.xls"}));
 }
 
 TEST_F(PushButton6Test, WhileTheScanRunsRemovalAndClearDoNothingButDropsAct) {

@@ -21,12 +21,6 @@ using testing::TempTree;
 using testing::TestForm;
 using Rows = std::vector<std::string>;
 
-Rows Relative(const Rows& rows, const TempTree& tree) {
-    Rows out;
-    for (const auto& row : rows) out.push_back(row.rfind(tree.Path(), 0) == 0 ? "R" + row.substr(tree.Path().size()) : row);
-    return out;
-}
-
 class DragAndDropTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -75,7 +69,7 @@ TEST_F(DragAndDropTest, WhatEachDropAppends) {
     for (const auto& c : cases) {
         test.list.Clear();
         Drop(c.dropped);
-        EXPECT_EQ(Relative(test.list.Rows(), tree), c.rows) << c.what;
+        EXPECT_EQ(tree.Relative(test.list.Rows()), c.rows) << c.what;
     }
     EXPECT_TRUE(test.prompts.shown.empty());
 }
@@ -83,7 +77,7 @@ TEST_F(DragAndDropTest, WhatEachDropAppends) {
 TEST_F(DragAndDropTest, ADropIgnoresTheBusyPointerAndLeavesItAlone) {
     test.pointer.SetMousePointer(ui::kPointerBusy);
     Drop({"two"});
-    EXPECT_EQ(Relative(test.list.Rows(), tree), Rows{"R/two/c.xlsm"});
+    EXPECT_EQ(tree.Relative(test.list.Rows()), Rows{"R/two/c.xlsm"});
     EXPECT_EQ(test.pointer.MousePointer(), ui::kPointerBusy);
 }
 
@@ -93,7 +87,7 @@ TEST_F(DragAndDropTest, AFolderThatCannotBeListedIsReportedAndTheDropGoesOn) {
     fs::ScopedFileSystem installed(injected);
 
     Drop({"one", "loose.txt"});
-    EXPECT_EQ(Relative(test.list.Rows(), tree), (Rows{"R/one/.ro", "R/one/a.xls", "R/one/notes.txt", "R/loose.txt"}));
+    EXPECT_EQ(tree.Relative(test.list.Rows()), (Rows{"R/one/.ro", "R/one/a.xls", "R/one/notes.txt", "R/loose.txt"}));
     EXPECT_EQ(test.prompts.Reports(),
               Rows{ErrorReportText("Permission denied: " + tree.Path("one/sub/"), kDragDropLocation, 122)});
 }
@@ -130,7 +124,7 @@ TEST_F(WindowDropTest, FilesAndFoldersFromAFileManagerFillTheList) {
     std::unique_ptr<QMimeData> data(Files({tree.Path("loose.txt"), tree.Path("two"), tree.Path("Données.xls")}));
     EXPECT_TRUE(DragEnterAccepted(*data));
     DropOn(*data);
-    EXPECT_EQ(Relative(rig.Rows(), tree), (Rows{"R/loose.txt", "R/two/c.xlsm", "R/Données.xls"}));
+    EXPECT_EQ(tree.Relative(rig.Rows()), (Rows{"R/loose.txt", "R/two/c.xlsm", "R/Données.xls"}));
 }
 
 TEST_F(WindowDropTest, DraggedTextIsRefusedAndAddsNothing) {

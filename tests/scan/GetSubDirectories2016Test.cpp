@@ -17,17 +17,6 @@ using testing::TempTree;
 using testing::TestForm;
 using Names = std::vector<std::string>;
 
-// The collection with the tree's root written as "R/".
-Names Relative(const FolderCollection& folders, const TempTree& tree) {
-    Names out;
-    for (const auto& folder : folders) {
-        std::string text = folder;
-        if (text.rfind(tree.Path(), 0) == 0) text = "R" + text.substr(tree.Path().size());
-        out.push_back(text);
-    }
-    return out;
-}
-
 FolderCollection Start(const TempTree& tree) { return {tree.Path() + "/"}; }
 
 class GetSubDirectories2016Test : public ::testing::Test {
@@ -45,20 +34,20 @@ TEST_F(GetSubDirectories2016Test, AddsFoldersLevelByLevelGroupedByParent) {
 
     FolderCollection all = Start(tree);
     GetSubDirectories2016(test.form, all, true);
-    EXPECT_EQ(Relative(all, tree), (Names{"R/", "R/a/", "R/b/", "R/c/", "R/a/a1/", "R/b/b1/", "R/b/b2/", "R/b/b2/deep/"}));
+    EXPECT_EQ(tree.Relative(all), (Names{"R/", "R/a/", "R/b/", "R/c/", "R/a/a1/", "R/b/b1/", "R/b/b2/", "R/b/b2/deep/"}));
 
     FolderCollection direct = Start(tree);
     GetSubDirectories2016(test.form, direct, false);
-    EXPECT_EQ(Relative(direct, tree), (Names{"R/", "R/a/", "R/b/", "R/c/"}));
+    EXPECT_EQ(tree.Relative(direct), (Names{"R/", "R/a/", "R/b/", "R/c/"}));
 
     // Several start folders: each level keeps the order of the parents.
     FolderCollection two = {tree.Path("b/"), tree.Path("a/")};
     GetSubDirectories2016(test.form, two, true);
-    EXPECT_EQ(Relative(two, tree), (Names{"R/b/", "R/a/", "R/b/b1/", "R/b/b2/", "R/a/a1/", "R/b/b2/deep/"}));
+    EXPECT_EQ(tree.Relative(two), (Names{"R/b/", "R/a/", "R/b/b1/", "R/b/b2/", "R/a/a1/", "R/b/b2/deep/"}));
 
     FolderCollection leaf = {tree.Path("c/")};
     GetSubDirectories2016(test.form, leaf, true);
-    EXPECT_EQ(Relative(leaf, tree), Names{"R/c/"});
+    EXPECT_EQ(tree.Relative(leaf), Names{"R/c/"});
     EXPECT_TRUE(test.prompts.shown.empty());
 }
 
@@ -68,7 +57,7 @@ TEST_F(GetSubDirectories2016Test, KeepsUnicodeHiddenAndQuestionMarkNamesAndSkips
 
     FolderCollection folders = Start(tree);
     GetSubDirectories2016(test.form, folders, true);
-    EXPECT_EQ(Relative(folders, tree),
+    EXPECT_EQ(tree.Relative(folders),
               (Names{"R/", "R/.hidden/", "R/a?b/", "R/Données/", "R/plain/", "R/報告/", "R/.hidden/inner/",
                      "R/a?b/inner/", "R/Données/inner/", "R/plain/inner/", "R/報告/inner/"}));
 }
@@ -88,7 +77,7 @@ TEST_F(GetSubDirectories2016Test, SkipsHiddenSystemFoldersWithTheirContentsButNe
 
     FolderCollection folders = Start(tree);
     GetSubDirectories2016(test.form, folders, true);
-    EXPECT_EQ(Relative(folders, tree), (Names{"R/", "R/sys23/", "R/sys54/", "R/sys23/inner/", "R/sys54/inner/"}));
+    EXPECT_EQ(tree.Relative(folders), (Names{"R/", "R/sys23/", "R/sys54/", "R/sys23/inner/", "R/sys54/inner/"}));
 
     FolderCollection root = {"/"};
     GetSubDirectories2016(test.form, root, false);
@@ -104,7 +93,7 @@ TEST_F(GetSubDirectories2016Test, LinkedFoldersAreListedButNeverDescendedTwice) 
 
     FolderCollection folders = Start(tree);
     GetSubDirectories2016(test.form, folders, true);
-    EXPECT_EQ(Relative(folders, tree), (Names{"R/", "R/a/", "R/l/", "R/a/x/", "R/a/x/up/"}));
+    EXPECT_EQ(tree.Relative(folders), (Names{"R/", "R/a/", "R/l/", "R/a/x/", "R/a/x/up/"}));
 }
 
 TEST_F(GetSubDirectories2016Test, UnlistableFoldersDropOutWithoutAMessage) {
@@ -126,7 +115,7 @@ TEST_F(GetSubDirectories2016Test, UnlistableFoldersDropOutWithoutAMessage) {
     GetSubDirectories2016(test.form, folders, true);
     // "partly" keeps the subfolder it listed before failing; "odd" failed another
     // way and stays, without its subfolders.
-    EXPECT_EQ(Relative(folders, tree), (Names{"R/", "R/odd/", "R/ok/", "R/ok/inner/", "R/partly/one/"}));
+    EXPECT_EQ(tree.Relative(folders), (Names{"R/", "R/odd/", "R/ok/", "R/ok/inner/", "R/partly/one/"}));
     EXPECT_TRUE(test.prompts.shown.empty());
 }
 
@@ -141,7 +130,7 @@ TEST_F(GetSubDirectories2016Test, AStartFolderThatCannotBeListedLeavesTheCallers
     GetSubDirectories2016(test.form, folders, true);
     // The first equal entry goes; the second one of the same folder is not
     // descended again (same folder), so it stays as the caller gave it.
-    EXPECT_EQ(Relative(folders, tree), (Names{"R/second/", "R/first/", "R/second/inner/"}));
+    EXPECT_EQ(tree.Relative(folders), (Names{"R/second/", "R/first/", "R/second/inner/"}));
     EXPECT_TRUE(test.prompts.shown.empty());
 }
 
@@ -154,7 +143,7 @@ TEST_F(GetSubDirectories2016Test, AnAttributeFailureIsReportedAndTheListingStill
 
     FolderCollection folders = {tree.Path("a/")};
     GetSubDirectories2016(test.form, folders, true);
-    EXPECT_EQ(Relative(folders, tree), (Names{"R/a/", "R/a/inner/"}));
+    EXPECT_EQ(tree.Relative(folders), (Names{"R/a/", "R/a/inner/"}));
     ASSERT_EQ(test.prompts.Reports().size(), 1u);
     EXPECT_EQ(test.prompts.Reports()[0],
               ErrorReportText("Path/File access error: " + tree.Path("a/"),

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace tolvarin::testing {
 
@@ -29,6 +30,13 @@ public:
     // The root itself for "", else root + "/" + relative.
     std::string Path(const std::string& relative = "") const {
         return relative.empty() ? root_ : root_ + "/" + relative;
+    }
+
+    // The paths with the tree's root written as "R", so expectations read the same on every run.
+    std::vector<std::string> Relative(const std::vector<std::string>& paths) const {
+        std::vector<std::string> out;
+        for (const auto& path : paths) out.push_back(path.rfind(root_, 0) == 0 ? "R" + path.substr(root_.size()) : path);
+        return out;
     }
 
     // A file (its folders made as needed), with a mode when given.
