@@ -2,9 +2,10 @@
 // the _VBA_PROJECT_CUR storage; the Workbook stream's ObProj and CodeName records
 // tie it to the workbook.
 #include <algorithm>
+#include <cctype>
 #include <optional>
 
-#include "platform/excelfile/SafeSave.h"
+#include "platform/excelfile/FileFailures.h"
 #include "platform/excelfile/WorkbookFormats.h"
 #include "platform/excelfile/biff/WorkbookStream.h"
 #include "platform/excelfile/cfb/CompoundFile.h"
@@ -17,6 +18,35 @@ const char* const kProjectStorage = "_VBA_PROJECT_CUR";
 
 bool IsSignatureStream(const cfb::Entry& entry) {
     return !entry.isStorage && entry.name.rfind("\x05" "DigitalSignature", 0) == 0;
+}
+
+bool SameEntryName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
+               return std::toupper(x) == std::toupper(y);
+           });
+}
+
+// Top-level entries for which mayDiffer holds are left out on both sides.
+template <class MayDiffer>
+void CompareStorages(const cfb::Entry& original, const cfb::Entry& saved, const std::string& where,
+                     const MayDiffer& mayDiffer) {
+    const bool top = where.empty();
+    for (const cfb::Entry& entry : original.children) {
+        if (top && mayDiffer(entry)) continue;
+        const std::string name = where + "/" + entry.name;
+        const cfb::Entry* found = saved.Find(entry.name);
+        if (!found || found->isStorage != entry.isStorage) throw Failure(errors::kEngineFailure, name + " is missing");
+        if (entry.isStorage) {
+            if (found->clsid != entry.clsid) throw Failure(errors::kEngineFailure, name + " has another class id");
+            CompareStorages(entry, *found, name, mayDiffer);
+        } else if (found->data != entry.data) {
+            throw Failure(errors::kEngineFailure, name + " changed");
+        }
+    }
+    for (const cfb::Entry& entry : saved.children) {
+        if (top && mayDiffer(entry)) continue;
+        if (!original.Find(entry.name)) throw Failure(errors::kEngineFailure, where + "/" + entry.name + " was added");
+    }
 }
 
 class CompoundWorkbook : public WorkbookFile {
@@ -54,9 +84,9 @@ public:
     }
 
 private:
-    void WriteChanges() override {
+    void WriteChanges(std::FILE* file) override {
         // The project storage and the Workbook stream are changed on copies and swapped
-        // into the tree only for the write, so a failed save leaves the model as it was.
+        // into the tree only for the write, so the model stays as it was.
         const bool creating = newStorage_.has_value();
         cfb::Entry project = creating ? *newStorage_ : *root_.Find(kProjectStorage);
         project.name = kProjectStorage;
@@ -75,19 +105,41 @@ private:
             for (const auto& sheet : info_.sheets) sheetNames.push_back(sheet.codeName);
             workbookStream = biff::LinkVbaProject(workbook->data, ExistingWorkbookModule(), sheetNames);
         }
+        written_ = {link, wasSigned};
 
         Undo undo = StripForWrite(project, workbookStream, creating, link);
         try {
-            SaveBeside(path_, [&](std::FILE* file) { cfb::WriteCompoundFile(root_, file, path_); });
+            cfb::WriteCompoundFile(root_, file, path_);
         } catch (...) {
             Restore(undo, workbookStream, creating, link);
             throw;
         }
-        project_ = vba::VbaProject::Read(*root_.Find(kProjectStorage));
-        if (link) info_ = biff::ReadWorkbookGlobals(root_.Find("Workbook")->data);
+        Restore(undo, workbookStream, creating, link);
         if (wasSigned)
             notes_.push_back("The VBA project of \"" + path_ +
                              "\" was digitally signed; the signature no longer matched the changed project and was removed.");
+    }
+
+    std::unique_ptr<WorkbookFile> ReadSaved(std::vector<std::uint8_t> bytes) const override {
+        return std::make_unique<CompoundWorkbook>(path_, std::move(bytes));
+    }
+
+    // Every storage and stream outside the project is in the saved file as it was:
+    // the Workbook stream too, unless the write tied a project into it, and the
+    // signature streams, unless the write dropped them.
+    void CheckUnchangedParts(const WorkbookFile& savedFile) const override {
+        const auto& saved = static_cast<const CompoundWorkbook&>(savedFile);
+        auto mayDiffer = [&](const cfb::Entry& entry) {
+            return SameEntryName(entry.name, kProjectStorage) || (written_.linked && SameEntryName(entry.name, "Workbook")) ||
+                   (written_.droppedSignature && IsSignatureStream(entry));
+        };
+        CompareStorages(root_, saved.root_, "", mayDiffer);
+    }
+
+    void TakeOver(WorkbookFile& savedFile) override {
+        auto& saved = static_cast<CompoundWorkbook&>(savedFile);
+        root_ = std::move(saved.root_);
+        info_ = std::move(saved.info_);
     }
 
     struct Undo {
@@ -143,6 +195,10 @@ private:
 
     cfb::Entry root_;
     biff::WorkbookInfo info_;
+    struct Written {
+        bool linked = false;            // the Workbook stream now ties the project in
+        bool droppedSignature = false;  // signature streams were left out
+    } written_;
 };
 
 }  // namespace

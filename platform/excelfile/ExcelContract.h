@@ -3,6 +3,8 @@
 // them by reading and writing workbook files itself; tests hand in scripted doubles.
 // Objects are shared: dropping the last pointer releases the object. Indexes are
 // 1-based and lines are counted from 1, as in Excel. Every failure is a Failure.
+#include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,6 +64,30 @@ public:
     virtual std::shared_ptr<tolvarin::excelfile::VBComponents> VBComponents() = 0;
 };
 
+// Saves that reach the disk together, so that saving many workbooks costs one flush
+// instead of one per workbook. Each save keeps its own all-or-nothing promise.
+class SaveGroup {
+public:
+    virtual ~SaveGroup() = default;
+    // Puts the new file of every save handed to the group in its original's place
+    // and tells each save's outcome.
+    virtual void Commit() = 0;
+    // Saves handed to the group and not yet committed.
+    virtual std::size_t Pending() const = 0;
+};
+
+// Told once a save given to a group has ended: nullptr when the new file is in
+// place and on the disk, else the failure (the file is then as it was).
+using SaveDone = std::function<void(const Failure* failure)>;
+
+// A group whose saves are done at once: for doubles and for workbooks not made by
+// the engine.
+class ImmediateSaveGroup : public SaveGroup {
+public:
+    void Commit() override {}
+    std::size_t Pending() const override { return 0; }
+};
+
 class Workbook {
 public:
     virtual ~Workbook() = default;
@@ -69,6 +95,14 @@ public:
     // Fails with errors::kAccessRefused when access to code projects is refused.
     virtual std::shared_ptr<tolvarin::excelfile::VBProject> VBProject() = 0;
     virtual void Save() = 0;
+    // Save, with the new file written and checked now and put in place by the group
+    // (at its Commit, or sooner when it is full). Failures found before that are
+    // thrown here, as Save throws them; done is then not called.
+    virtual void SaveInto(SaveGroup& group, SaveDone done) {
+        (void)group;
+        Save();
+        done(nullptr);
+    }
     virtual void Close(bool saveChanges) = 0;
     // What the last Save changed beyond what was asked, for the user to read
     // (a digital signature dropped, for one). Doubles need not say anything.
@@ -108,6 +142,8 @@ class ExcelFactory {
 public:
     virtual ~ExcelFactory() = default;
     virtual std::shared_ptr<Application> CreateApplication() = 0;
+    // A group for the saves of this factory's workbooks.
+    virtual std::shared_ptr<SaveGroup> CreateSaveGroup() { return std::make_shared<ImmediateSaveGroup>(); }
 };
 
 }  // namespace tolvarin::excelfile

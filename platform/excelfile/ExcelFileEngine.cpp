@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/excelfile/WorkbookFile.h"
+#include "platform/excelfile/OriginalFile.h"
+#include "platform/excelfile/SafeSave.h"
+#include "platform/excelfile/WorkbookOpening.h"
 #include "platform/excelfile/vba/CodeModuleText.h"
 
 namespace tolvarin::excelfile {
@@ -131,6 +133,49 @@ private:
     std::shared_ptr<OpenWorkbook> book_;
 };
 
+// The engine's saves made durable together: each workbook's new file is written and
+// checked when it is handed in, and the group flushes them all at once before each
+// replaces its original. Saves still pending when the group goes are dropped: their
+// files stay as they were.
+class EngineSaveGroup : public SaveGroup {
+public:
+    void Add(std::unique_ptr<PendingSave> save, std::shared_ptr<OpenWorkbook> book, SaveDone done) {
+        pending_.push_back({std::move(save), std::move(book), std::move(done)});
+        if (pending_.size() >= kMaxPendingSaves) Commit();
+    }
+
+    void Commit() override {
+        std::vector<Entry> saves = std::move(pending_);
+        pending_.clear();
+        std::vector<Replacement> replacing;
+        for (auto& entry : saves) replacing.push_back({entry.save->file.get(), entry.save->original.get(), std::nullopt, false});
+        ReplaceTogether(replacing);
+        for (std::size_t i = 0; i < saves.size(); ++i) {
+            Entry& entry = saves[i];
+            // A workbook still open becomes what its new file holds.
+            if (!replacing[i].failure && !entry.book->closed) entry.book->file->Saved(*entry.save);
+            const Failure* failure = replacing[i].failure ? &*replacing[i].failure : nullptr;
+            entry.save.reset();  // lets go of the original's lock before the caller hears of it
+            if (entry.done) entry.done(failure);
+        }
+    }
+
+    std::size_t Pending() const override { return pending_.size(); }
+
+private:
+    // Each save waiting holds four descriptors (the original, its folder, the new
+    // file and a copy of the folder's); this keeps a group far below the usual
+    // limit of 1,024 open files.
+    static constexpr std::size_t kMaxPendingSaves = 64;
+
+    struct Entry {
+        std::unique_ptr<PendingSave> save;
+        std::shared_ptr<OpenWorkbook> book;
+        SaveDone done;
+    };
+    std::vector<Entry> pending_;
+};
+
 class EngineWorkbook : public Workbook {
 public:
     explicit EngineWorkbook(std::shared_ptr<OpenWorkbook> book) : book_(std::move(book)) {}
@@ -141,6 +186,13 @@ public:
         return std::make_shared<EngineProject>(book_);
     }
     void Save() override { book_->File().Save(); }
+    void SaveInto(SaveGroup& group, SaveDone done) override {
+        auto* engineGroup = dynamic_cast<EngineSaveGroup*>(&group);
+        if (!engineGroup) return Workbook::SaveInto(group, std::move(done));
+        std::unique_ptr<PendingSave> pending = book_->File().PrepareSave();
+        if (!pending) return done(nullptr);
+        engineGroup->Add(std::move(pending), book_, std::move(done));
+    }
     void Close(bool saveChanges) override {
         if (book_->closed) return;
         if (saveChanges) book_->File().Save();
@@ -171,7 +223,7 @@ public:
     std::shared_ptr<Workbook> Open(const std::string& fileName, std::optional<bool>) override {
         if (instance_->quit) throw Failure(errors::kObjectNotSet, "This Excel instance has quit.");
         auto book = std::make_shared<OpenWorkbook>();
-        book->file = WorkbookFile::Open(fileName);
+        book->file = OpenWorkbookFile(fileName);
         auto workbook = std::make_shared<EngineWorkbook>(std::move(book));
         instance_->Open().push_back(workbook);
         return workbook;
@@ -211,6 +263,7 @@ private:
 class EngineFactory : public ExcelFactory {
 public:
     std::shared_ptr<Application> CreateApplication() override { return std::make_shared<EngineApplication>(); }
+    std::shared_ptr<SaveGroup> CreateSaveGroup() override { return std::make_shared<EngineSaveGroup>(); }
 };
 
 }  // namespace

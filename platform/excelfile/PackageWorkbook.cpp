@@ -3,8 +3,9 @@
 // workbook part's relationships; only macro-enabled workbook types may hold one.
 #include <algorithm>
 #include <cctype>
+#include <set>
 
-#include "platform/excelfile/SafeSave.h"
+#include "platform/excelfile/FileFailures.h"
 #include "platform/excelfile/WorkbookFormats.h"
 #include "platform/excelfile/cfb/CompoundFile.h"
 #include "platform/excelfile/ooxml/PackageParts.h"
@@ -106,33 +107,71 @@ private:
                           "The file was left as it was.");
     }
 
-    void WriteChanges() override {
+    void WriteChanges(std::FILE* file) override {
         const bool creating = newStorage_.has_value();
         cfb::Entry projectRoot = creating ? *newStorage_ : projectRoot_;
         project_->WriteInto(projectRoot);
         bool wasSigned = project_->IsSigned();
+        written_.clear();
         try {
             const std::string projectPart = creating ? "xl/vbaProject.bin" : projectPart_;
-            package_.Put(projectPart, cfb::WriteCompoundFile(projectRoot));
+            Put(projectPart, cfb::WriteCompoundFile(projectRoot));
             if (creating) TieInProject(projectPart);
             wasSigned = DropSignature(projectPart) || wasSigned;
-            auto written = package_.Write();
-            SaveBeside(path_, [&](std::FILE* file) {
-                if (std::fwrite(written.data(), 1, written.size(), file) != written.size())
-                    throw Failure(errors::kEngineFailure, "the disk did not take the whole file");
-            });
-            package_.DiscardChanges();
-            package_ = ooxml::ZipPackage(std::move(written), path_);
-            projectPart_ = projectPart;
+            const std::vector<std::uint8_t> bytes = package_.Write();
+            if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
+                throw Failure(errors::kEngineFailure, "the disk did not take the whole file");
         } catch (...) {
             package_.DiscardChanges();
             throw;
         }
-        projectRoot_ = std::move(projectRoot);
-        project_ = vba::VbaProject::Read(projectRoot_);
+        package_.DiscardChanges();
         if (wasSigned)
             notes_.push_back("The VBA project of \"" + path_ +
                              "\" was digitally signed; the signature no longer matched the changed project and was removed.");
+    }
+
+    std::unique_ptr<WorkbookFile> ReadSaved(std::vector<std::uint8_t> bytes) const override {
+        return std::make_unique<PackageWorkbook>(path_, std::move(bytes));
+    }
+
+    // Every entry the write did not put or remove is in the saved package with the
+    // same content, and nothing else was added.
+    void CheckUnchangedParts(const WorkbookFile& savedFile) const override {
+        const auto& saved = static_cast<const PackageWorkbook&>(savedFile);
+        for (const std::string& name : package_.EntryNames()) {
+            if (written_.count(name)) continue;
+            if (!saved.package_.FindEntry(name)) throw Failure(errors::kEngineFailure, name + " is missing");
+            if (saved.package_.Read(name) != package_.Read(name)) throw Failure(errors::kEngineFailure, name + " changed");
+        }
+        for (const std::string& name : saved.package_.EntryNames())
+            if (!written_.count(name) && !package_.FindEntry(name))
+                throw Failure(errors::kEngineFailure, name + " was added");
+    }
+
+    void TakeOver(WorkbookFile& savedFile) override {
+        auto& saved = static_cast<PackageWorkbook&>(savedFile);
+        package_ = std::move(saved.package_);
+        workbookPart_ = std::move(saved.workbookPart_);
+        workbookType_ = std::move(saved.workbookType_);
+        workbookRelsPart_ = std::move(saved.workbookRelsPart_);
+        projectPart_ = std::move(saved.projectPart_);
+        projectRoot_ = std::move(saved.projectRoot_);
+        sheetParts_ = std::move(saved.sheetParts_);
+    }
+
+    // The entries a write changes are noted, so the check of the saved file knows them.
+    void Put(const std::string& name, std::vector<std::uint8_t> content) {
+        written_.insert(name);
+        package_.Put(name, std::move(content));
+    }
+    void PutText(const std::string& name, const std::string& text) {
+        written_.insert(name);
+        package_.PutText(name, text);
+    }
+    void Remove(const std::string& name) {
+        written_.insert(name);
+        package_.Remove(name);
     }
 
     // The relationship, content type and code names a new project needs.
@@ -142,18 +181,18 @@ private:
         const std::string folder = workbookPart_.substr(0, workbookPart_.rfind('/') + 1);
         const std::string target = projectPart.rfind(folder, 0) == 0 ? projectPart.substr(folder.size()) : "/" + projectPart;
         std::string id;
-        package_.PutText(workbookRelsPart_, ooxml::AddRelationship(rels, ooxml::reltype::kVbaProject, target, id));
+        PutText(workbookRelsPart_, ooxml::AddRelationship(rels, ooxml::reltype::kVbaProject, target, id));
         const std::string typesPart = *package_.FindEntry(kContentTypes);
-        package_.PutText(typesPart, ooxml::AddOverride(package_.ReadText(typesPart), projectPart,
+        PutText(typesPart, ooxml::AddOverride(package_.ReadText(typesPart), projectPart,
                                                        ooxml::kVbaProjectContentType));
         const std::string workbookXml = package_.ReadText(workbookPart_);
         if (ooxml::ReadWorkbookPart(workbookXml).codeName != workbookCodeName_)
-            package_.PutText(workbookPart_, ooxml::SetWorkbookCodeName(workbookXml, workbookCodeName_));
+            PutText(workbookPart_, ooxml::SetWorkbookCodeName(workbookXml, workbookCodeName_));
         for (std::size_t i = 0; i < sheetParts_.size() && i < sheetCodeNames_.size(); ++i) {
             if (sheetParts_[i].empty() || sheetCodeNames_[i].empty()) continue;
             const std::string sheetXml = package_.ReadText(sheetParts_[i]);
             if (ooxml::SheetCodeName(sheetXml) != sheetCodeNames_[i])
-                package_.PutText(sheetParts_[i], ooxml::SetSheetCodeName(sheetXml, sheetCodeNames_[i]));
+                PutText(sheetParts_[i], ooxml::SetSheetCodeName(sheetXml, sheetCodeNames_[i]));
         }
     }
 
@@ -168,19 +207,19 @@ private:
         for (const auto& relationship : ooxml::ReadRelationships(relsXml)) {
             if (relationship.type.find("vbaProjectSignature") == std::string::npos) continue;
             const std::string part = ooxml::ResolveTarget(projectPart, relationship.target);
-            if (auto entry = package_.FindEntry(part)) package_.Remove(*entry);
+            if (auto entry = package_.FindEntry(part)) Remove(*entry);
             typesXml = ooxml::RemoveOverride(typesXml, part);
             relsXml = ooxml::RemoveRelationship(relsXml, relationship.id);
             dropped = true;
         }
         if (!dropped) return false;
         if (ooxml::ReadRelationships(relsXml).empty()) {
-            package_.Remove(*rels);
+            Remove(*rels);
             typesXml = ooxml::RemoveOverride(typesXml, *rels);
         } else {
-            package_.PutText(*rels, relsXml);
+            PutText(*rels, relsXml);
         }
-        package_.PutText(*package_.FindEntry(kContentTypes), typesXml);
+        PutText(*package_.FindEntry(kContentTypes), typesXml);
         return true;
     }
 
@@ -191,6 +230,7 @@ private:
     std::string projectPart_;
     cfb::Entry projectRoot_;
     std::vector<std::string> sheetParts_;  // one per sheet of the workbook part, "" when not found
+    std::set<std::string> written_;        // the entries the last write put or removed
 };
 
 }  // namespace

@@ -2,87 +2,290 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <filesystem>
+#include <set>
 
-#include "platform/Failure.h"
+#include "platform/excelfile/FileFailures.h"
 
 namespace tolvarin::excelfile {
 
 namespace {
 
-std::function<void(const std::string&)>& FaultHook() {
-    static std::function<void(const std::string&)> hook;
+// Every file Tolvarin leaves in a folder, even for a moment, begins with this.
+constexpr const char* kHiddenPrefix = ".~tolvarin-";
+
+std::function<void(SaveMoment, int)>& FaultHook() {
+    static std::function<void(SaveMoment, int)> hook;
     return hook;
 }
 
-Failure SaveFailed(const std::string& path, const std::string& why) {
-    return Failure(errors::kEngineFailure, "\"" + path + "\" could not be saved: " + why +
-                                               ". The file was left as it was.");
+void Interfere(SaveMoment moment, int descriptor) {
+    if (FaultHook()) FaultHook()(moment, descriptor);
 }
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
+// A run killed between naming its new file and the rename leaves the named file
+// behind; it is ours to remove once no live process holds its lock.
+void RemoveLeftover(int folder, const std::string& hiddenName, const std::string& path) {
+    const int leftover = ::openat(folder, hiddenName.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (leftover < 0) return;  // none, or nothing we would touch
+    struct stat info {};
+    const bool regular = ::fstat(leftover, &info) == 0 && S_ISREG(info.st_mode);
+    const bool free = regular && LockForSaving(leftover, true).empty();
+    if (free) ::unlinkat(folder, hiddenName.c_str(), 0);
+    ::close(leftover);
+    if (regular && !free) throw SaveFailure(path, "another Tolvarin run is saving it at this moment");
+}
+
 }  // namespace
 
-void SetSaveFaultForTesting(std::function<void(const std::string&)> hook) { FaultHook() = std::move(hook); }
+void CheckMaySave(const OriginalFile& original) {
+    const std::string& path = original.Path();
+    if (original.HeldElsewhere()) throw SaveFailure(path, *original.HeldElsewhere());
+    const struct stat& info = original.Identity();
+    if (!(info.st_mode & S_IWUSR))
+        throw Failure(errors::kEngineFailure, "\"" + path + "\" is read-only and cannot be saved.");
+    if (::faccessat(original.Folder(), original.Name().c_str(), W_OK, AT_EACCESS) != 0)
+        throw SaveFailure(path, "you do not have the right to change it");
+    if (info.st_nlink > 1)
+        throw SaveFailure(path, "it has " + std::to_string(info.st_nlink) +
+                                    " names (hard links), and saving would separate them: the other names would "
+                                    "keep the old content");
+}
 
-void SaveBeside(const std::string& path, const std::function<void(std::FILE*)>& write) {
-    struct stat original {};
-    if (::stat(path.c_str(), &original) != 0) throw SaveFailed(path, ErrnoText(errno));
-    // Through a symbolic link, the file it points to is the one to replace.
-    std::error_code error;
-    std::filesystem::path target = std::filesystem::canonical(path, error);
-    if (error) target = path;
-    const std::string finalPath = target.string();
-    const std::string folder = target.parent_path().empty() ? "." : target.parent_path().string();
-    // A hidden name in the same folder: the rename stays on one file system.
-    std::string temporary = folder + "/.~tolvarin-" + target.filename().string() + "-XXXXXX";
-    const int descriptor = ::mkstemp(temporary.data());
-    if (descriptor < 0) throw SaveFailed(path, "no new file can be made in its folder (" + ErrnoText(errno) + ")");
+namespace {
 
-    std::FILE* file = ::fdopen(descriptor, "wb");
-    if (!file) {
-        const int error = errno;
-        ::close(descriptor);
-        ::unlink(temporary.c_str());
-        throw SaveFailed(path, ErrnoText(error));
+void CopyExtendedAttributes(int from, int to, const std::string& path) {
+    ssize_t size = ::flistxattr(from, nullptr, 0);
+    if (size < 0) {
+        if (errno == ENOTSUP) return;
+        throw SaveFailure(path, "its extended attributes cannot be read (" + ErrnoText(errno) + ")");
     }
-    auto discard = [&] {
-        if (file) std::fclose(file);
-        file = nullptr;
-        ::unlink(temporary.c_str());
-    };
-    try {
-        // The owner may lack the rights to give the file away; the mode is what matters.
-        if (::fchown(descriptor, original.st_uid, original.st_gid) != 0) {
+    std::vector<char> names(static_cast<std::size_t>(size) + 1, '\0');
+    size = ::flistxattr(from, names.data(), names.size());
+    if (size < 0) throw SaveFailure(path, "its extended attributes cannot be read (" + ErrnoText(errno) + ")");
+    for (const char* name = names.data(); name < names.data() + size; name += std::strlen(name) + 1) {
+        std::vector<char> value;
+        ssize_t length = ::fgetxattr(from, name, nullptr, 0);
+        if (length >= 0) {
+            value.resize(static_cast<std::size_t>(length));
+            length = ::fgetxattr(from, name, value.data(), value.size());
         }
-        if (::fchmod(descriptor, original.st_mode & 07777) != 0) throw SaveFailed(path, ErrnoText(errno));
-        write(file);
-        if (FaultHook()) FaultHook()(temporary);
-        if (std::fflush(file) != 0 || std::ferror(file)) throw SaveFailed(path, ErrnoText(errno));
-        if (::fsync(descriptor) != 0) throw SaveFailed(path, ErrnoText(errno));
-        const int closed = std::fclose(file);
-        file = nullptr;
-        if (closed != 0) throw SaveFailed(path, ErrnoText(errno));
-        if (::rename(temporary.c_str(), finalPath.c_str()) != 0) throw SaveFailed(path, ErrnoText(errno));
-    } catch (const Failure& failure) {
-        discard();
-        const std::string text = failure.what();
-        if (text.find(path) != std::string::npos) throw;
-        throw SaveFailed(path, text);
-    } catch (const std::exception& problem) {
-        discard();
-        throw SaveFailed(path, problem.what());
+        // The access control list travels as one of these attributes.
+        if (length < 0 || ::fsetxattr(to, name, value.data(), static_cast<std::size_t>(length), 0) != 0)
+            throw SaveFailure(path, "its extended attribute \"" + std::string(name) +
+                                        "\" cannot be carried over to the saved file (" + ErrnoText(errno) + ")");
     }
-    // The rename is durable only once the folder is synced too.
-    const int folderDescriptor = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY);
-    if (folderDescriptor >= 0) {
-        ::fsync(folderDescriptor);
-        ::close(folderDescriptor);
+}
+
+}  // namespace
+
+void SetSaveFaultForTesting(std::function<void(SaveMoment, int)> hook) { FaultHook() = std::move(hook); }
+
+std::string HiddenNameFor(const std::string& workbookName) {
+    // FNV-1a: the same workbook always gets the same name, so its next save finds
+    // what a killed one left.
+    std::uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : workbookName) hash = (hash ^ c) * 1099511628211ull;
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return kHiddenPrefix + std::string(hex);
+}
+
+NewFile::NewFile(const OriginalFile& original)
+    : path_(original.Path()), hiddenName_(HiddenNameFor(original.Name())) {
+    CheckMaySave(original);
+    folder_ = ::dup(original.Folder());
+    if (folder_ < 0) throw SaveFailure(path_, ErrnoText(errno));
+    try {
+        RemoveLeftover(folder_, hiddenName_, path_);
+        // Unnamed until it replaces the original: a kill leaves nothing behind.
+        descriptor_ = ::openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+        if (descriptor_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+            descriptor_ = ::openat(folder_, hiddenName_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            named_ = descriptor_ >= 0;
+        }
+        if (descriptor_ < 0)
+            throw SaveFailure(path_, "no new file can be made in its folder (" + ErrnoText(errno) + ")");
+        LockForSaving(descriptor_, true);
+        // Before any content: a file this user cannot give the original's owner is
+        // refused before the work of writing it.
+        CopyOwnerAndRights(original);
+    } catch (...) {
+        Discard();
+        throw;
+    }
+}
+
+NewFile::~NewFile() { Discard(); }
+
+void NewFile::Discard() {
+    if (descriptor_ >= 0 && named_ && !replaced_) {
+        // Only the file this save made: the name may have been taken over meanwhile.
+        struct stat mine {}, atName {};
+        if (::fstat(descriptor_, &mine) == 0 &&
+            ::fstatat(folder_, hiddenName_.c_str(), &atName, AT_SYMLINK_NOFOLLOW) == 0 &&
+            mine.st_dev == atName.st_dev && mine.st_ino == atName.st_ino)
+            ::unlinkat(folder_, hiddenName_.c_str(), 0);
+    }
+    if (descriptor_ >= 0 && !replaced_) ::close(descriptor_);
+    descriptor_ = -1;
+    if (folder_ >= 0) ::close(folder_);
+    folder_ = -1;
+}
+
+void NewFile::Write(const std::function<void(std::FILE*)>& write) {
+    const int copy = ::dup(descriptor_);
+    std::FILE* file = copy >= 0 ? ::fdopen(copy, "wb") : nullptr;
+    if (!file) {
+        if (copy >= 0) ::close(copy);
+        throw SaveFailure(path_, ErrnoText(errno));
+    }
+    try {
+        write(file);
+        if (std::fflush(file) == 0) Interfere(SaveMoment::kWritten, descriptor_);
+    } catch (...) {
+        std::fclose(file);
+        throw;
+    }
+    const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
+    const int error = errno;
+    if (std::fclose(file) != 0 || !flushed)
+        throw SaveFailure(path_, "the new content could not be written (" + ErrnoText(flushed ? errno : error) + ")");
+}
+
+void NewFile::CopyOwnerAndRights(const OriginalFile& original) {
+    const struct stat& wanted = original.Identity();
+    struct stat made {};
+    if (::fstat(descriptor_, &made) != 0) throw SaveFailure(path_, ErrnoText(errno));
+    if ((made.st_uid != wanted.st_uid || made.st_gid != wanted.st_gid) &&
+        ::fchown(descriptor_, wanted.st_uid, wanted.st_gid) != 0)
+        throw SaveFailure(path_, "it belongs to user " + std::to_string(wanted.st_uid) + " and group " +
+                                     std::to_string(wanted.st_gid) +
+                                     ", and a saved copy made by you could not keep that owner and group; ask its "
+                                     "owner to save it");
+    if (::fchmod(descriptor_, wanted.st_mode & 07777) != 0) throw SaveFailure(path_, ErrnoText(errno));
+    CopyExtendedAttributes(original.Descriptor(), descriptor_, path_);
+}
+
+std::vector<std::uint8_t> NewFile::ReadBack() const {
+    struct stat info {};
+    if (::fstat(descriptor_, &info) != 0) throw SaveFailure(path_, ErrnoText(errno));
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::pread(descriptor_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) throw SaveFailure(path_, "the new content cannot be read back (" + ErrnoText(errno) + ")");
+        done += static_cast<std::size_t>(got);
+    }
+    return bytes;
+}
+
+void NewFile::StartFlush() { ::sync_file_range(descriptor_, 0, 0, SYNC_FILE_RANGE_WRITE); }
+
+void NewFile::Flush() {
+    if (::fsync(descriptor_) != 0)
+        throw SaveFailure(path_, "the disk did not take the new content (" + ErrnoText(errno) + ")");
+}
+
+void NewFile::Replace(OriginalFile& original) {
+    if (!named_) {
+        // Linking through /proc needs no privilege; the direct form is the fallback.
+        const std::string self = "/proc/self/fd/" + std::to_string(descriptor_);
+        int linked = ::linkat(AT_FDCWD, self.c_str(), folder_, hiddenName_.c_str(), AT_SYMLINK_FOLLOW);
+        if (linked != 0 && errno == ENOENT)
+            linked = ::linkat(descriptor_, "", folder_, hiddenName_.c_str(), AT_EMPTY_PATH);
+        if (linked != 0) {
+            if (errno == EEXIST) throw SaveFailure(path_, "another Tolvarin run is saving it at this moment");
+            throw SaveFailure(path_, "the new file cannot be named in its folder (" + ErrnoText(errno) + ")");
+        }
+        named_ = true;
+    }
+    Interfere(SaveMoment::kBeforeReplace, descriptor_);
+    original.CheckUnchanged();
+    if (::renameat(folder_, hiddenName_.c_str(), folder_, original.Name().c_str()) != 0)
+        throw SaveFailure(path_, "the new file cannot take the original's place (" + ErrnoText(errno) + ")");
+    replaced_ = true;
+    original.Replace(descriptor_);
+    descriptor_ = -1;
+}
+
+namespace {
+
+// Several files: one flush for each file system; should one fail, each file alone
+// tells which did not make it.
+void FlushAll(std::vector<Replacement>& replacements) {
+    if (replacements.size() == 1) {
+        try {
+            replacements[0].file->Flush();
+        } catch (const Failure& failure) {
+            replacements[0].failure = failure;
+        }
+        return;
+    }
+    std::set<dev_t> flushed;
+    bool allFlushed = true;
+    for (Replacement& item : replacements) {
+        struct stat info {};
+        if (::fstat(item.file->Descriptor(), &info) != 0 || flushed.count(info.st_dev)) continue;
+        flushed.insert(info.st_dev);
+        if (::syncfs(item.file->Descriptor()) != 0) allFlushed = false;
+    }
+    if (allFlushed && !flushed.empty()) return;
+    for (Replacement& item : replacements) try {
+            item.file->Flush();
+        } catch (const Failure& failure) {
+            item.failure = failure;
+        }
+}
+
+bool FlushFolder(int folder) {
+    if (::fsync(folder) == 0) return true;
+    if (errno != EBADF) return false;
+    // A folder opened only as a place (it may not be read): open it to flush it.
+    const int readable = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (readable < 0) return false;
+    const bool done = ::fsync(readable) == 0;
+    ::close(readable);
+    return done;
+}
+
+}  // namespace
+
+void ReplaceTogether(std::vector<Replacement>& replacements) {
+    FlushAll(replacements);
+    for (Replacement& item : replacements) {
+        if (item.failure) continue;
+        try {
+            item.file->Replace(*item.original);
+        } catch (const Failure& failure) {
+            item.failure = failure;
+        }
+    }
+    // Each folder once, however many of its files were saved.
+    std::vector<std::pair<dev_t, ino_t>> done;
+    for (Replacement& item : replacements) {
+        if (item.failure) continue;
+        struct stat folder {};
+        if (::fstat(item.original->Folder(), &folder) != 0) continue;
+        const std::pair<dev_t, ino_t> key{folder.st_dev, folder.st_ino};
+        if (std::find(done.begin(), done.end(), key) != done.end()) continue;
+        done.push_back(key);
+        const bool flushed = FlushFolder(item.original->Folder());
+        for (Replacement& other : replacements) {
+            struct stat otherFolder {};
+            if (!other.failure && ::fstat(other.original->Folder(), &otherFolder) == 0 &&
+                otherFolder.st_dev == key.first && otherFolder.st_ino == key.second)
+                other.folderFlushed = flushed;
+        }
     }
 }
 

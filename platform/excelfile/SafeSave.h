@@ -1,20 +1,90 @@
 #pragma once
-// Saving a workbook without ever leaving it half written: the new content goes to
-// a file beside the original, is flushed to the disk and then renamed over it,
-// keeping the original's permissions. Any failure before the rename removes the
-// new file and leaves the original exactly as it was.
+// Saving a workbook without ever leaving it half written. The new content goes to
+// a file of its own in the original's folder, unnamed while it is written where
+// the file system allows it; it is read back and checked, flushed to the disk, and
+// only then, if the original is still the file that was read, renamed over it. Any
+// failure before that rename leaves the original exactly as it was and nothing of
+// the new file behind; a failure is never reported once the rename is done.
+#include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "platform/Failure.h"
+#include "platform/excelfile/OriginalFile.h"
 
 namespace tolvarin::excelfile {
 
-// write puts the whole new content into the file it is given and throws Failure
-// when it cannot. Throws Failure naming path when the save does not complete.
-void SaveBeside(const std::string& path, const std::function<void(std::FILE*)>& write);
+// The new content of one workbook, beside its original until it replaces it.
+class NewFile {
+public:
+    // Checks that this user may save the original as it is (not held by another run,
+    // writable, one name only) and makes the new file with the original's owner,
+    // group, mode, access control list and extended attributes, or refuses. Throws
+    // Failure naming the file.
+    explicit NewFile(const OriginalFile& original);
+    // Discards the new file unless it replaced the original.
+    ~NewFile();
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
 
-// Tests make a save fail at a chosen moment: the hook runs after the new content
-// is written and before it is flushed and renamed; a throw there fails the save.
-void SetSaveFaultForTesting(std::function<void(const std::string& temporaryPath)> hook);
+    // write puts the whole content into the stream it is given and throws Failure
+    // when it cannot.
+    void Write(const std::function<void(std::FILE*)>& write);
+    // The content as the disk now holds it.
+    std::vector<std::uint8_t> ReadBack() const;
+    // Starts writing the content to the disk without waiting for it.
+    void StartFlush();
+    // Returns once the content is on the disk.
+    void Flush();
+    int Descriptor() const { return descriptor_; }
+    // Compares the original with what was read and renames the new file over it; the
+    // original then holds the new file. Throws Failure, the original untouched.
+    void Replace(OriginalFile& original);
+
+private:
+    void CopyOwnerAndRights(const OriginalFile& original);
+    void Discard();
+
+    std::string path_;
+    std::string hiddenName_;
+    int folder_ = -1;
+    int descriptor_ = -1;
+    bool named_ = false;     // the file has its hidden name in the folder
+    bool replaced_ = false;
+};
+
+// Throws Failure naming the file when this user may not save it as it is: another
+// run holds it, it is read-only or not the user's to change, or it has more names.
+void CheckMaySave(const OriginalFile& original);
+
+// One new file to put in place of its original, and how that went.
+struct Replacement {
+    NewFile* file;
+    OriginalFile* original;
+    std::optional<Failure> failure;  // the original is then as it was
+    bool folderFlushed = false;      // the rename itself is on the disk
+};
+// Waits until every new file is on the disk (one flush per file system when there
+// are several), then puts each in place of its original after checking that the
+// original is still the file that was read, then flushes each folder once.
+void ReplaceTogether(std::vector<Replacement>& replacements);
+
+// Said after a save whose rename the disk did not confirm.
+constexpr const char* kFolderNotFlushedNote =
+    "The disk did not confirm that the saved file's new name is stored; it will be once the system writes it.";
+
+// The name a workbook's new file has while it is put in place, and that a save
+// killed at that moment leaves behind: hidden, recognisable, and short enough for
+// any folder whatever the workbook's own name.
+std::string HiddenNameFor(const std::string& workbookName);
+
+// Tests interfere with a save at two moments: once the new content is written
+// (before it is checked) and just before the original is replaced. The hook gets
+// the new file's descriptor; a throw there fails the save.
+enum class SaveMoment { kWritten, kBeforeReplace };
+void SetSaveFaultForTesting(std::function<void(SaveMoment moment, int newFile)> hook);
 
 }  // namespace tolvarin::excelfile

@@ -1,29 +1,17 @@
 #include "platform/excelfile/WorkbookFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <set>
 
 #include "platform/excelfile/ExcelContract.h"
-#include "platform/excelfile/LockFiles.h"
-#include "platform/excelfile/WorkbookFormats.h"
-#include "platform/excelfile/cfb/CompoundFile.h"
+#include "platform/excelfile/FileFailures.h"
+#include "platform/excelfile/OriginalFile.h"
+#include "platform/excelfile/SafeSave.h"
 #include "platform/excelfile/vba/CodePage.h"
-#include "platform/excelfile/ooxml/ZipPackage.h"
 
 namespace tolvarin::excelfile {
 
 namespace {
-
-// Far beyond any workbook Excel writes; reading more would only exhaust memory.
-constexpr std::uint64_t kMaxWorkbookSize = 1ull << 31;
 
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -32,67 +20,13 @@ std::string Lower(std::string text) {
 
 bool SameName(const std::string& a, const std::string& b) { return Lower(a) == Lower(b); }
 
-std::vector<std::uint8_t> ReadWholeFile(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) throw OpenFailure(path, "the file does not exist");
-        throw OpenFailure(path, std::strerror(errno));
-    }
-    if (S_ISDIR(info.st_mode)) throw OpenFailure(path, "it is a folder, not a workbook");
-    if (!S_ISREG(info.st_mode)) throw OpenFailure(path, "it is not a regular file");
-    if (info.st_size == 0) throw OpenFailure(path, "the file is empty");
-    if (static_cast<std::uint64_t>(info.st_size) > kMaxWorkbookSize) throw OpenFailure(path, "the file is too large for a workbook");
-    const int descriptor = ::open(path.c_str(), O_RDONLY);
-    if (descriptor < 0) throw OpenFailure(path, std::strerror(errno));
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::read(descriptor, bytes.data() + done, bytes.size() - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            const int error = errno;
-            ::close(descriptor);
-            throw OpenFailure(path, got == 0 ? "the file became shorter while it was read" : std::strerror(error));
-        }
-        done += static_cast<std::size_t>(got);
-    }
-    ::close(descriptor);
-    return bytes;
-}
-
-const std::set<std::string> kCompoundExtensions = {".xls", ".xlt", ".xla"};
-const std::set<std::string> kPackageExtensions = {".xlsx", ".xlsm", ".xltx", ".xltm", ".xlam", ".xlsb"};
-
 }  // namespace
 
-Failure OpenFailure(const std::string& path, const std::string& what) {
-    return Failure(errors::kEngineFailure, "\"" + path + "\" cannot be opened: " + what + ".");
-}
+PendingSave::PendingSave() = default;
+PendingSave::~PendingSave() = default;
 
-Failure AboutFile(const std::string& path, const Failure& failure) {
-    std::string text = failure.what();
-    if (text.find(path) != std::string::npos) return failure;
-    while (!text.empty() && text.back() == '.') text.pop_back();
-    if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-    return Failure(failure.Number(), "\"" + path + "\": " + text + ".");
-}
-
-std::unique_ptr<WorkbookFile> WorkbookFile::Open(const std::string& path) {
-    const std::string extension = Lower(std::filesystem::path(path).extension().string());
-    std::vector<std::uint8_t> bytes = ReadWholeFile(path);
-    if (!kCompoundExtensions.count(extension) && !kPackageExtensions.count(extension))
-        throw OpenFailure(path, "\"" + extension + "\" is not a workbook format the engine handles "
-                                "(.xls .xlt .xla .xlsx .xlsm .xltx .xltm .xlam .xlsb)");
-    std::unique_ptr<WorkbookFile> file;
-    if (cfb::LooksLikeCompoundFile(bytes))
-        file = OpenCompoundWorkbook(path, std::move(bytes));
-    else if (ooxml::ZipPackage::LooksLikeZip(bytes))
-        file = OpenPackageWorkbook(path, std::move(bytes));
-    else
-        throw OpenFailure(path, "it is not an Excel workbook (neither a compound file nor a ZIP package)");
-    file->lockFile_ = FindLockFile(path);
-    return file;
-}
+WorkbookFile::WorkbookFile(std::string path) : path_(std::move(path)) {}
+WorkbookFile::~WorkbookFile() = default;
 
 void WorkbookFile::NameDocuments(const std::string& workbookCodeName, const std::vector<SheetForCode>& sheets) {
     std::vector<std::string> taken;
@@ -217,28 +151,85 @@ void WorkbookFile::FitNewProjectCodePage() {
 }
 
 void WorkbookFile::Save() {
+    std::unique_ptr<PendingSave> pending = PrepareSave();
+    if (!pending) return;
+    std::vector<Replacement> replacing{{pending->file.get(), pending->original.get(), std::nullopt, false}};
+    ReplaceTogether(replacing);
+    if (replacing[0].failure) throw *replacing[0].failure;
+    Saved(*pending);
+    if (!replacing[0].folderFlushed) notes_.push_back(kFolderNotFlushedNote);
+}
+
+std::unique_ptr<PendingSave> WorkbookFile::PrepareSave() {
     if (lockFile_)
         throw Failure(errors::kEngineFailure,
                       "\"" + path_ + "\" is open in another program (its lock file \"" + *lockFile_ +
                           "\" is beside it), so it was opened read-only and cannot be saved. Close it there, "
                           "or remove the lock file if no program has it open, and try again.");
-    struct stat info {};
-    if (::stat(path_.c_str(), &info) != 0)
-        throw Failure(errors::kEngineFailure, "\"" + path_ + "\" cannot be saved: " + std::strerror(errno) + ".");
-    if (!(info.st_mode & S_IWUSR))
-        throw Failure(errors::kEngineFailure, "\"" + path_ + "\" is read-only and cannot be saved.");
-    if (!changed_) return;
+    if (!original_) throw SaveFailure(path_, "it was not opened from a file");
+    // With nothing to write, a file the user may not save is still said to be so.
+    CheckMaySave(*original_);
+    if (!changed_) return nullptr;
     CheckCanHoldProject();
+    auto pending = std::make_unique<PendingSave>();
+    pending->path = path_;
+    pending->original = original_;
+    pending->file = std::make_unique<NewFile>(*original_);
     notes_.clear();
     try {
         if (newStorage_) FitNewProjectCodePage();
-        WriteChanges();
+        pending->file->Write([&](std::FILE* file) { WriteChanges(file); });
     } catch (const Failure& failure) {
         throw AboutFile(path_, failure);
     }
+    pending->notes = notes_;
+    // Nothing replaces the original until our own reader has found in the new file
+    // exactly what was meant to be there.
+    try {
+        pending->saved = ReadSaved(pending->file->ReadBack());
+    } catch (const Failure& failure) {
+        throw SaveFailure(path_, std::string("the new file, read back, could not be read: ") + failure.what());
+    }
+    CheckSavedModules(*pending->saved);
+    try {
+        CheckUnchangedParts(*pending->saved);
+    } catch (const Failure& failure) {
+        throw SaveFailure(path_, std::string("the new file, read back, differs from the original: ") + failure.what());
+    }
+    pending->file->StartFlush();
+    return pending;
+}
+
+void WorkbookFile::CheckSavedModules(const WorkbookFile& saved) const {
+    if (!saved.project_ || saved.project_->IsLocked())
+        throw SaveFailure(path_, "the new file, read back, holds no readable VBA project");
+    const auto& wanted = Components();
+    const auto& found = saved.Components();
+    if (found.size() != wanted.size())
+        throw SaveFailure(path_, "the new file, read back, holds " + std::to_string(found.size()) +
+                                     " components instead of " + std::to_string(wanted.size()));
+    for (std::size_t i = 0; i < wanted.size(); ++i) {
+        if (found[i].name != wanted[i].name || found[i].type != wanted[i].type)
+            throw SaveFailure(path_, "the new file, read back, has component \"" + found[i].name +
+                                         "\" where \"" + wanted[i].name + "\" belongs");
+        if (found[i].code != wanted[i].code)
+            throw SaveFailure(path_, "the new file, read back, does not hold the code of \"" + wanted[i].name +
+                                         "\" as it should be");
+    }
+}
+
+void WorkbookFile::Saved(PendingSave& save) {
+    WorkbookFile& saved = *save.saved;
+    TakeOver(saved);
+    project_ = std::move(saved.project_);
+    documents_ = std::move(saved.documents_);
+    workbookCodeName_ = std::move(saved.workbookCodeName_);
+    sheetCodeNames_ = std::move(saved.sheetCodeNames_);
+    newStorage_.reset();
+    notes_ = save.notes;
     changed_ = false;
     ++revision_;
-    newStorage_.reset();
+    save.saved.reset();
 }
 
 }  // namespace tolvarin::excelfile

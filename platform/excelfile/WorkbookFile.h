@@ -2,8 +2,9 @@
 // One workbook file as the engine holds it: its container, its VBA project (or,
 // for a workbook without one, the document components Excel would show), the
 // changes made since it was read, and the save that writes them. Nothing touches
-// the file before Save.
+// the file before Save. OpenWorkbookFile (WorkbookOpening.h) reads one.
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,11 +14,25 @@
 
 namespace tolvarin::excelfile {
 
+class NewFile;
+class OriginalFile;
+class WorkbookFile;
+
+// A save half done: the new file written beside the original, read back and
+// checked, its flush begun, but not yet in the original's place.
+struct PendingSave {
+    PendingSave();
+    ~PendingSave();
+    std::string path;
+    std::shared_ptr<OriginalFile> original;  // locked until the pending save ends
+    std::unique_ptr<NewFile> file;
+    std::unique_ptr<WorkbookFile> saved;  // the workbook as the new file holds it
+    std::vector<std::string> notes;
+};
+
 class WorkbookFile {
 public:
-    // Reads the file; throws Failure naming it and saying what is wrong.
-    static std::unique_ptr<WorkbookFile> Open(const std::string& path);
-    virtual ~WorkbookFile() = default;
+    virtual ~WorkbookFile();
 
     const std::string& Path() const { return path_; }
     // A spreadsheet program's lock file beside the workbook: it was opened read-only.
@@ -35,13 +50,22 @@ public:
     std::uint64_t Revision() const { return revision_; }
 
     // Writes the changes into the file; with none, the file is left alone. Throws
-    // Failure naming the file, which is then exactly as it was.
+    // Failure naming the file, which is then exactly as it was. A save that returns
+    // has put the new file in place, complete, checked and on the disk.
     void Save();
     // What the last save changed beyond what was asked (a signature dropped).
     const std::vector<std::string>& SaveNotes() const { return notes_; }
 
+    // The first half of a save, for saving many workbooks with one flush: the new
+    // file written and checked. nullptr when nothing changed. Throws Failure naming
+    // the file, which is then exactly as it was.
+    std::unique_ptr<PendingSave> PrepareSave();
+    // The second half, once the pending save's new file has replaced the original:
+    // the workbook becomes what the new file holds.
+    void Saved(PendingSave& save);
+
 protected:
-    explicit WorkbookFile(std::string path) : path_(std::move(path)) {}
+    explicit WorkbookFile(std::string path);
 
     // Document components as Excel names them for a workbook without a project:
     // code names where the file has them, otherwise ThisWorkbook, Sheet1, Chart1, …
@@ -53,11 +77,21 @@ protected:
     // Fills documents_ and sheetCodeNames_ (one per sheet, "" for sheets without a module).
     void NameDocuments(const std::string& workbookCodeName, const std::vector<SheetForCode>& sheets);
 
-    virtual void WriteChanges() = 0;
+    // Writes the workbook with its changes; the model stays as it was. notes_ says
+    // what the write changed beyond what was asked.
+    virtual void WriteChanges(std::FILE* file) = 0;
+    // A workbook of the same kind read from the bytes of its new file.
+    virtual std::unique_ptr<WorkbookFile> ReadSaved(std::vector<std::uint8_t> bytes) const = 0;
+    // Throws when a stream or entry outside what the last write was to change is
+    // missing from the saved workbook, differs, or was added.
+    virtual void CheckUnchangedParts(const WorkbookFile& saved) const = 0;
+    // Takes over the container of the saved workbook after a save.
+    virtual void TakeOver(WorkbookFile& saved) = 0;
     // The checks a save makes before writing anything, beyond locks and permissions.
     virtual void CheckCanHoldProject() const {}
 
     std::string path_;
+    std::shared_ptr<OriginalFile> original_;
     std::optional<std::string> lockFile_;
     std::optional<vba::VbaProject> project_;
     // A workbook without a project: its document components, and the project made
@@ -71,6 +105,8 @@ protected:
     std::vector<std::string> notes_;
 
 private:
+    friend std::unique_ptr<WorkbookFile> OpenWorkbookFile(const std::string& path);
+    void CheckSavedModules(const WorkbookFile& saved) const;
     void EnsureProject();
     void FitNewProjectCodePage();
     std::vector<std::string> NewProjectSheetNames() const;

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <set>
 
 #include "EngineTestSupport.h"
+#include "SaveTestSupport.h"
 #include "platform/excelfile/ExcelFileEngine.h"
 #include "platform/excelfile/SafeSave.h"
 #include "platform/excelfile/biff/WorkbookStream.h"
@@ -13,48 +13,11 @@
 namespace tolvarin::excelfile {
 namespace {
 
+using testing::AddMacro;
 using testing::Contents;
+using testing::kMacro;
+using testing::Read;
 using testing::TempFolder;
-
-const std::string kMacro =
-    "Sub Hello()\r\n"
-    "    ' says hello\r\n"
-    "    MsgBox \"Hello from Tolvarin\"\r\n"
-    "End Sub";
-
-struct Component {
-    std::string name;
-    int type;
-    std::string code;
-};
-
-std::vector<Component> Read(const std::string& path) {
-    auto excel = MakeExcelFileFactory()->CreateApplication();
-    auto components = excel->Workbooks()->Open(path)->VBProject()->VBComponents();
-    std::vector<Component> all;
-    for (long i = 1; i <= components->Count(); ++i) {
-        auto component = components->Item(i);
-        auto code = component->CodeModule();
-        all.push_back({component->Name(), component->Type(), code->Lines(1, code->CountOfLines())});
-    }
-    excel->Quit();
-    return all;
-}
-
-// What the system does to each workbook of a run: a new standard module with the
-// macro's text, then Save and Quit. Returns the new module's name.
-std::string AddMacro(const std::string& path, const std::string& text = kMacro) {
-    auto excel = MakeExcelFileFactory()->CreateApplication();
-    auto workbooks = excel->Workbooks();
-    workbooks->Open(path);
-    auto book = workbooks->Item(workbooks->Count());
-    auto component = book->VBProject()->VBComponents()->Add(vbext_ct_StdModule);
-    component->CodeModule()->AddFromString(text);
-    const std::string name = component->Name();
-    book->Save();
-    excel->Quit();
-    return name;
-}
 
 bool StartsWith(const std::string& text, const std::string& start) { return text.rfind(start, 0) == 0; }
 
@@ -281,31 +244,36 @@ TEST(EngineSave, PermissionsAndLinksAreKept) {
 TEST(EngineSave, AFailedSaveLeavesTheOriginal) {
     for (const char* fixture : {"with-vba-xls/SimpleMacro.xls", "no-vba/empty.xls", "with-vba-ooxml/SimpleMacro.xlsm",
                                 "no-vba/empty.xltm"}) {
-        SCOPED_TRACE(fixture);
-        TempFolder folder;
-        const std::string path = folder.Copy(fixture);
-        const auto original = testing::ReadBytes(path);
-        std::string halfWritten;
-        SetSaveFaultForTesting([&](const std::string& temporary) {
-            halfWritten = temporary;
-            throw Failure(errors::kEngineFailure, "injected write failure");
-        });
-        EXPECT_THROW(AddMacro(path), Failure);
-        SetSaveFaultForTesting(nullptr);
-        EXPECT_FALSE(halfWritten.empty());
-        EXPECT_EQ(testing::ReadBytes(path), original);
-        EXPECT_EQ(folder.Names(), std::vector<std::string>{std::filesystem::path(path).filename()});
+        for (SaveMoment moment : {SaveMoment::kWritten, SaveMoment::kBeforeReplace}) {
+            SCOPED_TRACE(std::string(fixture) + (moment == SaveMoment::kWritten ? " written" : " before replace"));
+            TempFolder folder;
+            const std::string path = folder.Copy(fixture);
+            const auto original = testing::ReadBytes(path);
+            bool interfered = false;
+            SetSaveFaultForTesting([&](SaveMoment now, int) {
+                if (now != moment) return;
+                interfered = true;
+                throw Failure(errors::kEngineFailure, "injected write failure");
+            });
+            EXPECT_THROW(AddMacro(path), Failure);
+            SetSaveFaultForTesting(nullptr);
+            EXPECT_TRUE(interfered);
+            EXPECT_EQ(testing::ReadBytes(path), original);
+            EXPECT_EQ(folder.Names(), std::vector<std::string>{std::filesystem::path(path).filename()});
 
-        // The same workbook, still open, saves once the fault is gone.
-        auto excel = MakeExcelFileFactory()->CreateApplication();
-        auto book = excel->Workbooks()->Open(path);
-        book->VBProject()->VBComponents()->Add(vbext_ct_StdModule)->CodeModule()->AddFromString(kMacro);
-        SetSaveFaultForTesting([](const std::string&) { throw Failure(errors::kEngineFailure, "injected"); });
-        EXPECT_THROW(book->Save(), Failure);
-        SetSaveFaultForTesting(nullptr);
-        book->Save();
-        excel->Quit();
-        EXPECT_EQ(Read(path).back().code, kMacro);
+            // The same workbook, still open, saves once the fault is gone.
+            auto excel = MakeExcelFileFactory()->CreateApplication();
+            auto book = excel->Workbooks()->Open(path);
+            book->VBProject()->VBComponents()->Add(vbext_ct_StdModule)->CodeModule()->AddFromString(kMacro);
+            SetSaveFaultForTesting([&](SaveMoment now, int) {
+                if (now == moment) throw Failure(errors::kEngineFailure, "injected");
+            });
+            EXPECT_THROW(book->Save(), Failure);
+            SetSaveFaultForTesting(nullptr);
+            book->Save();
+            excel->Quit();
+            EXPECT_EQ(Read(path).back().code, kMacro);
+        }
     }
 }
 
@@ -334,23 +302,6 @@ TEST(EngineSave, ReadOnlyAndLockedWorkbooksAreNotSaved) {
         EXPECT_EQ(testing::ReadBytes(c.path), original);
     }
     EXPECT_EQ(folder.Names().size(), 5u);
-}
-
-// A real full disk: a small tmpfs with no room for the new file. Needs the right to mount.
-TEST(EngineSave, AFullDiskLeavesTheOriginal) {
-    TempFolder folder;
-    if (::mount("tmpfs", folder.Path().c_str(), "tmpfs", 0, "size=64k") != 0)
-        GTEST_SKIP() << "cannot mount a tmpfs here";
-    struct Unmount {
-        std::string path;
-        ~Unmount() { ::umount(path.c_str()); }
-    } unmount{folder.Path()};
-    const std::string path = folder.Copy("with-vba-xls/SimpleMacro.xls");  // 30 KB of 64 KB
-    const auto original = testing::ReadBytes(path);
-    testing::WriteBytes(folder.Path() + "/filler", std::vector<std::uint8_t>(20 * 1024, 0));
-    EXPECT_THROW(AddMacro(path), Failure);
-    EXPECT_EQ(testing::ReadBytes(path), original);
-    EXPECT_EQ(folder.Names().size(), 2u);
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+#include "platform/excelfile/FileFailures.h"
+
+#include <cctype>
+
+namespace tolvarin::excelfile {
+
+Failure OpenFailure(const std::string& path, const std::string& what) {
+    return Failure(errors::kEngineFailure, "\"" + path + "\" cannot be opened: " + what + ".");
+}
+
+Failure SaveFailure(const std::string& path, const std::string& why) {
+    return Failure(errors::kEngineFailure,
+                   "\"" + path + "\" could not be saved: " + why + ". The file was left as it was.");
+}
+
+Failure AboutFile(const std::string& path, const Failure& failure) {
+    std::string text = failure.what();
+    if (text.find(path) != std::string::npos) return failure;
+    while (!text.empty() && text.back() == '.') text.pop_back();
+    if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    return Failure(failure.Number(), "\"" + path + "\": " + text + ".");
+}
+
+}  // namespace tolvarin::excelfile

@@ -1,0 +1,163 @@
+#include "platform/excelfile/OriginalFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "platform/excelfile/FileFailures.h"
+
+namespace tolvarin::excelfile {
+
+namespace {
+
+// Far beyond any workbook Excel writes; reading more would only exhaust memory.
+constexpr std::uint64_t kMaxWorkbookSize = 1ull << 31;
+// The name is opened again when the file behind it was swapped between opening and
+// locking; a file swapped this often is being rewritten by someone else.
+constexpr int kOpenAttempts = 3;
+
+std::string ErrnoText(int error) { return std::strerror(error); }
+
+bool SameTimes(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+void CloseQuietly(int& descriptor) {
+    if (descriptor >= 0) ::close(descriptor);
+    descriptor = -1;
+}
+
+}  // namespace
+
+std::string LockForSaving(int descriptor, bool writable) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        struct flock lock {};
+        lock.l_type = writable ? F_WRLCK : F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        if (::fcntl(descriptor, F_OFD_SETLK, &lock) == 0) return {};
+        // A file system without such locks: the check before replacing still guards it.
+        if (errno != EAGAIN && errno != EACCES) return {};
+        struct flock holder {};
+        holder.l_type = F_WRLCK;
+        holder.l_whence = SEEK_SET;
+        if (::fcntl(descriptor, F_OFD_GETLK, &holder) != 0) return "it is locked by another program";
+        if (holder.l_type == F_UNLCK) continue;  // let go in between: try again
+        // Open-file-description locks, which Tolvarin takes, show no process.
+        if (holder.l_pid == -1) return "it is in use by another Tolvarin run";
+        return "it is locked by another program (process " + std::to_string(holder.l_pid) + ")";
+    }
+    return "it is locked by another program";
+}
+
+OriginalFile::OriginalFile(const std::string& path) : path_(path) {
+    try {
+        OpenAndLock();
+    } catch (...) {
+        CloseQuietly(descriptor_);
+        CloseQuietly(folder_);
+        throw;
+    }
+}
+
+OriginalFile::~OriginalFile() {
+    CloseQuietly(descriptor_);
+    CloseQuietly(folder_);
+}
+
+void OriginalFile::OpenAndLock() {
+    for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
+        CloseQuietly(descriptor_);
+        CloseQuietly(folder_);
+        // Links are resolved here and only here.
+        std::unique_ptr<char, decltype(&std::free)> real(::realpath(path_.c_str(), nullptr), &std::free);
+        if (!real) {
+            if (errno == ENOENT || errno == ENOTDIR) throw OpenFailure(path_, "the file does not exist");
+            throw OpenFailure(path_, ErrnoText(errno));
+        }
+        resolved_ = real.get();
+        const std::size_t slash = resolved_.rfind('/');
+        name_ = resolved_.substr(slash + 1);
+        if (name_.empty()) throw OpenFailure(path_, "it is a folder, not a workbook");
+        const std::string folder = slash == 0 ? "/" : resolved_.substr(0, slash);
+        folder_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (folder_ < 0) folder_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (folder_ < 0) throw OpenFailure(path_, "its folder cannot be opened (" + ErrnoText(errno) + ")");
+
+        // Not blocking: a named pipe under a workbook's name must not hang the open.
+        const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+        bool writable = true;
+        descriptor_ = ::openat(folder_, name_.c_str(), O_RDWR | flags);
+        if (descriptor_ < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
+            writable = false;
+            descriptor_ = ::openat(folder_, name_.c_str(), O_RDONLY | flags);
+        }
+        if (descriptor_ < 0) {
+            if (errno == ELOOP) continue;  // the name became a link after it was resolved
+            if (errno == EISDIR) throw OpenFailure(path_, "it is a folder, not a workbook");
+            if (errno == ENOENT) throw OpenFailure(path_, "the file does not exist");
+            throw OpenFailure(path_, ErrnoText(errno));
+        }
+        if (::fstat(descriptor_, &identity_) != 0) throw OpenFailure(path_, ErrnoText(errno));
+        if (S_ISDIR(identity_.st_mode)) throw OpenFailure(path_, "it is a folder, not a workbook");
+        if (!S_ISREG(identity_.st_mode)) throw OpenFailure(path_, "it is not a regular file");
+
+        const std::string held = LockForSaving(descriptor_, writable);
+        heldElsewhere_.reset();
+        if (!held.empty()) heldElsewhere_ = held;
+
+        // The status that a save compares against is the one of the locked file, and
+        // the name must still lead to it.
+        struct stat atName {};
+        if (::fstat(descriptor_, &identity_) != 0) throw OpenFailure(path_, ErrnoText(errno));
+        if (::fstatat(folder_, name_.c_str(), &atName, AT_SYMLINK_NOFOLLOW) != 0 ||
+            atName.st_dev != identity_.st_dev || atName.st_ino != identity_.st_ino)
+            continue;
+        if (identity_.st_size == 0) throw OpenFailure(path_, "the file is empty");
+        if (static_cast<std::uint64_t>(identity_.st_size) > kMaxWorkbookSize)
+            throw OpenFailure(path_, "the file is too large for a workbook");
+        return;
+    }
+    throw OpenFailure(path_, "another program keeps replacing it");
+}
+
+std::vector<std::uint8_t> OriginalFile::ReadAll() const {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(identity_.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::pread(descriptor_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw OpenFailure(path_, ErrnoText(errno));
+        if (got == 0) throw OpenFailure(path_, "the file became shorter while it was read");
+        done += static_cast<std::size_t>(got);
+    }
+    return bytes;
+}
+
+void OriginalFile::CheckUnchanged() const {
+    struct stat now {};
+    if (::fstatat(folder_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
+        throw SaveFailure(path_, "it was deleted or renamed by another program while Tolvarin worked on it, so the "
+                                 "new content was not put in its place");
+    if (now.st_dev != identity_.st_dev || now.st_ino != identity_.st_ino || now.st_size != identity_.st_size ||
+        !SameTimes(now.st_mtim, identity_.st_mtim) || !SameTimes(now.st_ctim, identity_.st_ctim))
+        throw SaveFailure(path_, "it was changed by another program while Tolvarin worked on it; that program's "
+                                 "version was kept as it is");
+    // The path the user named must still lead here: a link pointed elsewhere meanwhile
+    // means the user now means another file.
+    struct stat named {};
+    if (::stat(path_.c_str(), &named) != 0 || named.st_dev != identity_.st_dev || named.st_ino != identity_.st_ino)
+        throw SaveFailure(path_, "the path no longer leads to the file that was read (a link was pointed elsewhere "
+                                 "or a folder renamed meanwhile)");
+}
+
+void OriginalFile::Replace(int newDescriptor) {
+    CloseQuietly(descriptor_);
+    descriptor_ = newDescriptor;
+    heldElsewhere_.reset();
+    ::fstat(descriptor_, &identity_);
+}
+
+}  // namespace tolvarin::excelfile

@@ -1,0 +1,67 @@
+#pragma once
+// A workbook file as it was opened, held until it is saved or closed. The path is
+// resolved once: the file is reached afterwards only through a descriptor of its
+// folder and of the file itself, so a link pointed elsewhere meanwhile cannot send
+// the save to another file. The file is locked against other Tolvarin runs (an
+// open-file-description lock), and what it looked like when it was read is kept,
+// so a save can tell whether another program has changed or replaced it since.
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tolvarin::excelfile {
+
+class OriginalFile {
+public:
+    // Resolves links, opens the folder and the file and takes the lock. Throws
+    // Failure naming the path when the file cannot be opened or is no workbook-sized
+    // regular file. A file another run holds is opened all the same: only its save
+    // is refused (HeldElsewhere).
+    explicit OriginalFile(const std::string& path);
+    ~OriginalFile();
+    OriginalFile(const OriginalFile&) = delete;
+    OriginalFile& operator=(const OriginalFile&) = delete;
+
+    // The path as the caller gave it; every message names the file by it.
+    const std::string& Path() const { return path_; }
+    // The file's own name in its folder, links resolved.
+    const std::string& Name() const { return name_; }
+    int Folder() const { return folder_; }
+    int Descriptor() const { return descriptor_; }
+    // The file's status when it was opened (or last saved).
+    const struct stat& Identity() const { return identity_; }
+
+    // The whole content, read through the descriptor.
+    std::vector<std::uint8_t> ReadAll() const;
+
+    // Why this run may not save the file, when another run or program holds its lock.
+    const std::optional<std::string>& HeldElsewhere() const { return heldElsewhere_; }
+
+    // Throws Failure naming the path when the file at the path is no longer the one
+    // that was read: replaced, deleted, written to, or a link now pointing elsewhere.
+    void CheckUnchanged() const;
+
+    // The new file now stands at the name: its descriptor (locked, as this one is)
+    // becomes the one held, and this file's lock is let go.
+    void Replace(int newDescriptor);
+
+private:
+    void OpenAndLock();
+
+    std::string path_;
+    std::string resolved_;
+    std::string name_;
+    int folder_ = -1;
+    int descriptor_ = -1;
+    struct stat identity_ {};
+    std::optional<std::string> heldElsewhere_;
+};
+
+// Takes the lock that marks a file as worked on by this process. Returns "" when it
+// is taken, or says who holds it. Shared with the new files, which are locked too.
+std::string LockForSaving(int descriptor, bool writable);
+
+}  // namespace tolvarin::excelfile

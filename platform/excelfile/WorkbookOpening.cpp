@@ -1,0 +1,48 @@
+#include "platform/excelfile/WorkbookOpening.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <set>
+
+#include "platform/excelfile/FileFailures.h"
+#include "platform/excelfile/LockFiles.h"
+#include "platform/excelfile/OriginalFile.h"
+#include "platform/excelfile/WorkbookFormats.h"
+#include "platform/excelfile/cfb/CompoundFile.h"
+#include "platform/excelfile/ooxml/ZipPackage.h"
+
+namespace tolvarin::excelfile {
+
+namespace {
+
+const std::set<std::string> kCompoundExtensions = {".xls", ".xlt", ".xla"};
+const std::set<std::string> kPackageExtensions = {".xlsx", ".xlsm", ".xltx", ".xltm", ".xlam", ".xlsb"};
+
+std::string Lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+}  // namespace
+
+std::unique_ptr<WorkbookFile> OpenWorkbookFile(const std::string& path) {
+    const std::string extension = Lower(std::filesystem::path(path).extension().string());
+    auto original = std::make_shared<OriginalFile>(path);
+    std::vector<std::uint8_t> bytes = original->ReadAll();
+    if (!kCompoundExtensions.count(extension) && !kPackageExtensions.count(extension))
+        throw OpenFailure(path, "\"" + extension + "\" is not a workbook format the engine handles "
+                                "(.xls .xlt .xla .xlsx .xlsm .xltx .xltm .xlam .xlsb)");
+    std::unique_ptr<WorkbookFile> file;
+    if (cfb::LooksLikeCompoundFile(bytes))
+        file = OpenCompoundWorkbook(path, std::move(bytes));
+    else if (ooxml::ZipPackage::LooksLikeZip(bytes))
+        file = OpenPackageWorkbook(path, std::move(bytes));
+    else
+        throw OpenFailure(path, "it is not an Excel workbook (neither a compound file nor a ZIP package)");
+    file->original_ = std::move(original);
+    file->lockFile_ = FindLockFile(path);
+    return file;
+}
+
+}  // namespace tolvarin::excelfile

@@ -1,0 +1,329 @@
+// Every way a save can go wrong ends in one of two verdicts: the workbook is saved
+// and complete, or the save is refused and every file is byte for byte as it was.
+// Either way nothing of ours is left in the folder.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <optional>
+
+#include "EngineTestSupport.h"
+#include "SaveTestSupport.h"
+#include "platform/excelfile/ExcelFileEngine.h"
+#include "platform/excelfile/SafeSave.h"
+
+namespace tolvarin::excelfile {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using testing::ReadBytes;
+using testing::TempFolder;
+using testing::WriteBytes;
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNoGroup = 65534;
+
+enum class Verdict { kSaved, kRefused };
+
+// One workbook in a folder of its own, and what must hold after the save.
+struct Scene {
+    TempFolder folder;
+    std::string file;  // the workbook
+    std::string path;  // what the save is given: the workbook, or a link to it
+    // What the workbook must hold after a refusal: its original bytes, another
+    // program's version, or nothing when another program deleted it.
+    std::optional<Bytes> expected;
+    std::map<std::string, Bytes> untouched;  // other files that must keep their bytes
+    std::optional<uid_t> runAs;              // the save runs as this user
+    std::shared_ptr<Application> holder;     // another run holding the workbook
+    bool mounted = false;
+
+    ~Scene() {
+        holder.reset();
+        if (mounted) ::umount(folder.Path().c_str());
+    }
+    std::string In(const std::string& name) const { return folder.Path() + "/" + name; }
+    void Place(const std::string& fixture, const std::string& name = "") {
+        file = path = folder.Copy(fixture, name);
+        expected = ReadBytes(file);
+    }
+};
+
+struct Outcome {
+    bool saved = false;
+    std::string failure;
+};
+
+Outcome SaveHere(const std::string& path) {
+    try {
+        testing::AddMacro(path);
+        return {true, ""};
+    } catch (const std::exception& failure) {
+        return {false, failure.what()};
+    }
+}
+
+// The save in a child process that has given up root for the user: the rights
+// checked are that user's, not the folder's nor root's.
+Outcome SaveAs(uid_t user, const std::string& path) {
+    int channel[2];
+    if (::pipe(channel) != 0) return {false, "no pipe"};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        std::string report = "cannot drop privileges";
+        if (::setgroups(0, nullptr) == 0 && ::setresgid(kNoGroup, kNoGroup, kNoGroup) == 0 &&
+            ::setresuid(user, user, user) == 0) {
+            const Outcome outcome = SaveHere(path);
+            report = outcome.saved ? "saved" : outcome.failure;
+        }
+        if (::write(channel[1], report.data(), report.size()) < 0) ::_exit(2);
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    std::string report;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;) report.append(buffer, got);
+    ::close(channel[0]);
+    ::waitpid(child, nullptr, 0);
+    if (report == "saved") return {true, ""};
+    return {false, report};
+}
+
+std::map<std::string, Bytes> Attributes(const std::string& path) {
+    std::map<std::string, Bytes> all;
+    std::vector<char> names(4096);
+    const ssize_t size = ::listxattr(path.c_str(), names.data(), names.size());
+    for (const char* name = names.data(); size > 0 && name < names.data() + size; name += std::strlen(name) + 1) {
+        Bytes value(4096);
+        const ssize_t length = ::getxattr(path.c_str(), name, value.data(), value.size());
+        value.resize(length > 0 ? static_cast<std::size_t>(length) : 0);
+        all[name] = value;
+    }
+    return all;
+}
+
+// An access control list in the kernel's attribute form: owner rw, user nobody
+// read only, owning group r, mask r, others nothing.
+Bytes ReadOnlyAclForNobody() {
+    Bytes acl;
+    auto put16 = [&](unsigned v) { acl.insert(acl.end(), {std::uint8_t(v), std::uint8_t(v >> 8)}); };
+    auto put32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) acl.push_back(std::uint8_t(v >> (8 * i)));
+    };
+    put32(2);  // the attribute format's version
+    const std::uint32_t none = 0xFFFFFFFF;
+    for (auto [tag, perm, id] : {std::tuple{0x01u, 6u, none}, {0x02u, 4u, kNobody}, {0x04u, 4u, none},
+                                 {0x10u, 4u, none}, {0x20u, 0u, none}}) {
+        put16(tag);
+        put16(perm);
+        put32(id);
+    }
+    return acl;
+}
+
+void WriteInto(const std::string& path, const std::string& text, int flags) {
+    const int descriptor = ::open(path.c_str(), O_WRONLY | flags, 0644);
+    ASSERT_GE(descriptor, 0);
+    ASSERT_EQ(::write(descriptor, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    ::close(descriptor);
+}
+
+struct FaultCase {
+    const char* what;
+    const char* fixture;
+    std::function<void(Scene&)> arrange;
+    // Runs inside the save at the moment given; may change the scene's expectations.
+    std::optional<SaveMoment> moment;
+    std::function<void(Scene&, int newFile)> interfere;
+    Verdict verdict;
+    const char* says;  // in the failure's description
+};
+
+const std::vector<FaultCase>& Cases() {
+    static const std::vector<FaultCase> cases = {
+        {"the read-back after writing fails", "with-vba-xls/SimpleMacro.xls", nullptr, SaveMoment::kWritten,
+         [](Scene&, int newFile) { ASSERT_EQ(::pwrite(newFile, std::string(4096, '\0').data(), 4096, 0), 4096); },
+         Verdict::kRefused, "read back"},
+        {"the package's read-back finds an entry changed", "with-vba-ooxml/SimpleMacro.xlsm", nullptr,
+         SaveMoment::kWritten,
+         [](Scene&, int newFile) {
+             // Flip a byte inside the first entry's stored data, past its local header.
+             std::uint8_t header[30];
+             ASSERT_EQ(::pread(newFile, header, sizeof header, 0), 30);
+             const off_t data = 30 + (header[26] | header[27] << 8) + (header[28] | header[29] << 8);
+             std::uint8_t byte = 0;
+             ASSERT_EQ(::pread(newFile, &byte, 1, data + 2), 1);
+             byte ^= 0x55;
+             ASSERT_EQ(::pwrite(newFile, &byte, 1, data + 2), 1);
+         },
+         Verdict::kRefused, "read back"},
+        {"the disk fills", "with-vba-xls/SimpleMacro.xls",
+         [](Scene& scene) {
+             // A real full disk: a small file system with no room for the new file.
+             ASSERT_EQ(::mount("tmpfs", scene.folder.Path().c_str(), "tmpfs", 0, "size=64k"), 0);
+             scene.mounted = true;
+             scene.Place("with-vba-xls/SimpleMacro.xls");  // 30 KB of 64 KB
+             WriteBytes(scene.In("filler"), Bytes(20 * 1024, 0));
+             scene.untouched[scene.In("filler")] = Bytes(20 * 1024, 0);
+         },
+         std::nullopt, nullptr, Verdict::kRefused, "could not be saved"},
+        {"another program replaces the file during the run", "with-vba-xls/SimpleMacro.xls", nullptr,
+         SaveMoment::kBeforeReplace,
+         [](Scene& scene, int) {
+             WriteBytes(scene.In("their-version"), {'t', 'h', 'e', 'i', 'r', 's'});
+             ASSERT_EQ(::rename(scene.In("their-version").c_str(), scene.file.c_str()), 0);
+             scene.expected = Bytes{'t', 'h', 'e', 'i', 'r', 's'};
+         },
+         Verdict::kRefused, "changed by another program"},
+        {"another program writes into the file during the run", "with-vba-ooxml/SimpleMacro.xlsm", nullptr,
+         SaveMoment::kBeforeReplace,
+         [](Scene& scene, int) {
+             WriteInto(scene.file, "appended", O_APPEND);
+             scene.expected->insert(scene.expected->end(), {'a', 'p', 'p', 'e', 'n', 'd', 'e', 'd'});
+         },
+         Verdict::kRefused, "changed by another program"},
+        {"another program deletes the file during the run", "no-vba/empty.xls", nullptr, SaveMoment::kBeforeReplace,
+         [](Scene& scene, int) {
+             ASSERT_EQ(::unlink(scene.file.c_str()), 0);
+             scene.expected.reset();
+         },
+         Verdict::kRefused, "deleted or renamed"},
+        {"the link is pointed at another file during the run", "with-vba-xls/SimpleMacro.xls",
+         [](Scene& scene) {
+             const std::string other = scene.folder.Copy("no-vba/empty.xls", "other.xls");
+             scene.untouched[other] = ReadBytes(other);
+             scene.path = scene.In("link.xls");
+             std::filesystem::create_symlink(scene.file, scene.path);
+         },
+         SaveMoment::kBeforeReplace,
+         [](Scene& scene, int) {
+             std::filesystem::remove(scene.path);
+             std::filesystem::create_symlink(scene.In("other.xls"), scene.path);
+         },
+         Verdict::kRefused, "no longer leads"},
+        {"a second run holds the file", "with-vba-ooxml/SimpleMacro.xlsm",
+         [](Scene& scene) {
+             scene.holder = MakeExcelFileFactory()->CreateApplication();
+             scene.holder->Workbooks()->Open(scene.file);
+         },
+         std::nullopt, nullptr, Verdict::kRefused, "in use by another Tolvarin run"},
+        {"the file belongs to another user and is not writable", "with-vba-xls/SimpleMacro.xls",
+         [](Scene& scene) {
+             ::chmod(scene.folder.Path().c_str(), 0777);  // the folder is writable to all
+             ::chmod(scene.file.c_str(), 0644);
+             scene.runAs = kNobody;
+         },
+         std::nullopt, nullptr, Verdict::kRefused, "right to change it"},
+        {"the file is shared through its group with another owner", "with-vba-xls/SimpleMacro.xls",
+         [](Scene& scene) {
+             ::chmod(scene.folder.Path().c_str(), 0777);
+             ASSERT_EQ(::chown(scene.file.c_str(), 0, kNoGroup), 0);
+             ::chmod(scene.file.c_str(), 0664);
+             scene.runAs = kNobody;
+         },
+         std::nullopt, nullptr, Verdict::kRefused, "could not keep that owner"},
+        {"the user's own file in a folder of another", "with-vba-xls/SimpleMacro.xls",
+         [](Scene& scene) {
+             ::chmod(scene.folder.Path().c_str(), 0777);
+             ASSERT_EQ(::chown(scene.file.c_str(), kNobody, kNoGroup), 0);
+             scene.runAs = kNobody;
+         },
+         std::nullopt, nullptr, Verdict::kSaved, ""},
+        {"a file with an access control list and extended attributes", "with-vba-ooxml/SimpleMacro.xlsm",
+         [](Scene& scene) {
+             const Bytes acl = ReadOnlyAclForNobody();
+             ASSERT_EQ(::setxattr(scene.file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
+             ASSERT_EQ(::setxattr(scene.file.c_str(), "user.tolvarin.note", "kept", 4, 0), 0);
+         },
+         std::nullopt, nullptr, Verdict::kSaved, ""},
+        {"a hard-linked file", "with-vba-xls/SimpleMacro.xls",
+         [](Scene& scene) {
+             ASSERT_EQ(::link(scene.file.c_str(), scene.In("second-name.xls").c_str()), 0);
+             scene.untouched[scene.In("second-name.xls")] = *scene.expected;
+         },
+         std::nullopt, nullptr, Verdict::kRefused, "hard links"},
+        {"a name of 255 bytes", "with-vba-ooxml/SimpleMacro.xlsm",
+         [](Scene& scene) { scene.Place("with-vba-ooxml/SimpleMacro.xlsm", std::string(250, 'n') + ".xlsm"); },
+         std::nullopt, nullptr, Verdict::kSaved, ""},
+    };
+    return cases;
+}
+
+TEST(SaveFaults, EndSavedAndCompleteOrRefusedAndByteIdentical) {
+    for (const FaultCase& c : Cases()) {
+        SCOPED_TRACE(c.what);
+        Scene scene;
+        scene.Place(c.fixture);
+        if (c.arrange) c.arrange(scene);
+        if (::testing::Test::HasFatalFailure()) continue;
+        const std::size_t componentsBefore = testing::Read(scene.file).size();
+        const auto attributesBefore = Attributes(scene.file);
+        struct stat before {};
+        ::stat(scene.file.c_str(), &before);
+
+        if (c.interfere)
+            SetSaveFaultForTesting([&](SaveMoment moment, int newFile) {
+                if (moment == *c.moment) c.interfere(scene, newFile);
+            });
+        const Outcome outcome = scene.runAs ? SaveAs(*scene.runAs, scene.path) : SaveHere(scene.path);
+        SetSaveFaultForTesting(nullptr);
+
+        if (c.verdict == Verdict::kSaved) {
+            ASSERT_TRUE(outcome.saved) << outcome.failure;
+            const auto components = testing::Read(scene.file);
+            ASSERT_EQ(components.size(), componentsBefore + 1);
+            EXPECT_EQ(components.back().code, testing::kMacro);
+            struct stat after {};
+            ::stat(scene.file.c_str(), &after);
+            EXPECT_EQ(after.st_uid, before.st_uid);
+            EXPECT_EQ(after.st_gid, before.st_gid);
+            EXPECT_EQ(after.st_mode, before.st_mode);
+            EXPECT_EQ(Attributes(scene.file), attributesBefore);
+        } else {
+            EXPECT_FALSE(outcome.saved);
+            EXPECT_NE(outcome.failure.find(scene.path), std::string::npos) << outcome.failure;
+            EXPECT_NE(outcome.failure.find(c.says), std::string::npos) << outcome.failure;
+            if (scene.expected)
+                EXPECT_TRUE(ReadBytes(scene.file) == *scene.expected) << "the workbook changed";
+            else
+                EXPECT_FALSE(std::filesystem::exists(scene.file));
+        }
+        for (const auto& [name, bytes] : scene.untouched) EXPECT_TRUE(ReadBytes(name) == bytes) << name;
+        for (const std::string& name : scene.folder.Names())
+            EXPECT_NE(name.rfind(".~tolvarin-", 0), 0u) << "left behind: " << name;
+    }
+}
+
+// A leftover of a save killed while its new file had a name is removed by the next
+// save of that workbook, unless a live run still holds it.
+TEST(SaveFaults, TheNextSaveRemovesALeftoverNoLiveRunHolds) {
+    TempFolder folder;
+    const std::string path = folder.Copy("no-vba/empty.xls");
+    const std::string leftover = folder.Path() + "/" + HiddenNameFor("empty.xls");
+    WriteBytes(leftover, Bytes(1000, 'x'));
+    testing::AddMacro(path);
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+
+    WriteBytes(leftover, Bytes(1000, 'x'));
+    const int held = ::open(leftover.c_str(), O_RDWR);
+    ASSERT_EQ(LockForSaving(held, true), "");
+    const Bytes before = ReadBytes(path);
+    const Outcome outcome = SaveHere(path);
+    EXPECT_FALSE(outcome.saved);
+    EXPECT_NE(outcome.failure.find("another Tolvarin run is saving it"), std::string::npos) << outcome.failure;
+    EXPECT_TRUE(ReadBytes(path) == before);
+    EXPECT_TRUE(std::filesystem::exists(leftover));
+    ::close(held);
+}
+
+}  // namespace
+}  // namespace tolvarin::excelfile
