@@ -1,5 +1,6 @@
 // Adding a module to a 5 MB .xls and saving it, next to what copying the file and
-// syncing it costs, in one run. Target: the save at most three times the copy.
+// syncing it costs, in one run. Target: the save at most twice the copy; the ratio
+// is printed at the end.
 // Run with --memory to see the extra resident memory of one add-and-save.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -7,6 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -86,9 +89,25 @@ void CopyAndSync(const std::string& from, const std::string& to) {
     ::close(descriptor);
 }
 
+// Seconds and runs of each side, for the ratio printed at the end.
+struct Timing {
+    double seconds = 0;
+    int runs = 0;
+    double Mean() const { return runs ? seconds / runs : 0; }
+};
+Timing copyTiming, saveTiming;
+
+template <class Work>
+void Timed(Timing& timing, Work work) {
+    const auto began = std::chrono::steady_clock::now();
+    work();
+    timing.seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    ++timing.runs;
+}
+
 void CopyFileAndSync(benchmark::State& state) {
     const Input& input = TheInput();
-    for (auto _ : state) CopyAndSync(input.base, input.copy);
+    for (auto _ : state) Timed(copyTiming, [&] { CopyAndSync(input.base, input.copy); });
     state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(input.base)) / (1 << 20);
 }
 BENCHMARK(CopyFileAndSync)->Unit(benchmark::kMillisecond);
@@ -99,7 +118,7 @@ void AddModuleToXlsAndSave(benchmark::State& state) {
         state.PauseTiming();
         std::filesystem::copy_file(input.base, input.work, std::filesystem::copy_options::overwrite_existing);
         state.ResumeTiming();
-        AddModuleAndSave(input.work);
+        Timed(saveTiming, [&] { AddModuleAndSave(input.work); });
     }
     state.counters["file_MB"] = static_cast<double>(std::filesystem::file_size(input.work)) / (1 << 20);
 }
@@ -142,5 +161,8 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    if (copyTiming.runs > 0 && saveTiming.runs > 0)
+        std::printf("5 MB .xls: copy + fsync %.1f ms, add a module and save %.1f ms, ratio %.2f (target: at most 2)\n",
+                    copyTiming.Mean() * 1000, saveTiming.Mean() * 1000, saveTiming.Mean() / copyTiming.Mean());
     return 0;
 }

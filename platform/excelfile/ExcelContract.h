@@ -74,6 +74,9 @@ public:
     virtual void Commit() = 0;
     // Saves handed to the group and not yet committed.
     virtual std::size_t Pending() const = 0;
+    // The group takes no more saves without committing those it has: a save handed
+    // to a full group commits the others first. Callers commit when it is full.
+    virtual bool Full() const = 0;
 };
 
 // Told once a save given to a group has ended: nullptr when the new file is in
@@ -86,6 +89,7 @@ class ImmediateSaveGroup : public SaveGroup {
 public:
     void Commit() override {}
     std::size_t Pending() const override { return 0; }
+    bool Full() const override { return false; }
 };
 
 class Workbook {
@@ -96,8 +100,8 @@ public:
     virtual std::shared_ptr<tolvarin::excelfile::VBProject> VBProject() = 0;
     virtual void Save() = 0;
     // Save, with the new file written and checked now and put in place by the group
-    // (at its Commit, or sooner when it is full). Failures found before that are
-    // thrown here, as Save throws them; done is then not called.
+    // at its Commit. Failures found before that are thrown here, as Save throws
+    // them; done is then not called.
     virtual void SaveInto(SaveGroup& group, SaveDone done) {
         (void)group;
         Save();

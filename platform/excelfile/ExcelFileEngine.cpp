@@ -140,8 +140,8 @@ private:
 class EngineSaveGroup : public SaveGroup {
 public:
     void Add(std::unique_ptr<PendingSave> save, std::shared_ptr<OpenWorkbook> book, SaveDone done) {
+        if (Full()) Commit();
         pending_.push_back({std::move(save), std::move(book), std::move(done)});
-        if (pending_.size() >= kMaxPendingSaves) Commit();
     }
 
     void Commit() override {
@@ -161,6 +161,7 @@ public:
     }
 
     std::size_t Pending() const override { return pending_.size(); }
+    bool Full() const override { return pending_.size() >= kMaxPendingSaves; }
 
 private:
     // Each save waiting holds four descriptors (the original, its folder, the new

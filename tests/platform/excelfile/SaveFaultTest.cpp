@@ -327,3 +327,57 @@ TEST(SaveFaults, TheNextSaveRemovesALeftoverNoLiveRunHolds) {
 
 }  // namespace
 }  // namespace tolvarin::excelfile
+
+namespace tolvarin::excelfile {
+namespace {
+
+// Saves handed to a group replace nothing until the group commits; then every
+// workbook is saved, except one that another program changed meanwhile, which is
+// reported and keeps that program's version.
+TEST(SaveGroups, ReplaceNothingBeforeTheCommitAndEachOnItsOwnAfter) {
+    TempFolder folder;
+    const std::vector<std::string> fixtures = {"no-vba/empty.xls", "with-vba-xls/SimpleMacro.xls",
+                                               "with-vba-ooxml/SimpleMacro.xlsm", "no-vba/empty.xltm"};
+    auto factory = MakeExcelFileFactory();
+    auto group = factory->CreateSaveGroup();
+    std::vector<std::string> paths;
+    std::vector<Bytes> originals;
+    std::vector<std::string> outcomes(fixtures.size(), "not told");
+    for (std::size_t i = 0; i < fixtures.size(); ++i) {
+        paths.push_back(folder.Copy(fixtures[i]));
+        originals.push_back(ReadBytes(paths.back()));
+        auto excel = factory->CreateApplication();
+        auto book = excel->Workbooks()->Open(paths.back());
+        book->VBProject()->VBComponents()->Add(vbext_ct_StdModule)->CodeModule()->AddFromString(testing::kMacro);
+        book->SaveInto(*group, [&outcomes, i](const Failure* failure) { outcomes[i] = failure ? failure->what() : ""; });
+        excel->Quit();
+    }
+    EXPECT_EQ(group->Pending(), fixtures.size());
+    for (std::size_t i = 0; i < fixtures.size(); ++i) {
+        EXPECT_TRUE(ReadBytes(paths[i]) == originals[i]) << paths[i];
+        EXPECT_EQ(outcomes[i], "not told");
+        // Still held: a second run cannot save it meanwhile.
+        EXPECT_THROW(testing::AddMacro(paths[i]), Failure);
+    }
+    WriteInto(paths[1], "theirs", O_APPEND);
+    const Bytes theirs = ReadBytes(paths[1]);
+
+    group->Commit();
+    EXPECT_EQ(group->Pending(), 0u);
+    for (std::size_t i = 0; i < fixtures.size(); ++i) {
+        SCOPED_TRACE(paths[i]);
+        if (i == 1) {
+            EXPECT_NE(outcomes[i].find("changed by another program"), std::string::npos) << outcomes[i];
+            EXPECT_TRUE(ReadBytes(paths[i]) == theirs);
+            continue;
+        }
+        EXPECT_EQ(outcomes[i], "");
+        EXPECT_EQ(testing::Read(paths[i]).back().code, testing::kMacro);
+        // Let go once saved: the next run saves it.
+        testing::AddMacro(paths[i]);
+    }
+    for (const std::string& name : folder.Names()) EXPECT_NE(name.rfind(".~tolvarin-", 0), 0u) << name;
+}
+
+}  // namespace
+}  // namespace tolvarin::excelfile
