@@ -198,6 +198,8 @@ public:
         if (book_->closed) return;
         if (saveChanges) book_->File().Save();
         book_->closed = true;
+        // Another run may take the file as soon as this one has closed it.
+        book_->file->LetGoOfFile();
     }
     std::vector<std::string> SaveNotes() override { return book_->file->SaveNotes(); }
     bool IsClosed() const { return book_->closed; }

@@ -56,6 +56,9 @@ public:
     // What the last save changed beyond what was asked (a signature dropped).
     const std::vector<std::string>& SaveNotes() const { return notes_; }
 
+    // Closing: lets go of the file and its lock; saves still pending keep theirs.
+    void LetGoOfFile() { original_.reset(); }
+
     // The first half of a save, for saving many workbooks with one flush: the new
     // file written and checked. nullptr when nothing changed. Throws Failure naming
     // the file, which is then exactly as it was.

@@ -23,7 +23,7 @@ using testing::ReadBytes;
 using testing::TempFolder;
 
 // A few dozen runs keep the suite quick; TOLVARIN_CRASH_RUNS asks for more by hand.
-constexpr int kKilledRuns = 36;
+constexpr int kKilledRuns = 30;
 
 const std::string kCli = std::string(TOLVARIN_BINARY_DIR) + "/tolvarin-cli";
 

@@ -381,3 +381,24 @@ TEST(SaveGroups, ReplaceNothingBeforeTheCommitAndEachOnItsOwnAfter) {
 
 }  // namespace
 }  // namespace tolvarin::excelfile
+
+namespace tolvarin::excelfile {
+namespace {
+
+// A run holds its workbook from opening it until it closes it (Quit closes all),
+// even while objects of that workbook are still referenced.
+TEST(SaveLocks, AWorkbookIsHeldFromOpenUntilClosed) {
+    TempFolder folder;
+    const std::string path = folder.Copy("with-vba-xls/SimpleMacro.xls");
+    auto first = MakeExcelFileFactory()->CreateApplication();
+    auto book = first->Workbooks()->Open(path);
+    auto components = book->VBProject()->VBComponents();
+    const Outcome meanwhile = SaveHere(path);
+    EXPECT_FALSE(meanwhile.saved);
+    EXPECT_NE(meanwhile.failure.find("in use by another Tolvarin run"), std::string::npos) << meanwhile.failure;
+    first->Quit();
+    EXPECT_TRUE(SaveHere(path).saved);
+}
+
+}  // namespace
+}  // namespace tolvarin::excelfile
