@@ -1,15 +1,12 @@
 #include "excel/MacroCatalogue.h"
 
-#include <string_view>
-
 #include "app/ErrorReport.h"
 #include "excel/ExcelInstances.h"
+#include "platform/excelfile/vba/SourceGrammar.h"
 
 namespace tolvarin {
 
 namespace {
-
-std::string ThroughEndStatement(const std::string& text);
 
 using excelfile::Need;
 
@@ -27,8 +24,10 @@ void ReadModuleProcedures(AppContext& form, Steps& steps, const std::shared_ptr<
     long line = 0;
     if (!steps.Run(118, [&] { line = module.CountOfDeclarationLines() + 1; })) return;
     for (;;) {
+        // The module's last line may be a whole procedure ("Sub Quick(): End Sub"),
+        // so the walk ends only past it.
         bool finished = false;
-        if (!steps.Run(120, [&] { finished = line >= module.CountOfLines(); })) return;
+        if (!steps.Run(120, [&] { finished = line > module.CountOfLines(); })) return;
         if (finished) return;
 
         std::string name;
@@ -37,21 +36,23 @@ void ReadModuleProcedures(AppContext& form, Steps& steps, const std::shared_ptr<
         long count = 0;
         std::string text;
         if (!steps.Run(122, [&] { name = module.ProcOfLine(line, kind); })) return;
-        if (name.empty()) return;  // lines after the last procedure belong to none
+        if (name.empty()) return;  // no procedure holds the line: nothing more to list
         if (!steps.Run(124, [&] { bodyLine = module.ProcBodyLine(name, kind); })) return;
         if (!steps.Run(126, [&] { count = module.ProcCountLines(name, kind); })) return;
         // The count runs from the procedure's first line, comments above the
-        // declaration included; the stored text starts at the declaration, so those
-        // lines come off its end, or it would carry lines of the next procedure.
+        // declaration included, and the last procedure owns the lines after its
+        // End; the stored text runs from the declaration through the End statement.
         if (!steps.Run(128, [&] {
-                long aboveDeclaration = bodyLine - module.ProcStartLine(name, kind);
-                text = ThroughEndStatement(module.Lines(bodyLine, count - aboveDeclaration));
+                const long aboveDeclaration = bodyLine - module.ProcStartLine(name, kind);
+                text = excelfile::vba::ThroughEndStatement(module.Lines(bodyLine, count - aboveDeclaration));
             }))
             return;
         if (!steps.Run(130, [&] { form.MacroCodes.push_back(text); })) return;
         if (!steps.Run(132, [&] { form.Combo1->AddItem(name); })) return;
+        // The next procedure starts on the line after this one's last: stepping one
+        // line further would pass over a procedure written on a single line.
         if (!steps.Run(134, [&] {
-                long next = module.ProcStartLine(name, kind) + module.ProcCountLines(name, kind) + 1;
+                const long next = module.ProcStartLine(name, kind) + module.ProcCountLines(name, kind);
                 if (next <= line)
                     throw Failure(errors::kEngineFailure, "The procedure at line " + std::to_string(line) +
                                                               " of the module does not end after it");
@@ -59,34 +60,6 @@ void ReadModuleProcedures(AppContext& form, Steps& steps, const std::shared_ptr<
             }))
             return;
     }
-}
-
-bool IsEndStatement(const std::string& line) {
-    std::size_t first = line.find_first_not_of(" \t");
-    if (first == std::string::npos) return false;
-    for (const char* end : {"End Sub", "End Function", "End Property"}) {
-        std::string_view statement(end);
-        if (line.compare(first, statement.size(), statement) != 0) continue;
-        std::size_t after = first + statement.size();
-        if (after == line.size() || line[after] == ' ' || line[after] == '\t' || line[after] == '\'') return true;
-    }
-    return false;
-}
-
-// The last procedure of a module owns the lines after its End statement; the
-// stored text stops at that statement.
-std::string ThroughEndStatement(const std::string& text) {
-    std::size_t lineStart = 0;
-    std::size_t keep = std::string::npos;
-    for (;;) {
-        std::size_t lineEnd = text.find("\r\n", lineStart);
-        std::string line = text.substr(lineStart, lineEnd == std::string::npos ? std::string::npos : lineEnd - lineStart);
-        if (IsEndStatement(line)) keep = lineEnd;
-        if (lineEnd == std::string::npos) break;
-        lineStart = lineEnd + 2;
-    }
-    if (keep == std::string::npos) return text;  // no End statement: the text as the module has it
-    return text.substr(0, keep);
 }
 
 }  // namespace

@@ -155,3 +155,96 @@ TEST(LoadMacroToCombo, AModuleWhoseCodeCannotBeReadIsReportedOnceAndTheNextModul
 
 }  // namespace
 }  // namespace tolvarin
+
+namespace tolvarin {
+namespace {
+
+// Module texts as people write them, each against the exact list and the exact
+// stored texts: every procedure once, in module order, from its declaration
+// through its End statement.
+TEST(LoadMacroToCombo, ListsEveryProcedureOfTheModulesPeopleWrite) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        std::vector<std::string> entries;
+        std::vector<std::string> texts;
+    };
+    const Case cases[] = {
+        {"one-line procedures first, in the middle and last",
+         {"Sub First(): MsgBox 1: End Sub", "Sub A()", "    x = 1", "End Sub", "Sub B(): End Sub", "Sub C()",
+          "End Sub", "Sub Quick(): MsgBox \"hi\": End Sub"},
+         {"First", "A", "B", "C", "Quick"},
+         {"Sub First(): MsgBox 1: End Sub", "Sub A()\r\n    x = 1\r\nEnd Sub", "Sub B(): End Sub",
+          "Sub C()\r\nEnd Sub", "Sub Quick(): MsgBox \"hi\": End Sub"}},
+        {"a module that is one one-line procedure", {"Sub Only(): Beep: End Sub"}, {"Only"},
+         {"Sub Only(): Beep: End Sub"}},
+        {"property Get, Let and Set of one property",
+         {"Private m As Object", "Property Get Item() As Object", "    Set Item = m", "End Property",
+          "Property Let Item(v As Object)", "End Property", "Property Set Item(v As Object)", "    Set m = v",
+          "End Property"},
+         {"Item", "Item", "Item"},
+         {"Property Get Item() As Object\r\n    Set Item = m\r\nEnd Property",
+          "Property Let Item(v As Object)\r\nEnd Property",
+          "Property Set Item(v As Object)\r\n    Set m = v\r\nEnd Property"}},
+        {"line continuations in a declaration",
+         {"Public Function Total(ByVal a As Long, _", "                      ByVal b As Long) _", "    As Long",
+          "    Total = a + b", "End Function", "Private Sub Tail( _", ")", "End Sub"},
+         {"Total", "Tail"},
+         {"Public Function Total(ByVal a As Long, _\r\n                      ByVal b As Long) _\r\n    As Long\r\n"
+          "    Total = a + b\r\nEnd Function",
+          "Private Sub Tail( _\r\n)\r\nEnd Sub"}},
+        {"line numbers before End Sub",
+         {"Sub Numbered()", "10 x = 1", "20 End Sub", "Sub After()", "End Sub"},
+         {"Numbered", "After"},
+         {"Sub Numbered()\r\n10 x = 1\r\n20 End Sub", "Sub After()\r\nEnd Sub"}},
+        {"a comment after End Sub",
+         {"Sub Commented()", "End Sub: ' done", "Sub Later()", "End Sub ' also done", "' trailing", ""},
+         {"Commented", "Later"},
+         {"Sub Commented()\r\nEnd Sub: ' done", "Sub Later()\r\nEnd Sub ' also done"}},
+        {"comments and blank lines above declarations",
+         {"Option Explicit", "", "' Says hello.", "' Twice.", "", "Sub Hello()", "    MsgBox \"hello\"", "End Sub",
+          "", "' Says bye.", "Rem really", "Sub Bye()", "End Sub", "' trailing", ""},
+         {"Hello", "Bye"},
+         {"Sub Hello()\r\n    MsgBox \"hello\"\r\nEnd Sub", "Sub Bye()\r\nEnd Sub"}},
+        {"End Sub in strings and comments ends nothing",
+         {"Sub Tricky()", "    s = \"End Sub\" ' End Sub", "    ' End Sub _", "    End Sub continues the comment",
+          "End Sub", "Sub Plain()", "End Sub"},
+         {"Tricky", "Plain"},
+         {"Sub Tricky()\r\n    s = \"End Sub\" ' End Sub\r\n    ' End Sub _\r\n    End Sub continues the comment\r\n"
+          "End Sub",
+          "Sub Plain()\r\nEnd Sub"}},
+        {"Declare statements and conditional compilation",
+         {"#If VBA7 Then", "Private Declare PtrSafe Sub Sleep Lib \"kernel32\" (ByVal ms As Long)", "#Else",
+          "Private Declare Sub Sleep Lib \"kernel32\" (ByVal ms As Long)", "#End If", "Sub Pause()", "#If Mac Then",
+          "    Application.Wait Now + TimeSerial(0, 0, 1)", "#Else", "    Sleep 1000", "#End If", "End Sub"},
+         {"Pause"},
+         {"Sub Pause()\r\n#If Mac Then\r\n    Application.Wait Now + TimeSerial(0, 0, 1)\r\n#Else\r\n    Sleep 1000\r\n"
+          "#End If\r\nEnd Sub"}},
+        {"modifiers and a static function",
+         {"Public Sub P()", "End Sub", "Private Static Function S() As Long", "End Function", "Friend Sub F()",
+          "End Sub"},
+         {"P", "S", "F"},
+         {"Public Sub P()\r\nEnd Sub", "Private Static Function S() As Long\r\nEnd Function", "Friend Sub F()\r\nEnd Sub"}},
+        {"a module of declarations only",
+         {"Option Explicit", "Public Const Rate = 3", "Declare Function GetTickCount Lib \"kernel32\" () As Long",
+          "' no procedures here"},
+         {},
+         {}},
+        {"a procedure without End Sub runs to the module's end",
+         {"Sub Done()", "End Sub", "Sub Unfinished()", "    x = 1"},
+         {"Done", "Unfinished"},
+         {"Sub Done()\r\nEnd Sub", "Sub Unfinished()\r\n    x = 1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedForm f;
+        f.excel.files[kBook].components = {{"Module1", vbext_ct_StdModule, c.lines}};
+        Loaded(f, kBook);
+        EXPECT_EQ(f.ComboEntries(), c.entries);
+        EXPECT_EQ(f.form.MacroCodes, c.texts);
+        EXPECT_TRUE(f.prompts.shown.empty());
+    }
+}
+
+}  // namespace
+}  // namespace tolvarin

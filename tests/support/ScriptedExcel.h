@@ -1,10 +1,7 @@
 #pragma once
 // An in-memory Excel for the error paths: workbooks described by the test, opened,
 // changed and saved without files, with every call recorded in order. Code modules
-// answer the editor's procedure queries from a small parse of their lines:
-// procedures run from their declaration to their End statement (the last one to
-// the module's end), and the comment and blank lines directly above a
-// declaration belong to it.
+// answer the editor's procedure queries as the engine's module text does.
 #include <algorithm>
 #include <map>
 #include <memory>
@@ -13,6 +10,7 @@
 #include <vector>
 
 #include "platform/excelfile/ExcelContract.h"
+#include "platform/excelfile/vba/CodeModuleText.h"
 
 namespace tolvarin::testing {
 
@@ -36,106 +34,18 @@ class ScriptedExcel;
 
 namespace scripted_detail {
 
-inline std::string Trim(const std::string& text) {
-    auto begin = text.find_first_not_of(" \t");
-    if (begin == std::string::npos) return {};
-    return text.substr(begin, text.find_last_not_of(" \t") - begin + 1);
-}
-
-inline bool StartsWith(const std::string& text, const std::string& head) {
-    return text.compare(0, head.size(), head) == 0;
-}
-
-struct Procedure {
-    std::string name;
-    int kind = 0;
-    long start = 0, body = 0, end = 0;  // 1-based lines
-};
-
-// Declaration: the procedure's name and kind, or nullopt.
-inline std::optional<std::pair<std::string, int>> Declaration(const std::string& line) {
-    std::string text = Trim(line);
-    for (bool again = true; again;) {
-        again = false;
-        for (const char* prefix : {"Public ", "Private ", "Friend ", "Static "})
-            if (StartsWith(text, prefix)) {
-                text = Trim(text.substr(std::string(prefix).size()));
-                again = true;
-            }
-    }
-    int kind = 0;
-    std::string rest;
-    if (StartsWith(text, "Sub ")) rest = text.substr(4);
-    else if (StartsWith(text, "Function ")) rest = text.substr(9);
-    else if (StartsWith(text, "Property Get ")) { rest = text.substr(13); kind = excelfile::vbext_pk_Get; }
-    else if (StartsWith(text, "Property Let ")) { rest = text.substr(13); kind = excelfile::vbext_pk_Let; }
-    else if (StartsWith(text, "Property Set ")) { rest = text.substr(13); kind = excelfile::vbext_pk_Set; }
-    else return std::nullopt;
-    rest = Trim(rest);
-    return std::make_pair(rest.substr(0, rest.find_first_of("( ")), kind);
-}
-
-inline std::vector<Procedure> Parse(const std::vector<std::string>& lines) {
-    std::vector<Procedure> procedures;
-    long previousEnd = 0;
-    for (long i = 1; i <= static_cast<long>(lines.size()); ++i) {
-        auto declaration = Declaration(lines[i - 1]);
-        if (!declaration) continue;
-        Procedure procedure{declaration->first, declaration->second, i, i, i};
-        while (procedure.start - 1 > previousEnd) {
-            std::string above = Trim(lines[procedure.start - 2]);
-            if (!above.empty() && above[0] != '\'') break;
-            --procedure.start;
-        }
-        long j = i;
-        while (j <= static_cast<long>(lines.size()) && !StartsWith(Trim(lines[j - 1]), "End Sub") &&
-               !StartsWith(Trim(lines[j - 1]), "End Function") && !StartsWith(Trim(lines[j - 1]), "End Property"))
-            ++j;
-        procedure.end = std::min<long>(j, static_cast<long>(lines.size()));
-        previousEnd = procedure.end;
-        procedures.push_back(procedure);
-        i = procedure.end;
-    }
-    // As in the editor, the last procedure takes every line after it.
-    if (!procedures.empty()) procedures.back().end = static_cast<long>(lines.size());
-    return procedures;
-}
-
 inline Failure NotSet() { return Failure(errors::kObjectNotSet, "Object variable or With block variable not set"); }
 
 class CodeModule : public excelfile::CodeModule {
 public:
     explicit CodeModule(ScriptedComponent& component) : component_(component) {}
-    long CountOfDeclarationLines() override {
-        auto procedures = Parse(component_.lines);
-        return procedures.empty() ? static_cast<long>(component_.lines.size()) : procedures.front().start - 1;
-    }
-    long CountOfLines() override { return static_cast<long>(component_.lines.size()); }
-    std::string ProcOfLine(long line, int& kind) override {
-        check(line);
-        for (const auto& procedure : Parse(component_.lines))
-            if (line >= procedure.start && line <= procedure.end) {
-                kind = procedure.kind;
-                return procedure.name;
-            }
-        kind = 0;
-        return "";
-    }
-    long ProcBodyLine(const std::string& name, int kind) override { return find(name, kind).body; }
-    long ProcStartLine(const std::string& name, int kind) override { return find(name, kind).start; }
-    long ProcCountLines(const std::string& name, int kind) override {
-        const Procedure procedure = find(name, kind);
-        return procedure.end - procedure.start + 1;
-    }
-    std::string Lines(long startLine, long count) override {
-        check(startLine);
-        std::string text;
-        for (long line = startLine; line < startLine + count && line <= CountOfLines(); ++line) {
-            if (line > startLine) text += "\r\n";
-            text += component_.lines[line - 1];
-        }
-        return text;
-    }
+    long CountOfDeclarationLines() override { return Text().CountOfDeclarationLines(); }
+    long CountOfLines() override { return Text().CountOfLines(); }
+    std::string ProcOfLine(long line, int& kind) override { return Text().ProcOfLine(line, kind); }
+    long ProcBodyLine(const std::string& name, int kind) override { return Text().ProcBodyLine(name, kind); }
+    long ProcStartLine(const std::string& name, int kind) override { return Text().ProcStartLine(name, kind); }
+    long ProcCountLines(const std::string& name, int kind) override { return Text().ProcCountLines(name, kind); }
+    std::string Lines(long startLine, long count) override { return Text().Lines(startLine, count); }
     void AddFromString(const std::string& text) override {
         std::size_t from = 0;
         for (;;) {
@@ -147,13 +57,12 @@ public:
     }
 
 private:
-    void check(long line) {
-        if (line < 1 || line > CountOfLines()) throw Failure(errors::kInvalidProcedureCall, "Invalid procedure call or argument");
-    }
-    Procedure find(const std::string& name, int kind) {
-        for (const auto& procedure : Parse(component_.lines))
-            if (procedure.name == name && procedure.kind == kind) return procedure;
-        throw Failure(35, "Sub or Function not defined");
+    // The engine's own module text answers the procedure queries, so the double
+    // and the engine follow one grammar.
+    excelfile::vba::CodeModuleText Text() const {
+        std::string code;
+        for (const std::string& line : component_.lines) code += line + "\r\n";
+        return excelfile::vba::CodeModuleText(code);
     }
     ScriptedComponent& component_;
 };

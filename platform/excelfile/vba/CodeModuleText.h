@@ -1,13 +1,15 @@
 #pragma once
 // A module's code as the editor shows it, with the editor's procedure queries.
-// Lines count from 1. Procedures (Sub, Function, Property Get/Let/Set, with
-// Public/Private/Friend/Static) run to their End statement; line continuations
-// join lines; comment and blank lines directly above a declaration belong to it.
-// Lines between one procedure's End and the next one's comments belong to the
-// next procedure; lines after the last End belong to the last procedure.
+// Lines count from 1. What a procedure is and which lines it owns is the source
+// grammar's (SourceGrammar.h); this class keeps the module's outline and answers
+// every query without walking the module again, so a caller that visits every
+// procedure does linear work in all.
 // Procedure kinds: 0 Sub or Function, 1 Property Let, 2 Property Set, 3 Property Get.
 #include <string>
+#include <unordered_map>
 #include <vector>
+
+#include "platform/excelfile/vba/SourceGrammar.h"
 
 namespace tolvarin::excelfile::vba {
 
@@ -39,21 +41,17 @@ public:
     // every line ended with CR LF.
     const std::string& Code() const;
 
-private:
-    struct Procedure {
-        std::string name;
-        int kind = 0;
-        long startLine = 0;  // first line, with the comments above the declaration
-        long bodyLine = 0;   // the declaration statement
-        long endLine = 0;    // the last line that belongs to it
-    };
+    // The procedures, top to bottom, as the grammar outlines them.
+    const std::vector<ProcedureSpan>& Procedures() const;
 
+private:
     std::string code_;
     std::vector<std::string> lines_;
-    std::vector<Procedure> procedures_;
-    long declarationLines_ = 0;
+    ModuleOutline outline_;
+    // Procedures by kind and name key (NameKey in the .cpp), in module order.
+    std::unordered_map<std::string, std::vector<std::size_t>> byName_;
     void parse();
-    const Procedure& Find(const std::string& name, int kind) const;
+    const ProcedureSpan& Find(const std::string& name, int kind) const;
 };
 
 }  // namespace tolvarin::excelfile::vba

@@ -1,8 +1,11 @@
 #include "platform/excelfile/vba/SourceText.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+#include "platform/excelfile/vba/SourceGrammar.h"
 
 namespace tolvarin::excelfile::vba {
 
@@ -28,21 +31,6 @@ Split SplitLines(const std::string& normalized) {
     s.endsWithLineEnd = !s.lines.empty();
     return s;
 }
-
-bool IsAttributeLine(const std::string& text, std::size_t start, std::size_t end) {
-    static const char kWord[] = "attribute";
-    constexpr std::size_t kLength = sizeof kWord - 1;
-    if (end - start <= kLength) return false;
-    for (std::size_t i = 0; i < kLength; ++i) {
-        char c = text[start + i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-        if (c != kWord[i]) return false;
-    }
-    const char after = text[start + kLength];
-    return after == ' ' || after == '\t';
-}
-
-bool IsAttributeLine(const std::string& line) { return IsAttributeLine(line, 0, line.size()); }
 
 std::string Join(const std::vector<std::string>& lines, bool endsWithLineEnd) {
     std::string out;
@@ -83,7 +71,7 @@ std::string EditorText(const std::string& source) {
         std::size_t end = text.find("\r\n", start);
         const bool hasLineEnd = end != std::string::npos;
         if (!hasLineEnd) end = text.size();
-        if (!IsAttributeLine(text, start, end)) {
+        if (!IsAttributeLine(std::string_view(text).substr(start, end - start))) {
             if (pendingLineEnd) out += "\r\n";
             out.append(text, start, end - start);
             pendingLineEnd = hasLineEnd;
