@@ -1,80 +1,140 @@
 // tolvarin-cli add-module: one macro file added as a new standard module to many workbooks.
-#include <iconv.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-#include <cctype>
-#include <fstream>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <iostream>
-#include <iterator>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "cli/Command.h"
+#include "platform/Failure.h"
 #include "platform/excelfile/ExcelFileEngine.h"
+#include "platform/excelfile/vba/CodePage.h"
+#include "platform/excelfile/vba/SourceGrammar.h"
 
 namespace tolvarin::cli {
 
 namespace {
 
-bool IsUtf8(const std::string& text) {
-    iconv_t probe = iconv_open("UTF-8", "UTF-8");
-    if (probe == reinterpret_cast<iconv_t>(-1)) return true;
-    std::string copy = text;
-    char* in = copy.data();
-    std::size_t inLeft = copy.size();
-    std::string out(copy.size() + 4, '\0');
-    char* outPtr = out.data();
-    std::size_t outLeft = out.size();
-    const bool valid = iconv(probe, &in, &inLeft, &outPtr, &outLeft) != static_cast<std::size_t>(-1);
-    iconv_close(probe);
-    return valid;
-}
+// Far beyond any module the VBA editor holds (it stops at 65,535 lines); a larger
+// file is no module, and reading it would only use up memory.
+constexpr std::size_t kMaxSourceBytes = 16u << 20;
 
-// Modules exported from Excel's editor are in the Windows code page, not UTF-8.
-std::string FromWindows1252(const std::string& text) {
-    iconv_t convert = iconv_open("UTF-8", "WINDOWS-1252");
-    if (convert == reinterpret_cast<iconv_t>(-1)) return text;
-    std::string copy = text;
-    char* in = copy.data();
-    std::size_t inLeft = copy.size();
-    std::string out(copy.size() * 3 + 4, '\0');
-    char* outPtr = out.data();
-    std::size_t outLeft = out.size();
-    const std::size_t done = iconv(convert, &in, &inLeft, &outPtr, &outLeft);
-    iconv_close(convert);
-    if (done == static_cast<std::size_t>(-1)) return text;
-    out.resize(out.size() - outLeft);
-    return out;
-}
+constexpr int kWindowsWesternCodePage = 1252;
+constexpr int kUtf8CodePage = 65001;
 
-bool IsAttributeLine(const std::string& line) {
-    static const std::string word = "attribute ";
-    if (line.size() < word.size()) return false;
-    for (std::size_t i = 0; i < word.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(line[i])) != word[i]) return false;
-    return line.find('=') != std::string::npos;
-}
+// Why a source file is not used; nothing has been touched when it is thrown.
+struct Refusal {
+    std::string why;
+};
 
-}  // namespace
-
-// The module text of a source file: UTF-8 (or Windows-1252), lines joined with
-// CR LF, without the Attribute lines an export carries (the editor never shows
-// them) and without a final line break.
-std::string ModuleTextFromSource(std::string text) {
-    if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
-    if (!IsUtf8(text)) text = FromWindows1252(text);
-    std::string result;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string::npos) end = text.size();
-        std::string line = text.substr(start, end - start);
-        if (!IsAttributeLine(line)) result += line + "\r\n";
-        if (end < text.size() && text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ++end;
-        start = end + 1;
+class Descriptor {
+public:
+    explicit Descriptor(int fd) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
     }
-    if (result.size() >= 2) result.resize(result.size() - 2);
-    return result;
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+// The bytes of a regular file of bounded size. The file is opened without
+// waiting (a FIFO would block a plain open) and looked at through the open
+// descriptor, so what is checked is what is read.
+std::string ReadSourceBytes(const std::string& path) {
+    const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    if (file.get() < 0) throw Refusal{std::strerror(errno)};
+    struct stat info {};
+    if (::fstat(file.get(), &info) != 0) throw Refusal{std::strerror(errno)};
+    if (S_ISDIR(info.st_mode)) throw Refusal{"it is a folder"};
+    if (!S_ISREG(info.st_mode)) throw Refusal{"it is not a regular file"};
+    if (static_cast<std::uintmax_t>(info.st_size) > kMaxSourceBytes)
+        throw Refusal{"it is larger than " + std::to_string(kMaxSourceBytes >> 20) + " MB, too large for a module"};
+    std::string bytes;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw Refusal{std::strerror(errno)};
+        if (got == 0) break;
+        bytes.append(buffer, static_cast<std::size_t>(got));
+        // A file that grows while it is read stops at the limit all the same.
+        if (bytes.size() > kMaxSourceBytes)
+            throw Refusal{"it is larger than " + std::to_string(kMaxSourceBytes >> 20) + " MB, too large for a module"};
+    }
+    return bytes;
 }
 
-namespace {
+bool IsUtf8(const std::string& bytes) {
+    try {
+        excelfile::vba::EncodeCodePage(bytes, kUtf8CodePage);
+        return true;
+    } catch (const Failure&) {
+        return false;
+    }
+}
+
+bool StartsWith(const std::string& bytes, std::string_view mark) { return bytes.compare(0, mark.size(), mark) == 0; }
+
+// UTF-8 with or without its byte order mark, UTF-16 with its mark, or else the
+// Windows code page Excel's editor exports modules in.
+std::string DecodeSource(const std::string& bytes) {
+    constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF", kUtf16LeMark = "\xFF\xFE", kUtf16BeMark = "\xFE\xFF";
+    if (StartsWith(bytes, kUtf8Mark)) {
+        std::string text = bytes.substr(kUtf8Mark.size());
+        if (!IsUtf8(text)) throw Refusal{"it is marked as UTF-8 but is not UTF-8 text"};
+        return text;
+    }
+    if (StartsWith(bytes, kUtf16LeMark) || StartsWith(bytes, kUtf16BeMark)) {
+        std::string units = bytes.substr(2);
+        if (units.size() % 2 != 0) throw Refusal{"it is marked as UTF-16 but holds an odd number of bytes"};
+        if (StartsWith(bytes, kUtf16BeMark))
+            for (std::size_t i = 0; i + 1 < units.size(); i += 2) std::swap(units[i], units[i + 1]);
+        return excelfile::vba::DecodeUtf16(reinterpret_cast<const std::uint8_t*>(units.data()), units.size());
+    }
+    if (IsUtf8(bytes)) return bytes;
+    return excelfile::vba::DecodeCodePage(bytes, kWindowsWesternCodePage);
+}
+
+bool IsBlank(const std::string& line) { return line.find_first_not_of(" \t") == std::string::npos; }
+
+// The module text of a source file: lines joined with CR LF, without the Attribute
+// lines an export carries (the editor never shows them) and without a final line
+// end. Texts that would make no standard module are refused.
+std::string ModuleTextFromSource(const std::string& bytes) {
+    const std::string text = DecodeSource(bytes);
+    if (text.find('\0') != std::string::npos)
+        throw Refusal{"it holds NUL characters, so it is no text (UTF-16 without a byte order mark?)"};
+    const std::vector<std::string> lines = excelfile::vba::SplitLines(text);
+    for (const std::string& line : lines) {
+        if (IsBlank(line)) continue;
+        if (excelfile::vba::IsExportVersionHeader(line))
+            throw Refusal{"it is a class or form export (it starts with \"" + line + "\"), not a standard module"};
+        break;
+    }
+    std::vector<std::string> shown;
+    bool attributes = false;
+    for (const std::string& line : lines) {
+        if (excelfile::vba::IsAttributeLine(line))
+            attributes = true;
+        else
+            shown.push_back(line);
+    }
+    while (!shown.empty() && IsBlank(shown.back())) shown.pop_back();
+    if (shown.empty()) throw Refusal{attributes ? "it holds only Attribute lines, no code" : "it holds no code"};
+    std::string module;
+    for (std::size_t i = 0; i < shown.size(); ++i) module += (i > 0 ? "\r\n" : "") + shown[i];
+    return module;
+}
 
 int RunAddModule(const std::vector<std::string>& args) {
     std::string source;
@@ -89,12 +149,14 @@ int RunAddModule(const std::vector<std::string>& args) {
         }
     }
     if (source.empty() || workbooks.empty()) return UsageError("add-module takes --source FILE.bas WORKBOOK...");
-    std::ifstream in(source, std::ios::binary);
-    if (!in) {
-        std::cerr << "tolvarin-cli: cannot read the source file " << source << "\n";
+    std::string text;
+    try {
+        text = ModuleTextFromSource(ReadSourceBytes(source));
+    } catch (const Refusal& refusal) {
+        std::cerr << "tolvarin-cli: the source file " << source << " is not used: " << refusal.why
+                  << ". No workbook was changed.\n";
         return 1;
     }
-    const std::string text = ModuleTextFromSource({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
 
     int status = 0;
     for (const auto& path : workbooks) {
@@ -120,8 +182,10 @@ int RunAddModule(const std::vector<std::string>& args) {
 const CommandRegistration registration({
     "add-module",
     "--source FILE.bas WORKBOOK...",
-    "Add the text of FILE (plain text, or a module exported from Excel's editor) as a new standard module "
-    "to each workbook and save it; one line per workbook, \"PATH: saved, new module NAME\" or "
+    "Add the text of FILE (plain text, or a standard module exported from Excel's editor; UTF-8, UTF-16 "
+    "with a byte order mark, or Windows-1252) as a new standard module to each workbook and save it. A FILE "
+    "that is empty, holds only Attribute lines, is a class or form export, or is no regular file is refused "
+    "before any workbook is touched (exit status 1). One line per workbook, \"PATH: saved, new module NAME\" or "
     "\"PATH: not saved: WHY\" (on stderr). Exit status 0 when every workbook was saved, 1 otherwise.",
     RunAddModule,
 });
