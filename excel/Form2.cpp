@@ -6,6 +6,7 @@
 
 #include "app/ErrorReport.h"
 #include "app/WindowLook.h"
+#include "platform/excelfile/vba/SourceGrammar.h"
 
 namespace tolvarin {
 
@@ -27,6 +28,11 @@ Form2::Form2(AppContext& form, QWidget* owner) : QDialog(owner), form_(form) {
     resize(640, 480);
     connect(PushButton3, &QPushButton::clicked, this, [this] { PushButton3_Click(); });
     Form_Load();
+}
+
+void Form2::ShowProcedureInTitle(const std::string& procedureText) {
+    const std::string heading = excelfile::vba::ProcedureHeading(procedureText);
+    setWindowTitle(heading.empty() ? QString("Macro Code") : "Macro Code - " + QString::fromStdString(heading));
 }
 
 void Form2::Form_Load() {

@@ -48,7 +48,13 @@ void ReadModuleProcedures(AppContext& form, Steps& steps, const std::shared_ptr<
             }))
             return;
         if (!steps.Run(130, [&] { form.MacroCodes.push_back(text); })) return;
-        if (!steps.Run(132, [&] { form.Combo1->AddItem(name); })) return;
+        // The entry shows the name alone; its hint tells a property's Get, Let and Set apart.
+        if (!steps.Run(132, [&] {
+                form.Combo1->AddItem(name);
+                const std::string heading = excelfile::vba::ProcedureHeading(text);
+                form.Combo1->SetItemToolTip(form.Combo1->ListCount() - 1, heading.empty() ? name : heading);
+            }))
+            return;
         // The next procedure starts on the line after this one's last: stepping one
         // line further would pass over a procedure written on a single line.
         if (!steps.Run(134, [&] {

@@ -35,6 +35,7 @@ void ShowMacroCodeWindow(AppContext& form, QWidget* owner, const std::string& te
     window->setAttribute(Qt::WA_DeleteOnClose);
     OpenForm2() = window;
     window->Text1->setPlainText(ForDisplay(text));
+    window->ShowProcedureInTitle(text);
     window->exec();
 }
 

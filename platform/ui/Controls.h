@@ -37,6 +37,9 @@ public:
     virtual void SetListIndex(int index) = 0;
     virtual std::string List(int index) const = 0;      // 0-based
     virtual void SetFocus() = 0;
+    // The hint shown while the pointer rests on an entry (0-based).
+    virtual void SetItemToolTip(int index, const std::string& text) = 0;
+    virtual std::string ItemToolTip(int index) const = 0;
 };
 
 class TextBox {

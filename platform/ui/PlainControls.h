@@ -37,8 +37,11 @@ private:
 
 class PlainComboBox : public ComboBox {
 public:
-    void Clear() override { items_.clear(); index_ = -1; }
-    void AddItem(const std::string& text) override { items_.push_back(text); }
+    void Clear() override { items_.clear(); toolTips_.clear(); index_ = -1; }
+    void AddItem(const std::string& text) override {
+        items_.push_back(text);
+        toolTips_.emplace_back();
+    }
     int ListCount() const override { return static_cast<int>(items_.size()); }
     int ListIndex() const override { return index_; }
     void SetListIndex(int index) override {
@@ -47,10 +50,13 @@ public:
     }
     std::string List(int index) const override { return items_.at(index); }
     void SetFocus() override { focused_ = true; }
+    void SetItemToolTip(int index, const std::string& text) override { toolTips_.at(index) = text; }
+    std::string ItemToolTip(int index) const override { return toolTips_.at(index); }
     bool Focused() const { return focused_; }
 
 private:
     std::vector<std::string> items_;
+    std::vector<std::string> toolTips_;
     int index_ = -1;
     bool focused_ = false;
 };

@@ -106,6 +106,15 @@ std::string QtComboBox::List(int index) const {
 
 void QtComboBox::SetFocus() { combo_->setFocus(); }
 
+void QtComboBox::SetItemToolTip(int index, const std::string& text) {
+    if (index < 0 || index >= combo_->count()) throw Failure(kInvalidPropertyValue, "Invalid property value");
+    combo_->setItemData(index, Q(text), Qt::ToolTipRole);
+}
+
+std::string QtComboBox::ItemToolTip(int index) const {
+    return combo_->itemData(index, Qt::ToolTipRole).toString().toStdString();
+}
+
 std::string QtTextBox::Text() const { return edit_->text().toStdString(); }
 void QtTextBox::SetText(const std::string& text) { edit_->setText(Q(text)); }
 

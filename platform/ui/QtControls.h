@@ -50,6 +50,8 @@ public:
     void SetListIndex(int index) override;
     std::string List(int index) const override;
     void SetFocus() override;
+    void SetItemToolTip(int index, const std::string& text) override;
+    std::string ItemToolTip(int index) const override;
 
 private:
     QComboBox* combo_;

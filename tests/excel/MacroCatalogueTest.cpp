@@ -58,6 +58,11 @@ TEST(LoadMacroToCombo, ListsTheProceduresOfStandardModulesWithTheirExactTexts) {
                   "Sub Square()\r\nEnd Sub",
               }));
     EXPECT_EQ(f.combo.ListIndex(), 0);
+    // The hints tell the entries a property shares apart.
+    std::vector<std::string> hints;
+    for (int i = 0; i < f.combo.ListCount(); ++i) hints.push_back(f.combo.ItemToolTip(i));
+    EXPECT_EQ(hints, (std::vector<std::string>{"Function Square", "Sub Hello", "Property Get Value",
+                                               "Property Let Value", "Sub Square"}));
     EXPECT_TRUE(f.prompts.shown.empty());
     // Read in an instance of its own, closed without saving and quit: never changed.
     EXPECT_EQ(f.excel.calls, (std::vector<std::string>{"Create", std::string("Open ") + kBook, "DisplayAlerts False",

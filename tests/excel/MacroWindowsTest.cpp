@@ -36,7 +36,7 @@ TEST(MacroCodeWindow, ShowsTheTextLockedUnwrappedWithBothScrollBarsAndClosesOnCl
         Form2* window = windows[0];
         inspected = true;
         EXPECT_TRUE(window->isModal());
-        EXPECT_EQ(window->windowTitle(), "Macro Code");
+        EXPECT_EQ(window->windowTitle(), "Macro Code - Sub Wide");
         EXPECT_EQ(window->Text1->toPlainText(), QString::fromStdString(code).replace("\r\n", "\n"));
         EXPECT_TRUE(window->Text1->isReadOnly());
         EXPECT_EQ(window->Text1->lineWrapMode(), QPlainTextEdit::NoWrap);
