@@ -1,5 +1,7 @@
 #include "excel/MacroCatalogue.h"
 
+#include <functional>
+
 #include "app/ErrorReport.h"
 #include "excel/ExcelInstances.h"
 #include "platform/excelfile/vba/SourceGrammar.h"
@@ -15,19 +17,38 @@ using excelfile::Need;
 // the procedure loop without end.
 void ReadModuleProcedures(AppContext& form, Steps& steps, const std::shared_ptr<excelfile::Workbook>& workbook,
                           long index) {
+    // A failure inside a module says which module of which workbook, so the
+    // report tells where to look; its number stays what it was.
+    std::string where = "component " + std::to_string(index);
+    const auto inModule = [&](const std::function<void()>& step) {
+        return [&where, &form, step] {
+            try {
+                step();
+            } catch (const Failure& failure) {
+                std::string text = failure.what();
+                while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
+                throw Failure(failure.Number(), text + " (in " + where + " of \"" + form.Text1->Text() + "\").");
+            }
+        };
+    };
+
     std::shared_ptr<excelfile::CodeModule> codeModule;
-    if (!steps.Run(114, [&] { codeModule = Need(workbook).VBProject()->VBComponents()->Item(index)->CodeModule(); }))
+    if (!steps.Run(114, inModule([&] {
+            auto component = Need(workbook).VBProject()->VBComponents()->Item(index);
+            where = "module " + component->Name();
+            codeModule = component->CodeModule();
+        })))
         return;
-    if (!steps.Run(116, [&] { Need(codeModule); })) return;
+    if (!steps.Run(116, inModule([&] { Need(codeModule); }))) return;
     excelfile::CodeModule& module = *codeModule;
 
     long line = 0;
-    if (!steps.Run(118, [&] { line = module.CountOfDeclarationLines() + 1; })) return;
+    if (!steps.Run(118, inModule([&] { line = module.CountOfDeclarationLines() + 1; }))) return;
     for (;;) {
         // The module's last line may be a whole procedure ("Sub Quick(): End Sub"),
         // so the walk ends only past it.
         bool finished = false;
-        if (!steps.Run(120, [&] { finished = line > module.CountOfLines(); })) return;
+        if (!steps.Run(120, inModule([&] { finished = line > module.CountOfLines(); }))) return;
         if (finished) return;
 
         std::string name;
@@ -35,35 +56,35 @@ void ReadModuleProcedures(AppContext& form, Steps& steps, const std::shared_ptr<
         long bodyLine = 0;
         long count = 0;
         std::string text;
-        if (!steps.Run(122, [&] { name = module.ProcOfLine(line, kind); })) return;
+        if (!steps.Run(122, inModule([&] { name = module.ProcOfLine(line, kind); }))) return;
         if (name.empty()) return;  // no procedure holds the line: nothing more to list
-        if (!steps.Run(124, [&] { bodyLine = module.ProcBodyLine(name, kind); })) return;
-        if (!steps.Run(126, [&] { count = module.ProcCountLines(name, kind); })) return;
+        if (!steps.Run(124, inModule([&] { bodyLine = module.ProcBodyLine(name, kind); }))) return;
+        if (!steps.Run(126, inModule([&] { count = module.ProcCountLines(name, kind); }))) return;
         // The count runs from the procedure's first line, comments above the
         // declaration included, and the last procedure owns the lines after its
         // End; the stored text runs from the declaration through the End statement.
-        if (!steps.Run(128, [&] {
+        if (!steps.Run(128, inModule([&] {
                 const long aboveDeclaration = bodyLine - module.ProcStartLine(name, kind);
                 text = excelfile::vba::ThroughEndStatement(module.Lines(bodyLine, count - aboveDeclaration));
-            }))
+            })))
             return;
-        if (!steps.Run(130, [&] { form.MacroCodes.push_back(text); })) return;
+        if (!steps.Run(130, inModule([&] { form.MacroCodes.push_back(text); }))) return;
         // The entry shows the name alone; its hint tells a property's Get, Let and Set apart.
-        if (!steps.Run(132, [&] {
+        if (!steps.Run(132, inModule([&] {
                 form.Combo1->AddItem(name);
                 const std::string heading = excelfile::vba::ProcedureHeading(text);
                 form.Combo1->SetItemToolTip(form.Combo1->ListCount() - 1, heading.empty() ? name : heading);
-            }))
+            })))
             return;
         // The next procedure starts on the line after this one's last: stepping one
         // line further would pass over a procedure written on a single line.
-        if (!steps.Run(134, [&] {
+        if (!steps.Run(134, inModule([&] {
                 const long next = module.ProcStartLine(name, kind) + module.ProcCountLines(name, kind);
                 if (next <= line)
                     throw Failure(errors::kEngineFailure, "The procedure at line " + std::to_string(line) +
                                                               " of the module does not end after it");
                 line = next;
-            }))
+            })))
             return;
     }
 }

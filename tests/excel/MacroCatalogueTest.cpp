@@ -153,6 +153,9 @@ TEST(LoadMacroToCombo, AModuleWhoseCodeCannotBeReadIsReportedOnceAndTheNextModul
     f.excel.files[kBook].components[1].unreadable = true;  // Tools
     Loaded(f, kBook);
     EXPECT_EQ(f.Seen(), std::vector<std::string>{"report ExcelExtract.LoadMacroToCombo 114"});
+    // The report names the module and the workbook.
+    EXPECT_EQ(f.ReportDescriptions().front(),
+              std::string("The code of Tools cannot be read (in module Tools of \"") + kBook + "\").");
     EXPECT_EQ(f.ComboEntries(), (std::vector<std::string>{"Value", "Value", "Square"}));
     EXPECT_EQ(f.form.MacroCodes.size(), 3u);
     EXPECT_EQ(f.combo.ListIndex(), 0);
