@@ -9,6 +9,7 @@
 #include "platform/Failure.h"
 #include "platform/excelfile/vba/CodeModuleText.h"
 #include "platform/excelfile/vba/ProjectStream.h"
+#include "platform/excelfile/vba/SourceGrammar.h"
 
 using namespace tolvarin;
 using namespace tolvarin::excelfile::vba;
@@ -30,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const long count = text.ProcCountLines(name, kind);
         const long body = text.ProcBodyLine(name, kind);
         if (count < 1 || body < start || body >= start + count) std::abort();
-        (void)text.Lines(body, count);
+        const std::string procedure = ThroughEndStatement(text.Lines(body, count));
+        if (ProcedureHeading(procedure).empty()) std::abort();  // the text starts with its declaration
         // Two procedures of one name and kind (the editor refuses to compile
         // them, yet files hold them) answer with the first: move on by line.
         line = std::max(line + 1, start + count);
