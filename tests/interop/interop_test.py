@@ -9,7 +9,9 @@ write  `tolvarin-cli add-module` on copies of workbooks of every kind: LibreOffi
        finds the new module with the exact text, the old modules unchanged and every
        sheet's cells as before; workbooks that cannot take a module stay byte-identical;
 batch  `tolvarin-cli apply` over copies: every workbook holds the entry's text as
-       `tolvarin-cli show` prints it.
+       `tolvarin-cli show` prints it;
+samples the shipped samples changed with the sample macro workbook, and each of its
+       macros, copied alone into an empty workbook, compiles in LibreOffice's Basic.
 
 A part whose command does not exist yet, or a machine without LibreOffice, is
 skipped (exit status 77). Otherwise the exit status is 1 when any check failed.
@@ -749,6 +751,33 @@ def part_samples(args, results, reader, work):
     for path in paths:
         results.check("samples: %s holds the macro" % os.path.basename(path),
                       check_added(before[path], reader.read(path), expected))
+    check_sample_macros_compile_alone(args, results, macrobook, work)
+
+
+def check_sample_macros_compile_alone(args, results, macrobook, work):
+    """Each sample macro, copied by itself into an empty workbook, compiles in
+    LibreOffice's Basic in VBA-compatible mode: it needs nothing else of its module."""
+    status, listed, err = run_cli(args.cli, ["list", macrobook])
+    entries = listed.splitlines()
+    if status != 0 or not entries:
+        results.check("samples: list", ["tolvarin-cli list exited with %s: %s" % (status, err)])
+        return
+    empty = os.path.join(args.fixtures, "no-vba", "empty.xls")
+    books = []
+    for index, name in enumerate(entries):
+        book = os.path.join(work, "alone-%d-%s.xls" % (index, name))
+        shutil.copyfile(empty, book)
+        status, out, err = run_cli(args.cli, ["apply", macrobook, str(index), book, "--yes"])
+        if status != 0:
+            results.check("samples: %s copied alone" % name,
+                          ["tolvarin-cli apply exited with %s:\n%s" % (status, (out + err).strip())])
+            continue
+        books.append((name, book))
+    with lo_reader.OfficeSession(run_probes=True) as office:
+        for name, book in books:
+            compiles, error = office.basic_compiles(book)
+            results.check("samples: %s compiles alone in LibreOffice Basic" % name,
+                          [error] if error else ([] if compiles else ["the module does not compile"]))
 
 
 # --- main -----------------------------------------------------------------------

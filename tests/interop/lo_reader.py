@@ -66,6 +66,19 @@ _VBA_SETTINGS = """<?xml version="1.0" encoding="UTF-8"?>
 """
 
 
+# The same, except that Basic may run: only basic_compiles uses it, to run its probe.
+_PROBE_SETTINGS = _VBA_SETTINGS.replace(
+    '"MacroSecurityLevel" oor:op="fuse"><value>3<', '"MacroSecurityLevel" oor:op="fuse"><value>0<').replace(
+    '"DisableMacrosExecution" oor:op="fuse"><value>true<', '"DisableMacrosExecution" oor:op="fuse"><value>false<')
+
+_PROBE_MODULE = "TolvarinCompileProbe"
+_PROBE_PROCEDURE = "TolvarinCompileProbe"
+_PROBE_MARK = "compiled"
+_PROBE_CODE = ("Option VBASupport 1\nSub %s()\n"
+               "    ThisComponent.Sheets.getByIndex(0).getCellByPosition(0, 0).String = \"%s\"\nEnd Sub\n"
+               % (_PROBE_PROCEDURE, _PROBE_MARK))
+
+
 def normalise_code(text):
     """The module's text without LibreOffice's added header lines, with LF line
     ends and no trailing blank lines."""
@@ -100,8 +113,11 @@ class OfficeError(Exception):
 class OfficeSession:
     """One headless office with its own profile. Use as a context manager."""
 
-    def __init__(self, soffice=None, log=sys.stderr):
+    def __init__(self, soffice=None, log=sys.stderr, run_probes=False):
+        """run_probes: let the office run the compile probe of basic_compiles (and
+        nothing else that this session does runs any macro)."""
         self.soffice = soffice or shutil.which("soffice") or "/usr/bin/soffice"
+        self.run_probes = run_probes
         self.log = log
         self.profile = None
         self.process = None
@@ -132,7 +148,7 @@ class OfficeSession:
         user = os.path.join(self.profile, "user")
         os.makedirs(user)
         with open(os.path.join(user, "registrymodifications.xcu"), "w", encoding="utf-8") as f:
-            f.write(_VBA_SETTINGS)
+            f.write(_PROBE_SETTINGS if self.run_probes else _VBA_SETTINGS)
         self._pipe = "lo_reader_%d_%s" % (os.getpid(), uuid.uuid4().hex[:12])
         command = [self.soffice, "--headless", "--invisible", "--norestore", "--nologo",
                    "--nodefault", "--nolockcheck",
@@ -316,6 +332,37 @@ class OfficeSession:
         _, error = self._with_document(None, work, DEFAULT_WORKBOOK_TIMEOUT, load=lambda _: None, close=False)
         if error:
             raise OfficeError("could not close a document: %s" % error)
+
+    def basic_compiles(self, path, timeout=DEFAULT_WORKBOOK_TIMEOUT):
+        """Whether the Basic that LibreOffice imports from the workbook's VBA project
+        compiles in VBA-compatible mode. A probe module added to each library writes
+        a cell when run; a library that does not compile runs nothing, so the cell
+        stays empty. No macro of the workbook runs. Returns (compiles, error)."""
+        if not self.run_probes:
+            raise OfficeError("basic_compiles needs a session made with run_probes=True")
+
+        def load(p):
+            return self.desktop.loadComponentFromURL(
+                _file_url(p), "_blank", 0, _props(Hidden=True, MacroExecutionMode=4, Silent=True))
+
+        def work(document):
+            containers = document.BasicLibraries
+            cell = document.Sheets.getByIndex(0).getCellByPosition(0, 0)
+            for library_name in containers.getElementNames():
+                containers.loadLibrary(library_name)
+                library = containers.getByName(library_name)
+                if not library.getElementNames():
+                    continue
+                library.insertByName(_PROBE_MODULE, _PROBE_CODE)
+                cell.String = ""
+                script = document.getScriptProvider().getScript(
+                    "vnd.sun.star.script:%s.%s.%s?language=Basic&location=document"
+                    % (library_name, _PROBE_MODULE, _PROBE_PROCEDURE))
+                script.invoke((), (), ())
+                if cell.String != _PROBE_MARK:
+                    return False
+            return True
+        return self._with_document(path, work, timeout, load=load)
 
     def convert(self, source, target, filter_name, timeout=DEFAULT_WORKBOOK_TIMEOUT):
         """Saves a copy of source as target in the format of filter_name."""

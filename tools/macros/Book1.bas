@@ -1,5 +1,8 @@
 Option Explicit
 
+' Each macro here stands alone: it is copied by itself into other workbooks, so it
+' uses no module variable and calls no other procedure of this module.
+
 ' Width of every used column on every sheet fitted to its contents.
 Sub AutoFitAllColumns()
     Dim ws As Worksheet
@@ -20,6 +23,7 @@ Sub AddFileNameFooter()
     Next ws
 End Sub
 
+' Keeps the first row of every sheet in view while the rest scrolls.
 Sub FreezeTopRow()
     Dim ws As Worksheet
     For Each ws In ActiveWorkbook.Worksheets
@@ -32,20 +36,29 @@ Sub FreezeTopRow()
     ActiveWorkbook.Worksheets(1).Activate
 End Sub
 
-Private mReportTitle As String
-
-' The title that AddReportTitle writes above each sheet's table.
-Public Property Get ReportTitle() As String
-    If mReportTitle = "" Then mReportTitle = "Monthly report"
-    ReportTitle = mReportTitle
+' The workbook's author, as File > Properties shows it.
+Public Property Get WorkbookAuthor() As String
+    WorkbookAuthor = ThisWorkbook.BuiltinDocumentProperties("Author").Value
 End Property
 
-Public Property Let ReportTitle(ByVal value As String)
-    mReportTitle = value
+' Sets the workbook's author: WorkbookAuthor = "Finance team".
+Public Property Let WorkbookAuthor(ByVal author As String)
+    ThisWorkbook.BuiltinDocumentProperties("Author").Value = author
 End Property
 
-Function CountFilledCells(ByVal ws As Worksheet) As Long
-    CountFilledCells = Application.WorksheetFunction.CountA(ws.UsedRange)
+' The number of words in a text, for use in a cell: =WordCount(A2).
+Function WordCount(ByVal text As String) As Long
+    Dim words() As String
+    Dim i As Long
+    text = Trim$(text)
+    If Len(text) = 0 Then
+        WordCount = 0
+        Exit Function
+    End If
+    words = Split(text, " ")
+    For i = LBound(words) To UBound(words)
+        If Len(words(i)) > 0 Then WordCount = WordCount + 1
+    Next i
 End Function
 
 ' Bold, shaded header row on every sheet; the rest of the sheet
