@@ -1,6 +1,9 @@
 // The macro catalogue over real workbook files, read by the workbook engine.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+
 #include "excel/MacroCatalogue.h"
 #include "excel/MacroSourcePanel.h"
 #include "platform/excelfile/ExcelFileEngine.h"
@@ -103,6 +106,61 @@ TEST(CatalogueOnFixtures, ListsEveryStandardModuleProcedureWithItsWholeText) {
             EXPECT_TRUE(found) << entries[k] << " is not a run of lines of its module in order:\n" << text;
         }
     }
+}
+
+// The fixtures' manifest names each standard module's procedures (or counts them),
+// read from the files by another tool than ours: every workbook whose project can
+// be read lists exactly that many, the named ones in module order.
+TEST(CatalogueOnFixtures, ListsEveryProcedureTheManifestNames) {
+    std::ifstream manifest(std::string(TOLVARIN_TEST_DATA) + "/fixtures/MANIFEST.md");
+    ASSERT_TRUE(manifest);
+    const std::regex row(R"(^\| ((?:with-vba-xls|with-vba-ooxml)/[^|]+?) \|.*?standard: (.*?) \\\|)");
+    const std::regex module(R"(([^\s,\[]+)\[([^\]]*)\])");
+    const std::regex counted(R"((\d+) procs)");
+    auto engine = excelfile::MakeExcelFileFactory();
+    int workbooks = 0;
+    for (std::string line; std::getline(manifest, line);) {
+        std::smatch found;
+        if (!std::regex_search(line, found, row) || line.find("locked (DPB") != std::string::npos) continue;
+        const std::string fixture = found[1];
+        SCOPED_TRACE(fixture);
+        std::size_t expectedCount = 0;
+        std::vector<std::string> named;
+        const std::string modules = found[2];
+        for (std::sregex_iterator m(modules.begin(), modules.end(), module), end; m != end; ++m) {
+            const std::string inside = (*m)[2];
+            std::smatch count;
+            if (inside == "no procs") continue;
+            if (std::regex_match(inside, count, counted)) {
+                expectedCount += std::stoul(count[1]);
+                continue;
+            }
+            std::size_t from = 0;
+            for (;;) {
+                const std::size_t comma = inside.find(", ", from);
+                named.push_back(inside.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+                ++expectedCount;
+                if (comma == std::string::npos) break;
+                from = comma + 2;
+            }
+        }
+        ScriptedForm f;
+        f.form.Excel = engine.get();
+        f.text.SetText(Fixture(fixture));
+        LoadMacroToCombo(f.form);
+        EXPECT_TRUE(f.prompts.shown.empty());
+        const std::vector<std::string> entries = f.ComboEntries();
+        EXPECT_EQ(entries.size(), expectedCount);
+        auto at = entries.begin();
+        for (const std::string& name : named) {
+            at = std::find(at, entries.end(), name);
+            EXPECT_NE(at, entries.end()) << name << " is missing or out of order";
+            if (at == entries.end()) break;
+            ++at;
+        }
+        ++workbooks;
+    }
+    EXPECT_GE(workbooks, 15);  // the manifest was read
 }
 
 TEST(CatalogueOnFixtures, WorkbooksWithoutStandardModuleProceduresGiveAnEmptyListQuietly) {
