@@ -14,10 +14,10 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "app/ErrorReport.h"
 #include "app/SampleFiles.h"
 #include "app/StartUp.h"
-#include "app/WindowLook.h"
+#include "base/ErrorReport.h"
+#include "base/WindowLook.h"
 #include "batch/BatchRun.h"
 #include "excel/ExcelInstances.h"
 #include "excel/MacroSourcePanel.h"

@@ -3,7 +3,7 @@
 // added to the list by "Load Sample/Example Files".
 #include <string>
 
-#include "app/AppContext.h"
+#include "base/AppContext.h"
 #include "platform/ui/Controls.h"
 
 namespace tolvarin {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <random>
 
-#include "app/WindowLook.h"
+#include "base/WindowLook.h"
 #include "platform/ui/SkinFramework.h"
 
 namespace tolvarin {

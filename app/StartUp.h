@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "app/AppContext.h"
+#include "base/AppContext.h"
 
 class QWidget;
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "app/ErrorReport.h"
+#include "base/ErrorReport.h"
 
 namespace tolvarin {
 

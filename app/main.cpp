@@ -6,8 +6,8 @@
 
 #include "app/Form1.h"
 #include "app/StartUp.h"
-#include "app/WindowLook.h"
 #include "app/UnavailableExcel.h"
+#include "base/WindowLook.h"
 #include "platform/excelfile/ExcelFileEngine.h"
 #include "platform/settings/QtSettingsStore.h"
 #include "platform/shell/DesktopShell.h"

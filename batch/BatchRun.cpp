@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "batch/MacroTransfer.h"
 #include "excel/ExcelInstances.h"
 

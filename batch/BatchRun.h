@@ -2,7 +2,7 @@
 #include <functional>
 #include <string>
 
-#include "app/AppContext.h"
+#include "base/AppContext.h"
 
 namespace tolvarin {
 

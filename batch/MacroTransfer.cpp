@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "app/ErrorReport.h"
+#include "base/ErrorReport.h"
 
 namespace tolvarin {
 

@@ -3,7 +3,7 @@
 // standard module, and the running-spreadsheet guard of the batch run.
 #include <memory>
 
-#include "app/AppContext.h"
+#include "base/AppContext.h"
 
 namespace tolvarin {
 

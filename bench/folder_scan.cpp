@@ -14,7 +14,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/AppContext.h"
+#include "base/AppContext.h"
 #include "filelist/AddAllFilesInFolder.h"
 #include "platform/ui/PlainControls.h"
 #include "platform/ui/QtControls.h"

@@ -4,8 +4,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/ErrorReport.h"
-#include "app/WindowLook.h"
+#include "base/ErrorReport.h"
+#include "base/WindowLook.h"
 #include "platform/excelfile/vba/SourceGrammar.h"
 
 namespace tolvarin {

@@ -2,7 +2,7 @@
 // The macro code window: one procedure's text, to read and copy, never to change.
 #include <QDialog>
 
-#include "app/AppContext.h"
+#include "base/AppContext.h"
 
 class QPlainTextEdit;
 class QPushButton;

@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <QScrollArea>
 
-#include "app/ErrorReport.h"
-#include "app/WindowLook.h"
+#include "base/ErrorReport.h"
+#include "base/WindowLook.h"
 #include "excel/AccessHelpPictures.h"
 
 namespace tolvarin {

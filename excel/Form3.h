@@ -3,7 +3,7 @@
 // project lives, in Excel 2010 and in Excel 2003.
 #include <QWidget>
 
-#include "app/AppContext.h"
+#include "base/AppContext.h"
 
 class QLabel;
 class QPushButton;

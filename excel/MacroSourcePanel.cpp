@@ -1,6 +1,6 @@
 #include "excel/MacroSourcePanel.h"
 
-#include "app/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "excel/MacroCatalogue.h"
 
 namespace tolvarin {

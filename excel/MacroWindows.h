@@ -2,7 +2,7 @@
 // The macro code window (Form2) and the macro access help window (Form3).
 #include <string>
 
-#include "app/AppContext.h"
+#include "base/AppContext.h"
 
 class QWidget;
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <string>
 
-#include "app/AppContext.h"
+#include "base/AppContext.h"
 
 namespace tolvarin {
 

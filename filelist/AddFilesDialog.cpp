@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "app/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "filelist/FileList.h"
 #include "platform/Failure.h"
 

@@ -1,6 +1,6 @@
 #include "filelist/DragAndDrop.h"
 
-#include "app/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "filelist/AddAllFilesInFolder.h"
 #include "platform/fs/FileSystem.h"
 #include "scan/AddFolder.h"

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AppContext.h"
+#include "base/AppContext.h"
 
 namespace tolvarin {
 

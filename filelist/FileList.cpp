@@ -9,7 +9,7 @@
 #include <QTreeWidget>
 #include <QUrl>
 
-#include "app/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "filelist/DragAndDrop.h"
 
 namespace tolvarin {

@@ -5,7 +5,7 @@
 #include <QPersistentModelIndex>
 #include <string>
 
-#include "app/AppContext.h"
+#include "base/AppContext.h"
 #include "platform/ui/QtControls.h"
 
 class QTreeWidget;

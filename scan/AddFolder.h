@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AppContext.h"
+#include "base/AppContext.h"
 #include "platform/ui/Controls.h"
 
 namespace tolvarin {

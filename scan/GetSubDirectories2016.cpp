@@ -1,6 +1,6 @@
 #include <set>
 
-#include "app/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "platform/Failure.h"
 #include "platform/fs/FileSystem.h"
 #include "scan/AddFolder.h"

@@ -9,9 +9,9 @@
 #include <QPushButton>
 #include <cmath>
 
-#include "app/ErrorReport.h"
 #include "app/Form1TestKit.h"
 #include "app/StartUp.h"
+#include "base/ErrorReport.h"
 
 namespace tolvarin {
 namespace {

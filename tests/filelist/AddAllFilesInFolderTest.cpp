@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "filelist/AddAllFilesInFolder.h"
 #include "filelist/DragAndDrop.h"
 #include "filelist/FileList.h"

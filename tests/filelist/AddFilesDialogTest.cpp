@@ -2,7 +2,7 @@
 
 #include <deque>
 
-#include "app/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "filelist/AddFilesDialog.h"
 #include "platform/Failure.h"
 #include "platform/ui/PlainControls.h"

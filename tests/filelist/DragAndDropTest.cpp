@@ -6,8 +6,8 @@
 #include <QTreeWidget>
 #include <QUrl>
 
-#include "app/ErrorReport.h"
 #include "app/Form1TestKit.h"
+#include "base/ErrorReport.h"
 #include "filelist/DragAndDrop.h"
 #include "platform/Failure.h"
 #include "platform/fs/FailureInjection.h"

@@ -3,8 +3,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 
-#include "app/ErrorReport.h"
 #include "app/Form1TestKit.h"
+#include "base/ErrorReport.h"
 #include "filelist/FileList.h"
 #include "platform/ui/PlainControls.h"
 

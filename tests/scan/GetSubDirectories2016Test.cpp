@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "platform/Failure.h"
 #include "platform/fs/FailureInjection.h"
 #include "scan/AddFolder.h"

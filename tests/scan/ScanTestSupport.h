@@ -5,7 +5,7 @@
 #include <map>
 #include <string>
 
-#include "app/AppContext.h"
+#include "base/AppContext.h"
 #include "platform/ui/PlainControls.h"
 #include "support/ScriptedPrompts.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/AppContext.h"
+#include "base/AppContext.h"
 #include "platform/ui/PlainControls.h"
 #include "support/ScriptedExcel.h"
 #include "support/ScriptedPrompts.h"

@@ -13,7 +13,7 @@
 #include <QTreeWidget>
 #include <functional>
 
-#include "app/WindowLook.h"
+#include "base/WindowLook.h"
 #include "platform/Failure.h"
 #include "platform/ui/QtControls.h"
 #include "platform/ui/QtFileDialog.h"

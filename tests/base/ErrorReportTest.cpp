@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/ErrorReport.h"
+#include "base/ErrorReport.h"
 #include "platform/Failure.h"
 #include "support/ScriptedPrompts.h"
 

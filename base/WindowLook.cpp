@@ -1,4 +1,4 @@
-#include "app/WindowLook.h"
+#include "base/WindowLook.h"
 
 #include <QCheckBox>
 #include <QCursor>
