@@ -74,6 +74,12 @@ TEST(QtComboBox, IndexesFromZeroAndRefusesOthers) {
     combo.SetListIndex(1);
     EXPECT_EQ(combo.List(combo.ListIndex()), "Macro2");
     EXPECT_THROW(combo.SetListIndex(2), Failure);
+    // An entry's hint is the tooltip its row shows in the drop-down list.
+    combo.SetItemToolTip(1, "Property Let Macro2");
+    EXPECT_EQ(box.itemData(1, Qt::ToolTipRole).toString(), "Property Let Macro2");
+    EXPECT_EQ(combo.ItemToolTip(1), "Property Let Macro2");
+    EXPECT_EQ(combo.ItemToolTip(0), "");
+    EXPECT_THROW(combo.SetItemToolTip(2, "none"), Failure);
     combo.Clear();
     EXPECT_EQ(combo.ListCount(), 0);
 }
