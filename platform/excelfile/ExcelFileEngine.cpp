@@ -1,5 +1,7 @@
 #include "platform/excelfile/ExcelFileEngine.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <vector>
 
@@ -139,6 +141,25 @@ private:
 // files stay as they were.
 class EngineSaveGroup : public SaveGroup {
 public:
+    EngineSaveGroup() { LiveGroups().push_back(this); }
+    ~EngineSaveGroup() override { std::erase(LiveGroups(), this); }
+
+    // A workbook opened again while a save of it waits (a list that names a file
+    // twice): the waiting save is put in place first, so the second opening reads
+    // it and is not refused as held by another run.
+    static void CommitSavesOf(const std::string& path) {
+        struct stat named {};
+        if (::stat(path.c_str(), &named) != 0) return;
+        for (EngineSaveGroup* group : std::vector<EngineSaveGroup*>(LiveGroups()))
+            for (const Entry& entry : group->pending_) {
+                const struct stat& held = entry.save->original->Identity();
+                if (held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+                    group->Commit();
+                    break;
+                }
+            }
+    }
+
     void Add(std::unique_ptr<PendingSave> save, std::shared_ptr<OpenWorkbook> book, SaveDone done) {
         if (Full()) Commit();
         pending_.push_back({std::move(save), std::move(book), std::move(done)});
@@ -168,6 +189,11 @@ private:
     // file and a copy of the folder's); this keeps a group far below the usual
     // limit of 1,024 open files.
     static constexpr std::size_t kMaxPendingSaves = 64;
+
+    static std::vector<EngineSaveGroup*>& LiveGroups() {
+        static std::vector<EngineSaveGroup*> groups;
+        return groups;
+    }
 
     struct Entry {
         std::unique_ptr<PendingSave> save;
@@ -225,6 +251,7 @@ public:
 
     std::shared_ptr<Workbook> Open(const std::string& fileName, std::optional<bool>) override {
         if (instance_->quit) throw Failure(errors::kObjectNotSet, "This Excel instance has quit.");
+        EngineSaveGroup::CommitSavesOf(fileName);
         auto book = std::make_shared<OpenWorkbook>();
         book->file = OpenWorkbookFile(fileName);
         auto workbook = std::make_shared<EngineWorkbook>(std::move(book));

@@ -356,8 +356,10 @@ TEST(SaveGroups, ReplaceNothingBeforeTheCommitAndEachOnItsOwnAfter) {
     for (std::size_t i = 0; i < fixtures.size(); ++i) {
         EXPECT_TRUE(ReadBytes(paths[i]) == originals[i]) << paths[i];
         EXPECT_EQ(outcomes[i], "not told");
-        // Still held: a second run cannot save it meanwhile.
-        EXPECT_THROW(testing::AddMacro(paths[i]), Failure);
+        // Still held: another run cannot take it meanwhile.
+        const int probe = ::open(paths[i].c_str(), O_RDWR);
+        EXPECT_EQ(LockForSaving(probe, true), "it is in use by another Tolvarin run");
+        ::close(probe);
     }
     WriteInto(paths[1], "theirs", O_APPEND);
     const Bytes theirs = ReadBytes(paths[1]);
