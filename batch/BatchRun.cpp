@@ -4,6 +4,7 @@
 
 #include "base/ErrorReport.h"
 #include "batch/MacroTransfer.h"
+#include "batch/RowSaves.h"
 #include "excel/ExcelInstances.h"
 
 namespace tolvarin {
@@ -35,6 +36,15 @@ BatchOutcome RunBatch(AppContext& form, const BatchRowObserver& onRow) {
     outcome.ran = true;
     long long bound = 0;  // wide: a list of any length is worked through
     steps.Run(106, [&] { bound = form.ListView1->Count(); });
+    RowSaves saves(
+        form, [&](long long, const std::string&, const Failure& failure) { steps.Run(122, [&] { throw failure; }); },
+        [&](long long row, const std::string& path, bool saved, const std::string&) {
+            if (saved)
+                ++outcome.changed;
+            else
+                ++outcome.notChanged;
+            if (onRow) onRow(row, path, saved);
+        });
     for (long long row = 1; row <= bound; ++row) {
         // Fresh for every row: a row whose workbook did not open must never reach
         // the workbook of the row before.
@@ -42,7 +52,6 @@ BatchOutcome RunBatch(AppContext& form, const BatchRowObserver& onRow) {
         std::shared_ptr<excelfile::Application> application;
         std::shared_ptr<excelfile::Workbook> workbook;
         bool transferred = false;
-        bool saved = false;
 
         steps.Run(108, [&] { path = form.ListView1->Text(static_cast<int>(row)); });
         steps.Run(110, [&] { form.Pointer->SetMousePointer(ui::kPointerBusy); });
@@ -58,19 +67,15 @@ BatchOutcome RunBatch(AppContext& form, const BatchRowObserver& onRow) {
             excelfile::Workbook& opened = Need(workbook);
             // A failed transfer is not saved: the file keeps its previous content.
             if (!transferred) return;
-            opened.Save();
-            saved = true;
+            saves.Save(opened, row, path);
         });
         steps.Run(124, [&] { Need(application).Quit(); });
         steps.Run(126, [&] { application.reset(); });
         steps.Run(128, [&] { form.Pointer->SetMousePointer(ui::kPointerDefault); });
 
-        if (saved)
-            ++outcome.changed;
-        else
-            ++outcome.notChanged;
-        if (onRow) onRow(row, path, saved);
+        saves.RowOver(row, path, "");
     }
+    saves.Finish();
     steps.Run(132, [&] { form.Prompts->MsgBox(DoneMessage(outcome.changed, outcome.notChanged), ui::vbOKOnly); });
     return outcome;
 }

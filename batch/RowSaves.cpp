@@ -1,0 +1,38 @@
+#include "batch/RowSaves.h"
+
+namespace tolvarin {
+
+RowSaves::RowSaves(AppContext& form, ReportLate reportLate, Tell tell)
+    : group_(form.Excel ? form.Excel->CreateSaveGroup() : std::make_shared<excelfile::ImmediateSaveGroup>()),
+      reportLate_(std::move(reportLate)),
+      tell_(std::move(tell)) {}
+
+void RowSaves::Save(excelfile::Workbook& workbook, long long row, const std::string& path) {
+    if (group_->Full()) group_->Commit();
+    workbook.SaveInto(*group_, [this, row, path](const Failure* failure) {
+        if (failure && reportLate_) reportLate_(row, path, *failure);
+        finished_[row] = {path, failure == nullptr, failure ? failure->what() : ""};
+    });
+    handedOn_[row] = true;
+}
+
+void RowSaves::RowOver(long long row, const std::string& path, const std::string& reason) {
+    if (!handedOn_.count(row)) finished_[row] = {path, false, reason};
+    handedOn_.erase(row);
+    TellFinishedRows();
+}
+
+void RowSaves::Finish() {
+    group_->Commit();
+    TellFinishedRows();
+}
+
+void RowSaves::TellFinishedRows() {
+    for (auto next = finished_.find(nextToTell_); next != finished_.end(); next = finished_.find(++nextToTell_)) {
+        const Finished row = std::move(next->second);
+        finished_.erase(next);
+        if (tell_) tell_(nextToTell_, row.path, row.saved, row.reason);
+    }
+}
+
+}  // namespace tolvarin

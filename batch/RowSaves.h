@@ -1,0 +1,51 @@
+#pragma once
+// The saves of a run's rows, made durable together: each row's workbook is written
+// and checked at its step 122, several rows' files reach the disk with one flush,
+// and a row is told as changed only once its workbook is there. Rows are told in
+// list order, each after its row is over.
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "base/AppContext.h"
+
+namespace tolvarin {
+
+class RowSaves {
+public:
+    // reason: why a row's workbook was not changed ("" when it was).
+    using Tell = std::function<void(long long row, const std::string& path, bool saved, const std::string& reason)>;
+    // Reports, as the row's step 122, a failure found when its save was committed,
+    // which may be after later rows have begun.
+    using ReportLate = std::function<void(long long row, const std::string& path, const Failure& failure)>;
+
+    RowSaves(AppContext& form, ReportLate reportLate, Tell tell);
+
+    // Step 122 for the row: the save is handed on. A failure found now is thrown
+    // (the step reports it); one found when the group commits is reported then,
+    // as step 122.
+    void Save(excelfile::Workbook& workbook, long long row, const std::string& path);
+    // The row is over; one whose save was not handed on counts as not changed, for
+    // the reason given.
+    void RowOver(long long row, const std::string& path, const std::string& reason);
+    // Every save still pending is committed and every row told.
+    void Finish();
+
+private:
+    void TellFinishedRows();
+
+    std::shared_ptr<excelfile::SaveGroup> group_;
+    struct Finished {
+        std::string path;
+        bool saved = false;
+        std::string reason;
+    };
+    ReportLate reportLate_;
+    Tell tell_;
+    std::map<long long, Finished> finished_;
+    std::map<long long, bool> handedOn_;
+    long long nextToTell_ = 1;
+};
+
+}  // namespace tolvarin

@@ -1,0 +1,77 @@
+// A run over real workbooks whose saves reach the disk in groups: a row is told as
+// changed only once its workbook on the disk holds the macro, rows are told in list
+// order, and a workbook that cannot be read changes nothing around it.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "batch/BatchRun.h"
+#include "platform/excelfile/ExcelFileEngine.h"
+#include "support/ScriptedForm.h"
+
+namespace tolvarin {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kHello = "Sub Hello()\r\n    MsgBox \"hello\"\r\nEnd Sub";
+
+std::string LastModuleCode(const std::string& path) {
+    auto excel = excelfile::MakeExcelFileFactory()->CreateApplication();
+    auto components = excel->Workbooks()->Open(path)->VBProject()->VBComponents();
+    auto code = components->Item(components->Count())->CodeModule();
+    std::string text = code->Lines(1, code->CountOfLines());
+    excel->Quit();
+    return text;
+}
+
+TEST(RowSaves, ARowIsToldChangedOnlyOnceItsWorkbookIsOnTheDisk) {
+    // More rows than one group holds, so groups commit during the run and at its end;
+    // the rows right after the first name its workbook again (its save still waiting),
+    // which then gets the macro again.
+    constexpr int kRows = 150;
+    constexpr int kUnreadableRow = 70;
+    constexpr int kAgain = 3;
+    std::string pattern = (fs::temp_directory_path() / "tolvarin-rows-XXXXXX").string();
+    const fs::path folder = ::mkdtemp(pattern.data());
+    auto engine = excelfile::MakeExcelFileFactory();
+    testing::ScriptedForm f;
+    f.form.Excel = engine.get();
+    f.combo.AddItem("Hello");
+    f.form.MacroCodes = {kHello};
+    f.combo.SetListIndex(0);
+    for (int row = 1; row <= kRows; ++row) {
+        const bool again = row >= 2 && row <= 1 + kAgain;
+        const fs::path path = folder / ("book" + std::to_string(again ? 1 : row) + ".xls");
+        if (again) {
+            f.list.Add(path.string());
+            continue;
+        }
+        if (row == kUnreadableRow)
+            std::ofstream(path) << "not a workbook";
+        else
+            fs::copy_file(std::string(TOLVARIN_TEST_DATA) + "/fixtures/no-vba/empty.xls", path);
+        f.list.Add(path.string());
+    }
+
+    long long expectedRow = 1;
+    auto outcome = RunBatch(f.form, [&](long long row, const std::string& path, bool changed) {
+        EXPECT_EQ(row, expectedRow++);
+        EXPECT_EQ(changed, row != kUnreadableRow) << path;
+        if (changed) EXPECT_EQ(LastModuleCode(path), kHello) << path;
+    });
+    EXPECT_EQ(expectedRow, kRows + 1);
+    EXPECT_EQ(outcome.changed, kRows - 1);
+    EXPECT_EQ(outcome.notChanged, 1);
+    auto excel = excelfile::MakeExcelFileFactory()->CreateApplication();
+    auto components = excel->Workbooks()->Open((folder / "book1.xls").string())->VBProject()->VBComponents();
+    EXPECT_EQ(components->Item(components->Count())->Name(), "Module" + std::to_string(1 + kAgain));
+    excel->Quit();
+    for (const auto& entry : fs::directory_iterator(folder))
+        EXPECT_NE(entry.path().filename().string().rfind(".~tolvarin-", 0), 0u) << entry.path();
+    fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace tolvarin
