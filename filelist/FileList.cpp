@@ -88,6 +88,12 @@ FileListEvents::FileListEvents(AppContext& form, QTreeWidget* tree, std::string 
     tree_->viewport()->setMouseTracking(true);
     tree_->installEventFilter(this);
     tree_->viewport()->installEventFilter(this);
+    // The view does not scroll on its own, so the keyboard's current row is brought
+    // into view here: Delete must never act on a row the user cannot see. The gesture
+    // scrolls by its own rule.
+    QObject::connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+        if (current && !dragging_) tree_->scrollToItem(current);
+    });
     QObject::connect(tree_, &QTreeWidget::itemPressed, this, [this] {
         try {
             ListView1_ItemClick();
@@ -167,7 +173,10 @@ bool FileListEvents::viewportEvent(QEvent* event) {
             case QEvent::MouseMove:
                 handler = "ListView1_MouseMove";
                 ListView1_MouseMove(static_cast<QMouseEvent*>(event)->position().toPoint());
-                return false;
+                // While carrying, the gesture alone selects: the view's own drag
+                // selection would follow the pointer onto whatever row a scroll
+                // brought under it and split the highlight from the carried row.
+                return dragging_;
             case QEvent::MouseButtonRelease:
                 handler = "ListView1_MouseUp";
                 ListView1_MouseUp();

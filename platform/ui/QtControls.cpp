@@ -1,6 +1,7 @@
 #include "platform/ui/QtControls.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTreeWidget>
@@ -14,7 +15,55 @@ namespace {
 constexpr long kIndexOutOfBounds = 35600;
 constexpr long kInvalidPropertyValue = 380;
 QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// A row shows its path as far as the column reaches; the tooltip shows all of it.
+void SetRowText(QTreeWidgetItem* item, const std::string& text) {
+    item->setText(0, Q(text));
+    item->setToolTip(0, Q(text));
+}
 }  // namespace
+
+// Keeps the last column at least as wide as the list, so a row reads and highlights
+// across the whole list, while a column set or dragged wider than the list stays so.
+class LastColumnFill : public QObject {
+public:
+    explicit LastColumnFill(QTreeWidget* tree) : QObject(tree), tree_(tree) {
+        tree_->header()->setStretchLastSection(false);
+        tree_->viewport()->installEventFilter(this);
+        connect(tree_->header(), &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+            if (applying_ || section != tree_->columnCount() - 1) return;
+            chosen_ = size;  // the user dragged the divider
+            apply();
+        });
+    }
+
+    void SetChosenWidth(int pixels) {
+        chosen_ = pixels;
+        apply();
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize) apply();
+        return false;
+    }
+
+private:
+    void apply() {
+        const int last = tree_->columnCount() - 1;
+        int others = 0;
+        for (int column = 0; column < last; ++column) others += tree_->columnWidth(column);
+        const int width = qMax(chosen_, tree_->viewport()->width() - others);
+        if (width == tree_->columnWidth(last)) return;
+        applying_ = true;
+        tree_->setColumnWidth(last, width);
+        applying_ = false;
+    }
+
+    QTreeWidget* tree_;
+    int chosen_ = 0;
+    bool applying_ = false;
+};
 
 QtListView::QtListView(QTreeWidget* tree) : tree_(tree) {
     // Until the window adds its column the list shows no header.
@@ -28,7 +77,7 @@ QtListView::QtListView(QTreeWidget* tree) : tree_(tree) {
 
 int QtListView::Count() const { return tree_->topLevelItemCount(); }
 
-void QtListView::Add(const std::string& text) { new QTreeWidgetItem(tree_, QStringList{Q(text)}); }
+void QtListView::Add(const std::string& text) { SetRowText(new QTreeWidgetItem(tree_), text); }
 
 void QtListView::Remove(int index) {
     check(index);
@@ -44,7 +93,7 @@ std::string QtListView::Text(int index) const {
 
 void QtListView::SetText(int index, const std::string& text) {
     check(index);
-    tree_->topLevelItem(index - 1)->setText(0, Q(text));
+    SetRowText(tree_->topLevelItem(index - 1), text);
 }
 
 int QtListView::SelectedIndex() const {
@@ -81,8 +130,12 @@ int QtListView::ColumnCount() const { return columns_; }
 void QtListView::SetColumnWidthTwips(int column, int twips) {
     if (column < 1 || column > columns_) throw Failure(kIndexOutOfBounds, "Index out of bounds");
     const int pixels = static_cast<int>(std::lround(twips * tree_->logicalDpiX() / 1440.0));
-    tree_->header()->setStretchLastSection(false);
-    tree_->setColumnWidth(column - 1, pixels);
+    if (column < columns_) {
+        tree_->setColumnWidth(column - 1, pixels);
+        return;
+    }
+    if (!lastColumnFill_) lastColumnFill_ = new LastColumnFill(tree_);
+    lastColumnFill_->SetChosenWidth(pixels);
 }
 
 void QtListView::check(int index) const {

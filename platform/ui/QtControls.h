@@ -12,6 +12,8 @@ class QWidget;
 
 namespace tolvarin::ui {
 
+class LastColumnFill;
+
 // A list view in report mode: one text per row, columns added by the window.
 class QtListView : public ListView {
 public:
@@ -27,7 +29,8 @@ public:
     void EnsureVisible(int index) override;
 
     // ColumnHeaders.Add with the caption only, and the width of a column (1-based) in twips,
-    // converted at the screen's logical resolution.
+    // converted at the screen's logical resolution. The last column's width is where it
+    // starts: it never ends short of the list's right edge.
     void AddColumnHeader(const std::string& text);
     int ColumnCount() const;
     void SetColumnWidthTwips(int column, int twips);
@@ -38,6 +41,7 @@ private:
     void check(int index) const;
     QTreeWidget* tree_;
     int columns_ = 0;
+    LastColumnFill* lastColumnFill_ = nullptr;  // owned by the tree
 };
 
 class QtComboBox : public ComboBox {

@@ -5,6 +5,7 @@
 
 #include "app/Form1TestKit.h"
 #include "base/ErrorReport.h"
+#include "filelist/DragAndDrop.h"
 #include "filelist/FileList.h"
 #include "platform/ui/PlainControls.h"
 
@@ -43,10 +44,14 @@ TEST(CollapseDoubleBackslashes, SlashPathsKeepBackslashesInNames) {
 }
 
 TEST(FileList, SameRowTwiceGivesTwoRows) {
-    ui::PlainListView list;
-    list.Add("/a.xls");
-    list.Add("/a.xls");
-    EXPECT_EQ(list.Count(), 2);
+    // The same file dropped twice on the main window's list.
+    Form1Rig rig;
+    rig.Load();
+    ListView1_OLEDragDrop(rig.window->Context(), {"/data/a.xls", "/data/a.xls"});
+    QTreeWidget* tree = rig.window->ListView1;
+    ASSERT_EQ(tree->topLevelItemCount(), 2);
+    EXPECT_EQ(tree->topLevelItem(0)->text(0), "/data/a.xls");
+    EXPECT_EQ(tree->topLevelItem(1)->text(0), "/data/a.xls");
 }
 
 struct ListOnWindow : ::testing::Test {
@@ -229,16 +234,92 @@ TEST_F(ListOnWindow, CarryingToTheBottomEdgeScrollsTheNextRowIntoView) {
     for (int i = 1; i <= 60; ++i) rows.push_back("row " + std::to_string(i));
     rig.AddRows(rows);
     auto* tree = rig.window->ListView1;
-    // The last fully visible row sits in the band at the bottom of the viewport.
-    int last = 1;
-    while (last < 60 && tree->visualItemRect(tree->topLevelItem(last)).bottom() < Viewport()->height()) ++last;
-    ASSERT_LT(last, 60);
+    // A point in the band at the bottom of the viewport, over a row.
+    const QPoint edge(rig.RowCentre(1).x(), Viewport()->height() - 2);
+    QTreeWidgetItem* under = tree->itemAt(edge);
+    ASSERT_NE(under, nullptr);
+    const int hit = tree->indexOfTopLevelItem(under) + 1;
     const int scrolled = tree->verticalScrollBar()->value();
     QTest::mousePress(Viewport(), Qt::LeftButton, {}, rig.RowCentre(1));
-    QTest::mouseMove(Viewport(), rig.RowCentre(last));
-    EXPECT_EQ(rig.window->List().Text(last), "row 1");
+    QTest::mouseMove(Viewport(), edge);
+    EXPECT_EQ(rig.window->List().Text(hit), "row 1");
     EXPECT_GT(tree->verticalScrollBar()->value(), scrolled);
-    QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, rig.RowCentre(2));
+    QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, edge);
+}
+
+std::vector<std::string> NumberedRows(int count) {
+    std::vector<std::string> rows;
+    for (int i = 1; i <= count; ++i) rows.push_back("row " + std::to_string(i));
+    return rows;
+}
+
+TEST_F(ListOnWindow, KeyboardMovesKeepTheCurrentRowInView) {
+    rig.AddRows(NumberedRows(60));
+    auto* tree = rig.window->ListView1;
+    auto inView = [&] {
+        const QRect row = tree->visualItemRect(tree->currentItem());
+        return Viewport()->rect().contains(row);
+    };
+    ClickRow(1);
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+    } moves[] = {{Qt::Key_End, {}},       {Qt::Key_Home, {}},     {Qt::Key_End, Qt::ControlModifier},
+                 {Qt::Key_Home, Qt::ControlModifier}, {Qt::Key_PageDown, {}}, {Qt::Key_PageDown, {}}};
+    for (const auto& move : moves) {
+        Key(move.key, move.modifiers);
+        EXPECT_TRUE(inView()) << "key " << move.key << " row " << rig.window->List().SelectedIndex();
+    }
+    // Down past the last row in view, one row at a time.
+    Key(Qt::Key_Home);
+    for (int i = 0; i < 40; ++i) {
+        Key(Qt::Key_Down);
+        ASSERT_TRUE(inView()) << "row " << rig.window->List().SelectedIndex();
+    }
+    // Delete removes the row the user sees selected.
+    Key(Qt::Key_End);
+    Key(Qt::Key_Delete);
+    EXPECT_EQ(rig.window->List().Count(), 59);
+    EXPECT_EQ(rig.window->List().Text(59), "row 59");
+}
+
+// Carries row 1 of a long list down into the bottom edge and holds it there, moving
+// the pointer by `step` pixels per event, so the list scrolls under the held button.
+// Every event may swap only the carried row with the row under the pointer at that
+// moment, and the highlight stays on the carried row.
+void CarryIntoTheBottomEdge(Form1Rig& rig, int step) {
+    rig.window->List().Clear();
+    rig.AddRows(NumberedRows(60));
+    auto* tree = rig.window->ListView1;
+    tree->scrollToTop();
+    QWidget* viewport = tree->viewport();
+    ui::ListView& list = rig.window->List();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, rig.RowCentre(1));
+    std::vector<QPoint> path;
+    const int x = rig.RowCentre(1).x(), bottom = viewport->height() - 2;
+    for (int y = rig.RowCentre(1).y(); y < bottom; y += step) path.emplace_back(x, y);
+    for (int held = 0; held < 30; ++held) path.emplace_back(x + held % 2, bottom - held % 3);
+    for (const QPoint& at : path) {
+        std::vector<std::string> expected = rig.Rows();
+        const int carried = rig.window->ListEvents().DragItemIndex();
+        QTreeWidgetItem* under = tree->itemAt(at);
+        if (under && carried) std::swap(expected[carried - 1], expected[tree->indexOfTopLevelItem(under)]);
+        QTest::mouseMove(viewport, at);
+        ASSERT_EQ(rig.Rows(), expected) << "step " << step << " at y " << at.y();
+        const int now = rig.window->ListEvents().DragItemIndex();
+        ASSERT_EQ(list.Text(now), "row 1") << "step " << step << " at y " << at.y();
+        ASSERT_EQ(list.SelectedIndex(), now) << "step " << step << " at y " << at.y();
+    }
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, path.back());
+    // Held at the edge, the list scrolled and the row travelled past the first screen.
+    EXPECT_GT(tree->verticalScrollBar()->value(), 0) << "step " << step;
+    EXPECT_GT(rig.window->ListEvents().DragItemIndex(), 30) << "step " << step;
+}
+
+TEST_F(ListOnWindow, CarryingWhileTheListScrollsMovesOnlyTheCarriedRow) {
+    rig.AddRows({"a", "b"});
+    const int rowHeight = rig.RowCentre(2).y() - rig.RowCentre(1).y();
+    for (int step : {1, 3, rowHeight, 3 * rowHeight + 1}) CarryIntoTheBottomEdge(rig, step);
 }
 
 }  // namespace

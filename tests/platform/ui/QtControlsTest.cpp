@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -60,6 +64,10 @@ TEST(QtListView, RowsAreCountedFromOne) {
     list.Clear();
     EXPECT_EQ(list.Count(), 0);
     list.AddColumnHeader("Excel File(s)");
+    // In a list narrower than an inch the column keeps its inch.
+    tree.resize(60, 100);
+    tree.show();
+    QApplication::processEvents();
     list.SetColumnWidthTwips(1, 1440);
     EXPECT_EQ(tree.columnWidth(0), tree.logicalDpiX());
     EXPECT_THROW(list.SetColumnWidthTwips(2, 100), Failure);
@@ -118,14 +126,33 @@ TEST(WindowLook, FileExistsNeverFails) {
 }
 
 TEST(WindowLook, FormColoursReachOnlyTheFramesLabelsAndChoices) {
-    QWidget window;
-    auto* label = new QLabel("x", &window);
-    auto* button = new QPushButton("y", &window);
-    ApplyFormColors(&window);
-    const QColor face = window.palette().color(QPalette::Button);
-    EXPECT_EQ(window.palette().color(QPalette::Window), face);
-    EXPECT_TRUE(label->autoFillBackground());
+    // A button face unlike the window's own colour, so painting nothing cannot pass.
+    const QColor face(0xD4, 0xD0, 0xC8), window(0xFF, 0xFF, 0xFF), base(0xFA, 0xFA, 0xE0);
+    QWidget form;
+    QPalette palette = form.palette();
+    palette.setColor(QPalette::Button, face);
+    palette.setColor(QPalette::Window, window);
+    palette.setColor(QPalette::Base, base);
+    form.setPalette(palette);
+    auto* label = new QLabel("x", &form);
+    auto* frame = new QGroupBox("f", &form);
+    auto* check = new QCheckBox("c", &form);
+    auto* option = new QRadioButton("o", &form);
+    auto* button = new QPushButton("y", &form);
+    auto* edit = new QLineEdit(&form);
+    ApplyFormColors(&form);
+    EXPECT_EQ(form.palette().color(QPalette::Window), face);
+    EXPECT_TRUE(form.autoFillBackground());
+    for (QWidget* painted : std::initializer_list<QWidget*>{label, frame, check, option}) {
+        EXPECT_EQ(painted->palette().color(QPalette::Window), face) << painted->metaObject()->className();
+        EXPECT_TRUE(painted->autoFillBackground()) << painted->metaObject()->className();
+    }
     EXPECT_FALSE(button->autoFillBackground());
+    EXPECT_FALSE(edit->autoFillBackground());
+    EXPECT_EQ(edit->palette().color(QPalette::Base), base);
+    // What shows on screen: the window's background is the button face.
+    form.resize(200, 100);
+    EXPECT_EQ(form.grab().toImage().pixelColor(199, 99), face);
 }
 
 TEST(SkinFramework, LoadsAndAppliesAStyleSheet) {
@@ -167,6 +194,27 @@ TEST(QtPrompts, BoxesCarryTitleIconButtonsAndLineBreaks) {
     EXPECT_EQ(prompts.MsgBox("boom", vbOKOnly + vbExclamation, "Application Error"), vbOK);
     EXPECT_EQ(title, "Application Error");
     EXPECT_EQ(icon, QMessageBox::Warning);
+
+    // An error report keeps "at line" and its number on the line of its location.
+    const std::string report =
+        "Object variable or With block variable not set\r\n"
+        "in Pellquist2021/08/31.ExcelExtract.LoadMacroToCombo at line 112\r\r"
+        "Please email screenshot of this message to support@quillmere.example";
+    bool measured = false;
+    OnNextModal([&](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        ASSERT_NE(box, nullptr);
+        for (QLabel* label : box->findChildren<QLabel*>()) {
+            if (label->text() != box->text()) continue;
+            measured = true;
+            for (const QString& line : box->text().split('\n'))
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(line), label->contentsRect().width())
+                    << line.toStdString();
+        }
+        box->button(QMessageBox::Ok)->click();
+    });
+    prompts.MsgBox(report, vbOKOnly + vbExclamation, "Application Error");
+    EXPECT_TRUE(measured);
 
     OnNextModal([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
     EXPECT_EQ(prompts.InputBox("Extension?", "", "xls"), "");
