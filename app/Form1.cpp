@@ -123,15 +123,21 @@ void Form1::buildControls() {
     frameGrid->addWidget(PushButton1, 0, 3);
     frameGrid->addWidget(Label2, 1, 0);
     frameGrid->addWidget(Combo1, 1, 1);
-    frameGrid->addWidget(PushButton2, 1, 2);
-    frameGrid->addWidget(PushButton4, 1, 3);
+    frameGrid->addWidget(PushButton2, 1, 2, 1, 2);
     frameGrid->setColumnStretch(1, 1);
     Label1->setParent(Frame1);
     Label2->setParent(Frame1);
     Text1->setParent(Frame1);
     Combo1->setParent(Frame1);
+    // The path is set by "..." and the samples only: the catalogue's list belongs to it.
+    Text1->setReadOnly(true);
     Combo1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     Combo1->setMinimumContentsLength(20);
+
+    // "Help" belongs with the macro frame but sits above it, outside it.
+    auto* helpRow = new QHBoxLayout;
+    helpRow->addStretch(1);
+    helpRow->addWidget(PushButton4);
 
     auto* startRow = new QHBoxLayout;
     startRow->addStretch(1);
@@ -139,19 +145,14 @@ void Form1::buildControls() {
 
     auto* page = new QVBoxLayout(this);
     page->addLayout(listRow, 1);
+    page->addLayout(helpRow);
     page->addWidget(Frame1);
     page->addLayout(startRow);
 
-    setTabOrder(ListView1, PushButton3);
-    setTabOrder(PushButton3, PushButton6);
-    setTabOrder(PushButton6, PushButton5);
-    setTabOrder(PushButton5, PushButton8);
-    setTabOrder(PushButton8, Text1);
-    setTabOrder(Text1, PushButton1);
-    setTabOrder(PushButton1, Combo1);
-    setTabOrder(Combo1, PushButton2);
-    setTabOrder(PushButton2, PushButton4);
-    setTabOrder(PushButton4, PushButton7);
+    // Tab follows the window from top to bottom, left to right.
+    QWidget* tabOrder[] = {ListView1, PushButton3, PushButton6, PushButton5, PushButton8, PushButton4,
+                           Text1,     PushButton1, Combo1,      PushButton2, PushButton7};
+    for (std::size_t i = 1; i < std::size(tabOrder); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
     resize(760, 520);
 
     // The pointer-over rules need moves without a pressed button.

@@ -25,20 +25,40 @@ QPushButton {
     padding: 4px 10px;
     min-height: 18px;
 }
+/* Keyboard focus shows on every control as a thicker green frame; the padding gives
+   back the extra pixel, so nothing moves when the focus does. */
+QPushButton:focus {
+    border: 2px solid #2e7d32;
+    padding: 3px 9px;
+}
 QPushButton:hover {
     border-color: #2e7d32;
 }
 QPushButton:pressed {
     background-color: #cddbc9;
 }
-QPushButton:focus {
-    border: 1px solid #2e7d32;
-}
 QTreeWidget, QLineEdit, QComboBox {
     background-color: #ffffff;
     border: 1px solid #9aa89a;
+    padding: 2px;
     selection-background-color: #2e7d32;
     selection-color: #ffffff;
+}
+QTreeWidget:focus, QLineEdit:focus, QComboBox:focus {
+    border: 2px solid #2e7d32;
+    padding: 1px;
+}
+/* The macro workbook's path is shown, not typed. */
+QLineEdit[readOnly="true"] {
+    background-color: #f6f8f4;
+}
+/* The macro list's arrow: flat, inside the list's own frame. */
+QComboBox::drop-down {
+    subcontrol-origin: padding;
+    subcontrol-position: top right;
+    width: 18px;
+    border: 0;
+    border-left: 1px solid #9aa89a;
 }
 QHeaderView::section {
     background-color: #dfe6dc;

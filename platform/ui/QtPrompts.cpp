@@ -2,7 +2,9 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QMessageBox>
+#include <QScreen>
 
 namespace tolvarin::ui {
 
@@ -13,6 +15,9 @@ constexpr int kIconMask = 0x70;
 constexpr int vbCritical = 16;
 constexpr int vbQuestion = 32;
 constexpr int vbInformation = 64;
+// A box may grow this share of the screen's width to keep its lines whole; a longer
+// line wraps, so the box never hides the window it speaks of.
+constexpr double kWidestBoxShareOfScreen = 0.8;
 
 QMessageBox::Icon IconOf(int style) {
     switch (style & kIconMask) {
@@ -21,6 +26,25 @@ QMessageBox::Icon IconOf(int style) {
         case vbExclamation: return QMessageBox::Warning;
         case vbInformation: return QMessageBox::Information;
         default: return QMessageBox::NoIcon;
+    }
+}
+
+// The message box wraps its text at a fixed width of its own, which split the error
+// report's "at line" from its location; the text's label grows to its longest line.
+void FitLongestLine(QMessageBox& box) {
+    for (QLabel* label : box.findChildren<QLabel*>()) {
+        if (label->text() != box.text()) continue;
+        const QFontMetrics metrics = label->fontMetrics();
+        int widest = 0;
+        for (const QString& line : box.text().split('\n')) widest = qMax(widest, metrics.horizontalAdvance(line));
+        const QMargins margins = label->contentsMargins();
+        // One character more than measured: rounding must not push the last word over.
+        int width = widest + margins.left() + margins.right() + 2 * label->margin() + qMax(label->indent(), 0) +
+                    metrics.averageCharWidth();
+        if (const QScreen* screen = box.screen())
+            width = qMin(width, static_cast<int>(screen->availableGeometry().width() * kWidestBoxShareOfScreen));
+        label->setMinimumWidth(width);
+        return;
     }
 }
 
@@ -45,6 +69,7 @@ int QtPrompts::MsgBox(const std::string& text, int style, const std::string& tit
                     QString::fromStdString(DisplayLineBreaks(text)), QMessageBox::NoButton,
                     QApplication::activeWindow());
     box.setTextFormat(Qt::PlainText);
+    FitLongestLine(box);
     if ((style & kButtonsMask) == vbYesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(QMessageBox::Yes);

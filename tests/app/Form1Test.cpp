@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
 #include <QGroupBox>
@@ -7,11 +8,14 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <cmath>
 
 #include "app/Form1TestKit.h"
 #include "app/StartUp.h"
 #include "base/ErrorReport.h"
+#include "excel/Form2.h"
+#include "excel/MacroWindows.h"
 
 namespace tolvarin {
 namespace {
@@ -47,8 +51,12 @@ TEST(Form1, HasEveryControlWithItsCaption) {
     EXPECT_EQ(w.findChild<QTreeWidget*>("ListView1")->toolTip().toStdString(),
               "Drag and drop files here. Double-click item to remove it. Move | line to right and out of window to "
               "reveal full names.");
+    // "Help" is no part of the macro frame; it sits above it.
+    EXPECT_FALSE(w.Frame1->isAncestorOf(w.PushButton4));
     // The macro frame lies below the list, and the list grows with the window.
     rig.Show();
+    EXPECT_LT(w.PushButton4->geometry().bottom(), w.Frame1->geometry().top());
+    EXPECT_GT(w.PushButton4->geometry().top(), w.ListView1->geometry().bottom());
     const int listHeight = w.ListView1->height();
     EXPECT_LT(w.ListView1->geometry().bottom(), w.Frame1->geometry().top());
     w.resize(w.width() + 200, w.height() + 200);
@@ -204,6 +212,154 @@ TEST(Form1, ClosingEndsTheProgramAndClosesTheOtherWindows) {
     EXPECT_EQ(rig.endProgramCalls, 1);
     EXPECT_EQ(otherWindows(), 0);
     EXPECT_TRUE(rig.prompts.shown.empty());
+}
+
+TEST(Form1, WithoutExcelTheLastStartUpStepTellsTheUserAndEndsTheProgram) {
+    Form1Rig rig;
+    rig.excel = std::make_shared<testing::NoExcel>();
+    rig.Build();
+    // What the window holds when the program ends: every other step has run before.
+    int ended = 0;
+    std::string title;
+    int columns = -1;
+    std::size_t boxes = 0;
+    rig.window->Context().EndProgram = [&] {
+        ++ended;
+        title = rig.window->windowTitle().toStdString();
+        columns = rig.window->List().ColumnCount();
+        boxes = rig.prompts.shown.size();
+    };
+    rig.window->Form_Load();
+    EXPECT_EQ(ended, 1);
+    EXPECT_EQ(title, "Tolvarin");
+    EXPECT_EQ(columns, 1);
+    ASSERT_EQ(boxes, 1u);
+    EXPECT_EQ(rig.prompts.shown[0].text.rfind("Error 842001. A normal instance of Excel could not be created.", 0), 0u);
+    EXPECT_TRUE(rig.prompts.Reports().empty());
+}
+
+TEST(Form1, ClosingWhileTheCodeWindowIsOpenClosesBoth) {
+    Form1Rig rig;
+    rig.Load();
+    rig.Show();
+    Form1& w = *rig.window;
+    w.Context().Combo1->AddItem("Hello");
+    w.Context().Combo1->SetListIndex(0);
+    w.Context().MacroCodes = {"Sub Hello()\r\nEnd Sub"};
+    auto codeWindows = [] {
+        int open = 0;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (dynamic_cast<Form2*>(widget) && widget->isVisible()) ++open;
+        return open;
+    };
+    int openBefore = -1, openAfter = -1;
+    QTimer::singleShot(0, [&] {
+        openBefore = codeWindows();
+        w.close();
+        openAfter = codeWindows();
+        CloseMacroWindows();  // a code window left open would hold the test in its modal loop
+    });
+    QTest::mouseClick(w.PushButton2, Qt::LeftButton);
+    EXPECT_EQ(openBefore, 1);
+    EXPECT_EQ(openAfter, 0);
+    EXPECT_EQ(rig.endProgramCalls, 1);
+    EXPECT_TRUE(rig.prompts.shown.empty());
+}
+
+TEST(Form1, TheMacroWorkbookPathCanBeSelectedAndCopiedButNotTyped) {
+    Form1Rig rig;
+    rig.Load();
+    rig.Show();
+    Form1& w = *rig.window;
+    w.Context().Text1->SetText("/macros/Book1.xls");
+    QTest::mouseClick(w.Text1, Qt::LeftButton);
+    QTest::keyClicks(w.Text1, "/other/Book2.xls");
+    QTest::keyClick(w.Text1, Qt::Key_Backspace);
+    QTest::keyClick(w.Text1, Qt::Key_Home);
+    QTest::keyClick(w.Text1, Qt::Key_Delete);
+    QTest::keyClick(w.Text1, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(w.Context().Text1->Text(), "/macros/Book1.xls");
+    QTest::keyClick(w.Text1, Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(w.Text1->selectedText(), "/macros/Book1.xls");
+    QApplication::clipboard()->clear();
+    QTest::keyClick(w.Text1, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "/macros/Book1.xls");
+}
+
+TEST(Form1, TheColumnStartsAt7000TwipsAndNeverEndsShortOfTheList) {
+    Form1Rig rig;
+    rig.Load();
+    rig.Show();
+    Form1& w = *rig.window;
+    QTreeWidget* list = w.ListView1;
+    const int start = static_cast<int>(std::lround(7000 * list->logicalDpiX() / 1440.0));
+    const std::string path = "/home/user/Documents/Quarterly reports/2026/Region North/Sales summary.xlsm";
+    w.List().Add(path);
+    EXPECT_EQ(list->topLevelItem(0)->toolTip(0).toStdString(), path);
+
+    w.resize(1400, 700);
+    QApplication::processEvents();
+    ASSERT_GT(list->viewport()->width(), start);
+    EXPECT_EQ(list->columnWidth(0), list->viewport()->width());
+
+    w.resize(420, 500);
+    QApplication::processEvents();
+    ASSERT_LT(list->viewport()->width(), start);
+    EXPECT_EQ(list->columnWidth(0), start);
+
+    // The divider dragged past the list's edge stays where the user left it.
+    list->header()->resizeSection(0, start + 300);
+    QApplication::processEvents();
+    EXPECT_EQ(list->columnWidth(0), start + 300);
+    // Dragged short of the edge, the column still reaches it.
+    w.resize(1400, 700);
+    QApplication::processEvents();
+    list->header()->resizeSection(0, 100);
+    QApplication::processEvents();
+    EXPECT_EQ(list->columnWidth(0), list->viewport()->width());
+}
+
+// Every control in Tab order, from the start button round to the start button again.
+std::vector<QWidget*> TabOrder(Form1& w) {
+    return {w.PushButton7, w.ListView1,   w.PushButton3, w.PushButton6, w.PushButton5, w.PushButton8, w.PushButton4,
+            w.Text1,       w.PushButton1, w.Combo1,      w.PushButton2, w.PushButton7, w.ListView1};
+}
+
+TEST(Form1, KeyboardAloneReachesEveryControlAndTheFocusAlwaysShows) {
+    // With and without the skin: the shipped look and the plain one.
+    for (const std::string& folder : {testing::BuildProgramFolder(), std::string()}) {
+        SCOPED_TRACE(folder.empty() ? "without the skin" : "with the skin");
+        Form1Rig rig;
+        rig.Load(folder);
+        rig.Show();
+        Form1& w = *rig.window;
+        w.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
+        w.Context().Combo1->AddItem("Hello");
+        w.List().Add("/data/a.xls");
+        const std::vector<QWidget*> order = TabOrder(w);
+        // Focus marks show once the keyboard has moved the focus, as on every desktop.
+        order[0]->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(order[0], Qt::Key_Tab);
+        for (std::size_t i = 2; i < order.size(); ++i) {
+            QWidget* from = QApplication::focusWidget();
+            ASSERT_EQ(from, order[i - 1]) << i;
+            // Focus shows: the control looks different with the focus than without it.
+            const QImage focused = from->grab().toImage();
+            QTest::keyClick(from, Qt::Key_Tab);
+            ASSERT_EQ(QApplication::focusWidget(), order[i]) << from->objectName().toStdString();
+            EXPECT_NE(from->grab().toImage(), focused) << from->objectName().toStdString();
+        }
+        // The list's row is chosen and removed with keys alone.
+        QTest::keyClick(w.ListView1, Qt::Key_Space);
+        QTest::keyClick(w.ListView1, Qt::Key_Delete);
+        EXPECT_EQ(w.List().Count(), 0);
+        // Alt+S starts a run: with the list empty it says so.
+        QTest::keyClick(&w, Qt::Key_S, Qt::AltModifier);
+        for (int wait = 0; wait < 100 && rig.prompts.shown.empty(); ++wait) QTest::qWait(10);  // the button's click animation
+        ASSERT_EQ(rig.prompts.shown.size(), 1u);
+        EXPECT_EQ(rig.prompts.shown[0].text, "You forgot to add Excel file(s)");
+    }
 }
 
 }  // namespace

@@ -62,6 +62,14 @@ public:
     std::shared_ptr<excelfile::Application> CreateApplication() override { return std::make_shared<App>(); }
 };
 
+// An Excel that cannot be started: no instance can be created.
+class NoExcel : public excelfile::ExcelFactory {
+public:
+    std::shared_ptr<excelfile::Application> CreateApplication() override {
+        throw Failure(errors::kCannotCreateObject, "ActiveX component can't create object");
+    }
+};
+
 // The program folder of the build, where the data files lie beside the executables.
 inline std::string BuildProgramFolder() { return TOLVARIN_BINARY_DIR; }
 
@@ -70,6 +78,7 @@ struct Form1Rig {
     MemorySettingsStore settings;
     RecordingShell shell;
     QTemporaryDir emptyFolder;
+    std::shared_ptr<excelfile::ExcelFactory> excel = std::make_shared<IdleExcel>();
     double draw = 0.5;
     int endProgramCalls = 0;
     std::unique_ptr<Form1> window;
@@ -79,7 +88,7 @@ struct Form1Rig {
         Form1Services services;
         services.prompts = &prompts;
         services.settings = &settings;
-        services.excel = std::make_shared<IdleExcel>();
+        services.excel = excel;
         services.shell = &shell;
         services.random = [this] { return draw; };
         services.endProgram = [this] { ++endProgramCalls; };
