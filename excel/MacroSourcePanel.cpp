@@ -9,7 +9,8 @@ void PushButton1_Click(AppContext& form) {
     Steps steps(*form.Prompts, "in Pellquist2021/08/31.Form1.PushButton1_Click ");
     ui::FileDialog& dialog = *form.CommonDialog1;
     steps.Run(100, [&] { dialog.FileName = ""; });
-    steps.Run(102, [&] { dialog.DialogTitle = "Add File(s) - Hold Ctrl to select multiple files"; });
+    // One workbook only: the title does not invite a multiple selection.
+    steps.Run(102, [&] { dialog.DialogTitle = "Add File(s)"; });
     steps.Run(104, [&] { dialog.Filter = "Excel Files (*.xl*)|*.xl*"; });
     steps.Run(106, [&] {
         // The dialog is shared with the add-files button, which turns multiple

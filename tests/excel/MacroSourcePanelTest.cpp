@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QPushButton>
+
+#include "app/Form1TestKit.h"
+#include "excel/Form3.h"
 #include "excel/MacroSourcePanel.h"
+#include "excel/MacroWindows.h"
 #include "support/ScriptedForm.h"
 
 namespace tolvarin {
@@ -22,7 +28,8 @@ TEST(MacroWorkbookButton, ChoosesOneWorkbookAndLoadsItsMacros) {
     f.dialog.answers = {"/m/A.xls"};
     PushButton1_Click(f.form);
 
-    EXPECT_EQ(f.dialog.DialogTitle, "Add File(s) - Hold Ctrl to select multiple files");
+    // One workbook only: the title does not invite a multiple selection.
+    EXPECT_EQ(f.dialog.DialogTitle, "Add File(s)");
     EXPECT_EQ(f.dialog.Filter, "Excel Files (*.xl*)|*.xl*");
     ASSERT_EQ(f.dialog.shownFlags.size(), 1u);
     EXPECT_EQ(f.dialog.shownFlags[0] & ui::cdlOFNAllowMultiselect, 0);
@@ -80,10 +87,31 @@ TEST(ViewCodeButton, ATextThatCannotBeFetchedIsReportedAndTheWindowStillShows) {
 }
 
 TEST(HelpButton, ShowsTheHelpWindowEachTime) {
+    // Clicked on the main window: one modeless help window, whatever the clicks.
+    testing::Form1Rig rig;
+    rig.Load();
+    rig.Show();
+    auto helpWindows = [] {
+        std::vector<Form3*> open;
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* window = dynamic_cast<Form3*>(widget); window && window->isVisible()) open.push_back(window);
+        return open;
+    };
+    QTest::mouseClick(rig.window->PushButton4, Qt::LeftButton);
+    ASSERT_EQ(helpWindows().size(), 1u);
+    Form3* first = helpWindows()[0];
+    EXPECT_FALSE(first->isModal());
+    QTest::mouseClick(rig.window->PushButton4, Qt::LeftButton);
+    EXPECT_EQ(helpWindows(), std::vector<Form3*>{first});
+    first->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTest::mouseClick(rig.window->PushButton4, Qt::LeftButton);
+    EXPECT_EQ(helpWindows().size(), 1u);
+    CloseMacroWindows();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(rig.prompts.shown.empty());
+
     ScriptedForm f;
-    PushButton4_Click(f.form);
-    PushButton4_Click(f.form);
-    EXPECT_EQ(f.helpShown, 2);
     f.form.ShowMacroAccessHelp = nullptr;
     PushButton4_Click(f.form);
     EXPECT_EQ(f.Seen(), std::vector<std::string>{"report Form1.PushButton4_Click 100"});
