@@ -1,6 +1,7 @@
 #pragma once
 // The sample workbooks that come with the program: recorded at the first start,
 // added to the list by "Load Sample/Example Files".
+#include <functional>
 #include <string>
 
 #include "base/AppContext.h"
@@ -21,8 +22,8 @@ constexpr const char* kOpenSamplesFolderQuestion =
 
 // Byte-wise scrambling pair over the UTF-8 text. Texts longer than 32767 bytes fail (overflow).
 // Pending window events run between characters.
-std::string EncodeWithKey(AppContext& form, const std::string& text, const std::string& key);
-std::string DecodeWithKey(AppContext& form, const std::string& text, const std::string& key);
+std::string EncodeWithKey(const std::function<void()>& doEvents, const std::string& text, const std::string& key);
+std::string DecodeWithKey(const std::function<void()>& doEvents, const std::string& text, const std::string& key);
 
 bool ListHasItem(const ui::ListView& list, const std::string& path);
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QPushButton>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -7,6 +9,7 @@
 #include "app/SampleFiles.h"
 #include "platform/ui/PlainControls.h"
 #include "app/Form1TestKit.h"
+#include "base/ErrorReport.h"
 
 namespace tolvarin {
 namespace {
@@ -43,18 +46,18 @@ protected:
 
 TEST_F(SampleFilesTest, ScramblingBoundaries) {
     // 'A' (65) + 'm' (109)... choose characters against the key's first letter 'm' (109).
-    EXPECT_EQ(EncodeWithKey(form, std::string(1, char(146)), "m"), std::string(1, char(255)));  // sum 255
-    EXPECT_EQ(EncodeWithKey(form, std::string(1, char(147)), "m"), std::string(1, char(1)));    // sum 256
-    EXPECT_EQ(EncodeWithKey(form, "", "marigold"), "");
-    EXPECT_EQ(DecodeWithKey(form, "", "marigold"), "");
-    EXPECT_NO_THROW(EncodeWithKey(form, std::string(32767, 'a'), "marigold"));
-    EXPECT_THROW(EncodeWithKey(form, std::string(32768, 'a'), "marigold"), Failure);
+    EXPECT_EQ(EncodeWithKey(form.DoEvents, std::string(1, char(146)), "m"), std::string(1, char(255)));  // sum 255
+    EXPECT_EQ(EncodeWithKey(form.DoEvents, std::string(1, char(147)), "m"), std::string(1, char(1)));    // sum 256
+    EXPECT_EQ(EncodeWithKey(form.DoEvents, "", "marigold"), "");
+    EXPECT_EQ(DecodeWithKey(form.DoEvents, "", "marigold"), "");
+    EXPECT_NO_THROW(EncodeWithKey(form.DoEvents, std::string(32767, 'a'), "marigold"));
+    EXPECT_THROW(EncodeWithKey(form.DoEvents, std::string(32768, 'a'), "marigold"), Failure);
 }
 
 TEST_F(SampleFilesTest, EveryPathComesBackUnchanged) {
     for (std::string path : std::vector<std::string>{"/opt/tolvarin/Samples/Budget.xls", "/home/zoë/Données/報告 2024.xlsm",
                              std::string("\x01\xff|\x7f", 4)}) {
-        EXPECT_EQ(DecodeWithKey(form, EncodeWithKey(form, path, "marigold"), "marigold"), path);
+        EXPECT_EQ(DecodeWithKey(form.DoEvents, EncodeWithKey(form.DoEvents, path, "marigold"), "marigold"), path);
     }
 }
 
@@ -81,6 +84,18 @@ TEST_F(SampleFilesTest, NoRecordingAddsNothingButStillAsks) {
     EXPECT_EQ(prompts.shown.size(), 1u);
 }
 
+TEST_F(SampleFilesTest, ADamagedRecordingAddsNothingButStillAsks) {
+    Touch("a.xls");
+    for (const char* stored : {"not base64 at all!", "QUJD=x", "%%%%"}) {
+        settings.values["Snapshot"] = stored;
+        prompts.shown.clear();
+        LoadSampleFiles(form, list);
+        EXPECT_EQ(list.Count(), 0) << stored;
+        ASSERT_EQ(prompts.shown.size(), 1u) << stored;
+        EXPECT_EQ(prompts.shown[0].text, kOpenSamplesFolderQuestion);
+    }
+}
+
 TEST_F(SampleFilesTest, EmptySamplesFolderRecordsTheEmptyText) {
     RecordSampleFiles(form);
     EXPECT_EQ(settings.values.at("Snapshot"), "");
@@ -93,6 +108,27 @@ TEST_F(SampleFilesTest, KeyComesFromItsSetting) {
     prompts.msgBoxAnswers = {ui::vbNo};
     LoadSampleFiles(form, list);
     EXPECT_EQ(list.Rows(), (std::vector<std::string>{Sample("a.xls")}));
+}
+
+TEST(SampleFilesButton, AFailureAmongTheSamplesIsReportedAndTheMacroWorkbookIsStillSet) {
+    // A program folder without samples or Macro/Book1.xls, and a store that cannot be read.
+    testing::Form1Rig rig;
+    rig.Load();
+    rig.Show();
+    rig.settings.failingKey = "Snapshot";
+    QTest::mouseClick(rig.window->PushButton8, Qt::LeftButton);
+    const auto reports = rig.prompts.Reports();
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_EQ(reports[0], ErrorReportText("Settings store unreadable", kPushButton8Location, 100));
+    // The later steps ran: the macro workbook is named, and the catalogue reports
+    // that it cannot be opened.
+    const std::string book = rig.emptyFolder.path().toStdString() + "/Macro/Book1.xls";
+    EXPECT_EQ(rig.window->Context().Text1->Text(), book);
+    EXPECT_NE(reports[1].find("LoadMacroToCombo at line 104"), std::string::npos) << reports[1];
+    // The samples ended at their failure, before the folder question.
+    EXPECT_EQ(rig.prompts.shown.size(), reports.size());
+    EXPECT_EQ(rig.window->Combo1->count(), 0);
+    EXPECT_EQ(rig.endProgramCalls, 0);
 }
 
 }  // namespace
