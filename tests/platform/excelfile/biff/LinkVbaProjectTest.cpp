@@ -117,7 +117,10 @@ TEST_P(LinksIntoWorkbook, CodeNamesReadBackAndEverythingElseKeepsItsPlace) {
 INSTANTIATE_TEST_SUITE_P(Fixtures, LinksIntoWorkbook,
                          ::testing::Values("no-vba/empty.xls", "no-vba/A4X_gnumeric.xls", "no-vba/LONumbers.xls",
                                            "no-vba/Test_LotsOfSheets.xls", "no-vba/testEXCEL-charts.xls",
-                                           "no-vba/testEXCEL_template.xlt", "no-vba/embedded-simple-2007.xla"));
+                                           "no-vba/testEXCEL_template.xlt", "no-vba/embedded-simple-2007.xla"),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             return testing::FixtureTestName(info.param);
+                         });
 
 std::vector<std::uint16_t> TypesAround(const std::vector<RawRecord>& records, std::uint16_t type, std::size_t which,
                                        int before, int after) {

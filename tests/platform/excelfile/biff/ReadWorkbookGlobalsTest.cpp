@@ -27,6 +27,9 @@ struct ExpectedWorkbook {
     std::vector<ExpectedSheet> sheets;
 };
 
+// CTest and failures name the fixture, not the parameter's bytes.
+void PrintTo(const ExpectedWorkbook& workbook, std::ostream* out) { *out << workbook.file; }
+
 class ReadsRealWorkbooks : public ::testing::TestWithParam<ExpectedWorkbook> {};
 
 TEST_P(ReadsRealWorkbooks, NamesCodeNamesTypesAndHiddenStates) {
@@ -79,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                          {{"Sheet1", "", 0, 0, true}, {"Sheet2", "", 0, 0, true}, {"Sheet3", "", 0, 0, true}}},
         ExpectedWorkbook{"no-vba/embedded-simple-2007.xla", "", false,
                          {{"Tabelle1", "", 0, 0, true}, {"Tabelle2", "", 0, 0, true}, {"Tabelle3", "", 0, 0, true}}},
-        ExpectedWorkbook{"no-vba/testEXCEL_template.xlt", "", false, {{"Sheet1", "", 0, 0, true}}}));
+        ExpectedWorkbook{"no-vba/testEXCEL_template.xlt", "", false, {{"Sheet1", "", 0, 0, true}}}),
+    [](const ::testing::TestParamInfo<ExpectedWorkbook>& info) { return testing::FixtureTestName(info.param.file); });
 
 TEST(ReadWorkbookGlobals, ReadsEveryBiff8Fixture) {
     for (const std::string file :

@@ -3,6 +3,7 @@
 // written apart from the engine's so the tests do not check the code by itself.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -79,6 +80,15 @@ inline std::vector<std::uint8_t> RecordBytes(std::uint16_t type, const std::vect
                                        static_cast<std::uint8_t>(body.size() >> 8)};
     bytes.insert(bytes.end(), body.begin(), body.end());
     return bytes;
+}
+
+// A parameterised test's name for a fixture: its file name, with what a test name
+// cannot hold made "_" ("with-vba-xls/31749.xls" gives "31749_xls").
+inline std::string FixtureTestName(const std::string& relative) {
+    std::string name = std::filesystem::path(relative).filename().string();
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
 }
 
 }  // namespace tolvarin::excelfile::biff::testing
