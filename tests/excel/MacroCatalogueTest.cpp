@@ -161,6 +161,22 @@ TEST(LoadMacroToCombo, AModuleWhoseCodeCannotBeReadIsReportedOnceAndTheNextModul
     EXPECT_EQ(f.combo.ListIndex(), 0);
 }
 
+TEST(LoadMacroToCombo, AComponentWhoseTypeCannotBeReadIsReportedAndReadAsAStandardModule) {
+    // A failing test at 112 goes on into 114, as if the component were a standard
+    // module: a sheet's procedure is then listed, and the next modules still are.
+    ScriptedForm f;
+    ScriptedFile& file = f.excel.files[kBook];
+    file.components = {
+        {"Sheet1", vbext_ct_Document, {"Sub InSheet()", "End Sub"}},
+        {"Tools", vbext_ct_StdModule, {"Sub Next()", "End Sub"}},
+    };
+    file.components[0].typeUnreadable = true;
+    Loaded(f, kBook);
+    EXPECT_EQ(f.Seen(), std::vector<std::string>{"report ExcelExtract.LoadMacroToCombo 112"});
+    EXPECT_EQ(f.ComboEntries(), (std::vector<std::string>{"InSheet", "Next"}));
+    EXPECT_EQ(f.form.MacroCodes, (std::vector<std::string>{"Sub InSheet()\r\nEnd Sub", "Sub Next()\r\nEnd Sub"}));
+}
+
 }  // namespace
 }  // namespace tolvarin
 

@@ -71,7 +71,8 @@ TEST_F(PushButton6Test, AddsTheMatchingFilesOfTheWholeTreeFolderByFolder) {
 
 TEST_F(PushButton6Test, RemembersExtensionAndFolderForTheNextClick) {
     tree.File("a.xls");
-    Click("xls", tree.Path());
+    tree.File("b.txt");
+    Click("txt", tree.Path());
     ASSERT_EQ(test.prompts.shown.size(), 1u);
     EXPECT_EQ(test.prompts.shown[0].kind, "InputBox");
     EXPECT_EQ(test.prompts.shown[0].text, kPrompt);
@@ -79,16 +80,19 @@ TEST_F(PushButton6Test, RemembersExtensionAndFolderForTheNextClick) {
     EXPECT_EQ(test.prompts.shown[0].defaultText, "xls");
     EXPECT_EQ(test.folderDialog.calls.at(0).title, "Please select folder:");
     EXPECT_EQ(test.folderDialog.calls.at(0).startFolder, "");
-    EXPECT_EQ(test.settings.values["Extension"], "xls");
+    EXPECT_EQ(test.settings.values["Extension"], "txt");
     EXPECT_EQ(test.settings.values["LastFolder"], tree.Path());
 
+    // The next click proposes what was typed last, not the built-in "xls".
     Click("*", tree.Path() + "/");  // the dialog's trailing separator does not reach the setting
-    EXPECT_EQ(test.prompts.shown.at(1).defaultText, "xls");
+    EXPECT_EQ(test.prompts.shown.at(1).defaultText, "txt");
     EXPECT_EQ(test.folderDialog.calls.at(1).startFolder, tree.Path());
     EXPECT_EQ(test.settings.values["Extension"], "*");
     EXPECT_EQ(test.settings.values["LastFolder"], tree.Path());
-    // The same folder scanned twice lists its files twice.
-    EXPECT_EQ(tree.Relative(test.list.Rows()), (Rows{"R/a.xls", "R/a.xls"}));
+    Click("xls", tree.Path());
+    EXPECT_EQ(test.prompts.shown.at(2).defaultText, "*");
+    // The same folder scanned again lists its files again.
+    EXPECT_EQ(tree.Relative(test.list.Rows()), (Rows{"R/b.txt", "R/a.xls", "R/b.txt", "R/a.xls"}));
 }
 
 TEST_F(PushButton6Test, CancelsLeaveTheListAndPointerAlone) {

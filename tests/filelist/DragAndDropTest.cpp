@@ -39,12 +39,6 @@ protected:
     TestForm test;
 };
 
-TEST_F(DragAndDropTest, OnlyDataWithFilePathsMayBeDropped) {
-    EXPECT_EQ(ListView1_OLEDragOver(true, 1), 1);
-    EXPECT_EQ(ListView1_OLEDragOver(true, 2), 2);
-    EXPECT_EQ(ListView1_OLEDragOver(false, 1), 0);
-}
-
 TEST_F(DragAndDropTest, WhatEachDropAppends) {
     const struct {
         const char* what;
@@ -119,6 +113,40 @@ protected:
     }
     testing::Form1Rig rig;
 };
+
+TEST_F(WindowDropTest, OnlyDataWithFilePathsMayBeDropped) {
+    // The effect the list shows while data is dragged over it: the one proposed for
+    // file paths, none for anything else.
+    std::unique_ptr<QMimeData> files(Files({tree.Path("loose.txt")}));
+    QMimeData text;
+    text.setText("loose.txt");
+    const struct {
+        const char* what;
+        QMimeData* data;
+        Qt::DropAction proposed;
+        bool accepted;
+    } cases[] = {
+        {"files, copied", files.get(), Qt::CopyAction, true},
+        {"files, moved", files.get(), Qt::MoveAction, true},
+        {"text", &text, Qt::CopyAction, false},
+    };
+    for (const auto& c : cases) {
+        // A drag comes in, then moves over the list, then leaves it.
+        QDragEnterEvent enter(QPoint(5, 5), c.proposed, c.data, Qt::LeftButton, Qt::NoModifier);
+        enter.setAccepted(false);
+        QCoreApplication::sendEvent(Viewport(), &enter);
+        EXPECT_EQ(enter.isAccepted(), c.accepted) << c.what;
+        if (!c.accepted) continue;
+        EXPECT_EQ(enter.dropAction(), c.proposed) << c.what;
+        QDragMoveEvent over(QPoint(6, 6), c.proposed, c.data, Qt::LeftButton, Qt::NoModifier);
+        over.setAccepted(false);
+        QCoreApplication::sendEvent(Viewport(), &over);
+        EXPECT_TRUE(over.isAccepted()) << c.what;
+        EXPECT_EQ(over.dropAction(), c.proposed) << c.what;
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(Viewport(), &leave);
+    }
+}
 
 TEST_F(WindowDropTest, FilesAndFoldersFromAFileManagerFillTheList) {
     std::unique_ptr<QMimeData> data(Files({tree.Path("loose.txt"), tree.Path("two"), tree.Path("Données.xls")}));

@@ -19,6 +19,7 @@ struct ScriptedComponent {
     int type = excelfile::vbext_ct_StdModule;
     std::vector<std::string> lines;  // the code as the editor shows it
     bool unreadable = false;         // its code module cannot be had
+    bool typeUnreadable = false;     // its Type cannot be read
 };
 
 struct ScriptedFile {
@@ -70,7 +71,11 @@ private:
 class Component : public excelfile::VBComponent {
 public:
     Component(std::shared_ptr<ScriptedFile> memory, std::size_t index) : memory_(std::move(memory)), index_(index) {}
-    int Type() override { return memory_->components.at(index_).type; }
+    int Type() override {
+        const auto& component = memory_->components.at(index_);
+        if (component.typeUnreadable) throw Failure(errors::kInvalidProcedureCall, "The type of " + component.name + " cannot be read");
+        return component.type;
+    }
     std::string Name() override { return memory_->components.at(index_).name; }
     std::shared_ptr<excelfile::CodeModule> CodeModule() override {
         auto& component = memory_->components.at(index_);
