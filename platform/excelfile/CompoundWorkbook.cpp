@@ -96,14 +96,16 @@ private:
         std::vector<std::uint8_t> workbookStream;
         cfb::Entry* workbook = root_.Find("Workbook");
         // A project Excel saved without an ObProj record (one holding only empty document
-        // modules) is ignored on opening; once it holds a module the record must be there.
-        const bool link = creating || !info_.hasObProj;
+        // modules) is ignored on opening; once it holds a module the record must be there,
+        // and an ObNoMacros record must not.
+        const bool holdsMacros = project_->HoldsMacros();
+        const bool link = creating || !info_.hasObProj || (info_.hasObNoMacros && holdsMacros);
         if (creating) {
-            workbookStream = biff::LinkVbaProject(workbook->data, workbookCodeName_, sheetCodeNames_);
+            workbookStream = biff::LinkVbaProject(workbook->data, workbookCodeName_, sheetCodeNames_, holdsMacros);
         } else if (link) {
             std::vector<std::string> sheetNames;
             for (const auto& sheet : info_.sheets) sheetNames.push_back(sheet.codeName);
-            workbookStream = biff::LinkVbaProject(workbook->data, ExistingWorkbookModule(), sheetNames);
+            workbookStream = biff::LinkVbaProject(workbook->data, ExistingWorkbookModule(), sheetNames, holdsMacros);
         }
         written_ = {link, wasSigned};
 
@@ -150,7 +152,9 @@ private:
     // Puts the new project storage and Workbook stream into the tree and takes the
     // signature streams out; returns what is needed to put it all back.
     // The workbook's document module in a project read from the file: the one named by
-    // the workbook's CodeName, or else the document module no sheet claims.
+    // the workbook's CodeName, or else the document module no sheet claims. A project
+    // without one gets no workbook CodeName, as Excel writes no CodeName for a sheet
+    // whose project lacks its module: a name no module backs would mislead the host.
     std::string ExistingWorkbookModule() const {
         if (!info_.codeName.empty()) return info_.codeName;
         for (const auto& module : project_->Modules()) {
@@ -159,7 +163,7 @@ private:
                                            [&](const biff::SheetInfo& s) { return s.codeName == module.name; });
             if (!sheet) return module.name;
         }
-        return "ThisWorkbook";
+        return "";
     }
 
     Undo StripForWrite(cfb::Entry& project, std::vector<std::uint8_t>& workbookStream, bool creating, bool link) {

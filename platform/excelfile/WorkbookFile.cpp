@@ -41,6 +41,7 @@ void WorkbookFile::NameDocuments(const std::string& workbookCodeName, const std:
     documents_.clear();
     documents_.push_back({workbookCodeName_, vbext_ct_Document, "", false});
     sheetCodeNames_.clear();
+    chartSheets_.clear();
     for (const auto& sheet : sheets) {
         std::string name;
         if (sheet.takesCodeName) {
@@ -54,6 +55,7 @@ void WorkbookFile::NameDocuments(const std::string& workbookCodeName, const std:
             documents_.push_back({name, vbext_ct_Document, "", false});
         }
         sheetCodeNames_.push_back(name);
+        chartSheets_.push_back(sheet.isChart);
     }
 }
 
@@ -78,17 +80,19 @@ std::size_t WorkbookFile::Find(const std::string& name) const {
     return std::string::npos;
 }
 
-std::vector<std::string> WorkbookFile::NewProjectSheetNames() const {
-    std::vector<std::string> sheetNames;
-    for (const auto& name : sheetCodeNames_)
-        if (!name.empty()) sheetNames.push_back(name);
-    return sheetNames;
+std::vector<vba::DocumentModule> WorkbookFile::NewProjectSheets() const {
+    std::vector<vba::DocumentModule> sheets;
+    for (std::size_t i = 0; i < sheetCodeNames_.size(); ++i) {
+        if (sheetCodeNames_[i].empty()) continue;
+        sheets.push_back({sheetCodeNames_[i], chartSheets_[i] ? vba::DocumentModule::Chart : vba::DocumentModule::Worksheet});
+    }
+    return sheets;
 }
 
 void WorkbookFile::EnsureProject() {
     if (project_) return;
     try {
-        newStorage_ = vba::VbaProject::CreateStorage(workbookCodeName_, NewProjectSheetNames(), 1252);
+        newStorage_ = vba::VbaProject::CreateStorage(workbookCodeName_, NewProjectSheets(), 1252);
         project_ = vba::VbaProject::Read(*newStorage_);
     } catch (const Failure& failure) {
         newStorage_.reset();
@@ -137,7 +141,7 @@ void WorkbookFile::FitNewProjectCodePage() {
     for (int codePage : {1250, 1251, 1253, 1254, 1255, 1256, 1257, 1258, 874, 932, 936, 949, 950}) {
         if (!fits(codePage)) continue;
         const std::vector<vba::Module> made = modules;
-        cfb::Entry storage = vba::VbaProject::CreateStorage(workbookCodeName_, NewProjectSheetNames(), codePage);
+        cfb::Entry storage = vba::VbaProject::CreateStorage(workbookCodeName_, NewProjectSheets(), codePage);
         vba::VbaProject project = vba::VbaProject::Read(storage);
         for (std::size_t i = 0; i < made.size(); ++i) {
             if (i >= project.Modules().size()) project.AddStandardModule();

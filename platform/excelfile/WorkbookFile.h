@@ -102,6 +102,7 @@ protected:
     std::vector<vba::Module> documents_;
     std::string workbookCodeName_;
     std::vector<std::string> sheetCodeNames_;
+    std::vector<bool> chartSheets_;  // one per sheet: whether it is a chart sheet
     std::optional<cfb::Entry> newStorage_;
     bool changed_ = false;
     std::uint64_t revision_ = 0;
@@ -112,7 +113,7 @@ private:
     void CheckSavedModules(const WorkbookFile& saved) const;
     void EnsureProject();
     void FitNewProjectCodePage();
-    std::vector<std::string> NewProjectSheetNames() const;
+    std::vector<vba::DocumentModule> NewProjectSheets() const;
     std::vector<vba::Module>& MutableComponents();
 };
 

@@ -107,6 +107,9 @@ void ReadGlobals(const std::vector<std::uint8_t>& stream, WorkbookLayout& layout
                 if (!layout.hasObProj) obProjIndex = i;
                 layout.hasObProj = true;
                 break;
+            case rt::kObNoMacros:
+                layout.hasObNoMacros = true;
+                break;
             case rt::kCodeName:
                 if (!layout.hasCodeName) {
                     std::size_t at = 0;
@@ -222,6 +225,7 @@ WorkbookInfo ReadWorkbookGlobals(const std::vector<std::uint8_t>& stream) {
     WorkbookInfo info;
     info.codeName = layout.codeName;
     info.hasObProj = layout.hasObProj;
+    info.hasObNoMacros = layout.hasObNoMacros;
     for (const SheetLayout& sheet : layout.sheets) info.sheets.push_back(sheet.info);
     return info;
 }

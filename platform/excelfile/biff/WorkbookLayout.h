@@ -25,6 +25,7 @@ struct WorkbookLayout {
     std::string codeName;
     bool hasCodeName = false;
     bool hasObProj = false;
+    bool hasObNoMacros = false;
     std::uint32_t obProjGoesAt = 0;
     std::uint32_t codeNameGoesAt = 0;
     std::vector<Record> boundSheets;    // in sheet order, one per entry of `sheets`

@@ -20,6 +20,7 @@ struct WorkbookInfo {
     std::string codeName;  // the workbook's CodeName, "" when none
     std::vector<SheetInfo> sheets;
     bool hasObProj = false;
+    bool hasObNoMacros = false;  // the workbook says its project holds no macros
 };
 
 // Throws Failure for an encrypted stream (FilePass), an older BIFF version, or damage.
@@ -33,14 +34,16 @@ WorkbookInfo ReadWorkbookGlobals(const std::vector<std::uint8_t>& stream);
 bool TakesCodeName(const SheetInfo& sheet);
 
 // The stream with an ObProj record and CodeName records for the workbook and each
-// sheet added where missing; every stream offset that the insertions move (sheet
-// positions, index and shared-string tables) moved with them.
+// sheet added where missing, and, when the project holds macros, without the
+// ObNoMacros record; every stream offset that this moves (sheet positions, index
+// and shared-string tables) moved with it.
 // `sheetCodeNames` follows the sheet list's order; "" gives a sheet none, and a
 // name for a sheet that already has one, or that takes none (TakesCodeName), is
 // left unused. An existing workbook CodeName likewise stays. Throws Failure as
 // ReadWorkbookGlobals does, and when the list's length is not the sheet count.
 std::vector<std::uint8_t> LinkVbaProject(const std::vector<std::uint8_t>& stream,
                                          const std::string& workbookCodeName,
-                                         const std::vector<std::string>& sheetCodeNames);
+                                         const std::vector<std::string>& sheetCodeNames,
+                                         bool projectHoldsMacros = true);
 
 }  // namespace tolvarin::excelfile::biff

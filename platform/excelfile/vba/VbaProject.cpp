@@ -1,5 +1,7 @@
 #include "platform/excelfile/vba/VbaProject.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <random>
@@ -14,6 +16,15 @@
 namespace tolvarin::excelfile::vba {
 
 namespace {
+
+// A compound-file entry name holds at most 31 UTF-16 code units, and a document
+// module's stream is named after its code name; Excel allows no longer code name.
+constexpr std::size_t kMaxCodeNameLength = 31;
+
+// _VBA_PROJECT in its version-independent form: Reserved1 0x61CC, Version 0xFFFF,
+// Reserved2 0x00 and Reserved3 0x0001, the value Excel itself writes there, and no
+// performance cache, so the host compiles the project from its source.
+const Bytes kVersionIndependentVbaProject{0xCC, 0x61, 0xFF, 0xFF, 0x00, 0x01, 0x00};
 
 [[noreturn]] void Damaged(const std::string& what) {
     throw Failure(errors::kEngineFailure, "The VBA project is damaged: " + what + ".");
@@ -79,10 +90,19 @@ std::string NewProjectId() {
     return id + "}";
 }
 
-std::string DocumentModuleSource(const std::string& name, bool workbook) {
-    std::string s = "Attribute VB_Name = \"" + name + "\"\r\n";
-    s += workbook ? "Attribute VB_Base = \"0{00020819-0000-0000-C000-000000000046}\"\r\n"
-                  : "Attribute VB_Base = \"0{00020820-0000-0000-C000-000000000046}\"\r\n";
+// The class each kind of document module extends, as Excel writes it.
+std::string BaseClassOf(DocumentModule::Kind kind) {
+    switch (kind) {
+        case DocumentModule::Workbook: return "0{00020819-0000-0000-C000-000000000046}";
+        case DocumentModule::Worksheet: return "0{00020820-0000-0000-C000-000000000046}";
+        case DocumentModule::Chart: return "0{00020821-0000-0000-C000-000000000046}";
+    }
+    return "";
+}
+
+std::string DocumentModuleSource(const DocumentModule& module) {
+    std::string s = "Attribute VB_Name = \"" + module.name + "\"\r\n";
+    s += "Attribute VB_Base = \"" + BaseClassOf(module.kind) + "\"\r\n";
     s += "Attribute VB_GlobalNameSpace = False\r\n";
     s += "Attribute VB_Creatable = False\r\n";
     s += "Attribute VB_PredeclaredId = True\r\n";
@@ -151,15 +171,38 @@ VbaProject VbaProject::Read(const cfb::Entry& projectStorage) {
     return project;
 }
 
-cfb::Entry VbaProject::CreateStorage(const std::string& workbookCodeName,
-                                     const std::vector<std::string>& sheetCodeNames, int codePage) {
-    std::vector<std::string> names{workbookCodeName.empty() ? std::string("ThisWorkbook") : workbookCodeName};
-    names.insert(names.end(), sheetCodeNames.begin(), sheetCodeNames.end());
-    for (std::size_t i = 0; i < names.size(); ++i) {
-        if (names[i].empty()) throw Failure(errors::kEngineFailure, "A sheet has no code name for its module.");
-        for (std::size_t j = 0; j < i; ++j)
-            if (SameNameIgnoringCase(names[i], names[j]))
-                throw Failure(errors::kEngineFailure, "Two components would both be named \"" + names[i] + "\".");
+void VbaProject::CheckCodeName(const std::string& name) {
+    const auto refuse = [&](const std::string& why) {
+        throw Failure(errors::kEngineFailure, "The code name \"" + name + "\" " + why +
+                                                  "; Excel would not accept it. Rename it in Excel and try again.");
+    };
+    if (name.empty()) refuse("is empty");
+    if (!g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr)) refuse("is not valid text");
+    std::size_t units = 0;
+    bool first = true;
+    for (const char* at = name.data(); at != name.data() + name.size(); at = g_utf8_next_char(at)) {
+        const gunichar c = g_utf8_get_char(at);
+        units += c > 0xFFFF ? 2 : 1;
+        const bool fits = g_unichar_isalpha(c) || (!first && (g_unichar_isdigit(c) || c == '_'));
+        if (!fits) refuse("is not a VBA identifier (a letter, then letters, digits and underscores)");
+        first = false;
+    }
+    if (units > kMaxCodeNameLength)
+        refuse("is longer than " + std::to_string(kMaxCodeNameLength) + " characters");
+}
+
+cfb::Entry VbaProject::CreateStorage(const std::string& workbookCodeName, const std::vector<DocumentModule>& sheets,
+                                     int codePage) {
+    std::vector<DocumentModule> documents{
+        {workbookCodeName.empty() ? std::string("ThisWorkbook") : workbookCodeName, DocumentModule::Workbook}};
+    documents.insert(documents.end(), sheets.begin(), sheets.end());
+    std::vector<std::string> names;
+    for (const DocumentModule& document : documents) {
+        CheckCodeName(document.name);
+        for (const std::string& earlier : names)
+            if (SameNameIgnoringCase(document.name, earlier))
+                throw Failure(errors::kEngineFailure, "Two components would both be named \"" + document.name + "\".");
+        names.push_back(document.name);
     }
 
     std::vector<std::string> nameBytes;
@@ -174,9 +217,9 @@ cfb::Entry VbaProject::CreateStorage(const std::string& workbookCodeName,
     vba.isStorage = true;
     const Bytes dir = NewDirStream("VBAProject", codePage, names);
     PutStream(vba, "dir", Compress(dir));
-    PutStream(vba, "_VBA_PROJECT", Bytes{0xCC, 0x61, 0xFF, 0xFF, 0x00, 0x00, 0x00});
-    for (std::size_t i = 0; i < names.size(); ++i)
-        PutStream(vba, names[i], StoredSource(DocumentModuleSource(names[i], i == 0), codePage));
+    PutStream(vba, "_VBA_PROJECT", kVersionIndependentVbaProject);
+    for (const DocumentModule& document : documents)
+        PutStream(vba, document.name, StoredSource(DocumentModuleSource(document), codePage));
 
     cfb::Entry storage;
     storage.isStorage = true;
@@ -184,6 +227,12 @@ cfb::Entry VbaProject::CreateStorage(const std::string& workbookCodeName,
     PutStream(storage, "PROJECT", NewProjectStream(NewProjectId(), nameBytes));
     PutStream(storage, "PROJECTwm", AddNameMapEntries(Bytes{0, 0}, nameMap));
     return storage;
+}
+
+bool VbaProject::HoldsMacros() const {
+    return std::any_of(state_->modules.begin(), state_->modules.end(), [](const Module& module) {
+        return module.type != 100 || module.code.find_first_not_of(" \t\r\n") != std::string::npos;
+    });
 }
 
 bool VbaProject::IsLocked() const { return state_->locked; }
@@ -256,8 +305,7 @@ void VbaProject::WriteInto(cfb::Entry& projectStorage) const {
     if (vba == nullptr || !vba->isStorage) Damaged("the project has no VBA storage");
     for (auto& [name, data] : streams) PutStream(*vba, name, std::move(data));
     PutStream(*vba, "dir", dir);
-    // Version-independent: the host rebuilds its compiled state from the source.
-    PutStream(*vba, "_VBA_PROJECT", Bytes{0xCC, 0x61, 0xFF, 0xFF, 0x00, 0x00, 0x00});
+    PutStream(*vba, "_VBA_PROJECT", kVersionIndependentVbaProject);
     std::erase_if(vba->children, [](const cfb::Entry& e) { return !e.isStorage && StartsWith(e.name, "__SRP_"); });
 
     PutStream(projectStorage, "PROJECT", project);

@@ -11,6 +11,14 @@
 
 namespace tolvarin::excelfile::vba {
 
+// The document modules a new project holds, each with the base class Excel gives
+// its kind of document.
+struct DocumentModule {
+    enum Kind { Workbook, Worksheet, Chart };
+    std::string name;  // UTF-8, the document's code name
+    Kind kind = Worksheet;
+};
+
 struct Module {
     std::string name;   // UTF-8
     int type = 1;       // 1 standard, 2 class, 3 form, 100 document
@@ -27,10 +35,20 @@ public:
     // and one for each sheet, named by their code names: the VBA storage (dir,
     // _VBA_PROJECT, one stream per module) and PROJECT and PROJECTwm beside it. The
     // returned storage has no name; the caller names it (_VBA_PROJECT_CUR in a
-    // .xls) or makes it the root of xl/vbaProject.bin. Throws when a name cannot be
-    // held by the code page, is empty or is used twice.
+    // .xls) or makes it the root of xl/vbaProject.bin. Throws, naming the code
+    // name, when a name is no code name Excel accepts (CheckCodeName), cannot be
+    // held by the code page or is used twice.
     static cfb::Entry CreateStorage(const std::string& workbookCodeName,
-                                    const std::vector<std::string>& sheetCodeNames, int codePage);
+                                    const std::vector<DocumentModule>& sheets, int codePage);
+
+    // Throws Failure naming `name` unless Excel would take it as a document's code
+    // name: a VBA identifier (a letter, then letters, digits and underscores) that
+    // its module stream can be named after in full.
+    static void CheckCodeName(const std::string& name);
+
+    // Whether the project holds macros: a module that is not a document's, or code
+    // in any module. A .xls whose project holds none may say so in the workbook.
+    bool HoldsMacros() const;
 
     // Locked for viewing with a password: the editor shows no component or code.
     bool IsLocked() const;

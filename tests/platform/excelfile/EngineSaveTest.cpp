@@ -45,7 +45,8 @@ TEST(EngineSave, RoundTripsKeepEverythingButTheProject) {
         {"with-vba-xls/59830.xls", xlsProject},
         {"with-vba-xls/60273.xls", xlsProject},
         {"with-vba-xls/BlankSheetTypes.xls", xlsProject},
-        {"with-vba-xls/12561-2.xls", xlsProject},
+        // Its workbook says the project holds no macros (ObNoMacros): the record goes.
+        {"with-vba-xls/12561-2.xls", xlsNewProject},
         {"with-vba-ooxml/SimpleMacro.xlsm", zipProject},
         {"with-vba-ooxml/issue281.xlsm", zipProject},
         {"with-vba-ooxml/vba-test.xlsm", zipProject},

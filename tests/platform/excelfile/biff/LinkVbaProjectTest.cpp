@@ -17,7 +17,7 @@ using testing::U16At;
 using testing::U32At;
 
 constexpr std::uint16_t kBoundSheet8 = 0x0085, kIndex = 0x020B, kExtSst = 0x00FF, kObProj = 0x00D3,
-                        kCodeName = 0x01BA;
+                        kCodeName = 0x01BA, kObNoMacros = 0x01BD;
 
 std::vector<std::string> SheetCodeNames(const WorkbookInfo& info) {
     std::vector<std::string> names;
@@ -183,6 +183,42 @@ TEST(LinkVbaProject, AddsOnlyWhatIsMissing) {
     // Macro and dialog sheets take no code name even when one is given.
     const std::vector<std::uint8_t> kinds = StreamOf("with-vba-xls/BlankSheetTypes.xls");
     EXPECT_EQ(LinkVbaProject(kinds, "X", {"A", "B", "Macro1", "Dialog1"}), kinds);
+}
+
+// 12561-2.xls was saved by Excel with a project of empty document modules, and so
+// with ObNoMacros. Once the project holds macros the record goes, and every position
+// after it moves back by its four bytes onto the record it pointed at.
+TEST(LinkVbaProject, ObNoMacrosGoesOnceTheProjectHoldsMacros) {
+    const std::vector<std::uint8_t> original = StreamOf("with-vba-xls/12561-2.xls");
+    ASSERT_TRUE(ReadWorkbookGlobals(original).hasObNoMacros);
+    EXPECT_EQ(LinkVbaProject(original, "ThisWorkbook", {"Sheet1"}, false), original);
+    const std::vector<std::uint8_t> linked = LinkVbaProject(original, "ThisWorkbook", {"Sheet1"}, true);
+    ASSERT_EQ(linked.size(), original.size() - 4);
+    EXPECT_FALSE(ReadWorkbookGlobals(linked).hasObNoMacros);
+    EXPECT_TRUE(ReadWorkbookGlobals(linked).hasObProj);
+
+    const std::vector<RawRecord> was = AllRecords(original);
+    const std::vector<RawRecord> now = AllRecords(linked);
+    std::vector<long> nowIndexOf(was.size(), -1);
+    std::size_t n = 0;
+    for (std::size_t w = 0; w < was.size(); ++w) {
+        if (was[w].type == kObNoMacros) continue;
+        ASSERT_LT(n, now.size());
+        EXPECT_EQ(now[n].type, was[w].type) << "record " << w;
+        nowIndexOf[w] = static_cast<long>(n++);
+    }
+    EXPECT_EQ(n, now.size());
+    const std::vector<HeldPosition> wasHeld = HeldPositions(was);
+    const std::vector<HeldPosition> nowHeld = HeldPositions(now);
+    ASSERT_EQ(nowHeld.size(), wasHeld.size());
+    ASSERT_GT(wasHeld.size(), 2u) << "the fixture should hold index and shared-string positions";
+    for (std::size_t i = 0; i < wasHeld.size(); ++i) {
+        const long target = RecordHolding(was, wasHeld[i].value);
+        ASSERT_GE(target, 0);
+        const RawRecord& moved = now[nowIndexOf[target]];
+        EXPECT_EQ(nowHeld[i].value, moved.offset + (wasHeld[i].value - was[target].offset));
+        EXPECT_EQ(nowHeld[i].value + 4, wasHeld[i].value);
+    }
 }
 
 TEST(LinkVbaProject, RefusesWhatItCannotLink) {

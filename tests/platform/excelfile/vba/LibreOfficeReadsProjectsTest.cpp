@@ -109,7 +109,7 @@ TEST(LibreOfficeReadsProjectsTest, AddedModulesAndANewProject) {
     {
         const std::string fixture = "with-vba-ooxml/SimpleMacro.xlsm";
         ooxml::ZipPackage package(testing::ReadFileBytes(testing::FixturePath(fixture)), fixture);
-        cfb::Entry root = VbaProject::CreateStorage("ThisWorkbook", {"Sheet1", "Sheet2", "Sheet3"}, 1252);
+        cfb::Entry root = VbaProject::CreateStorage("ThisWorkbook", {{"Sheet1"}, {"Sheet2"}, {"Sheet3"}}, 1252);
         root.name = "Root Entry";
         VbaProject project = VbaProject::Read(root);
         AddModule(project, kMacro);

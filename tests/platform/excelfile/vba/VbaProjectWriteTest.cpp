@@ -77,7 +77,8 @@ TEST(VbaProjectWriteTest, AddingAModuleToEveryUnlockedFixture) {
 
         ExpectUntouched(original, written, fixture);
         const cfb::Entry& vba = *written.Find("VBA");
-        EXPECT_EQ(vba.Find("_VBA_PROJECT")->data, (Bytes{0xCC, 0x61, 0xFF, 0xFF, 0x00, 0x00, 0x00})) << fixture;
+        // Version-independent, with the Reserved3 value Excel writes.
+        EXPECT_EQ(vba.Find("_VBA_PROJECT")->data, (Bytes{0xCC, 0x61, 0xFF, 0xFF, 0x00, 0x01, 0x00})) << fixture;
         for (const cfb::Entry& e : vba.children) EXPECT_NE(e.name.rfind("__SRP_", 0), 0u) << fixture;
 
         // The new stream holds only the source, and the dir record says so.
@@ -241,28 +242,36 @@ TEST(VbaProjectWriteTest, ASignatureIsDroppedWithTheChange) {
 }
 
 TEST(VbaProjectWriteTest, ANewProjectStorageReadsBackAndTakesModules) {
-    cfb::Entry created = VbaProject::CreateStorage("ThisWorkbook", {"Sheet1", "Sheet2"}, 1252);
+    cfb::Entry created = VbaProject::CreateStorage("ThisWorkbook", {{"Sheet1"}, {"Chart1", DocumentModule::Chart}}, 1252);
     created.name = "Root Entry";
     cfb::Entry storage = Reopened(created);
     VbaProject project = VbaProject::Read(storage);
     EXPECT_FALSE(project.IsLocked());
+    EXPECT_FALSE(project.HoldsMacros());
     EXPECT_EQ(project.CodePage(), 1252);
     ASSERT_EQ(project.Modules().size(), 3u);
     EXPECT_EQ(project.Modules()[0].name, "ThisWorkbook");
-    EXPECT_EQ(project.Modules()[2].name, "Sheet2");
+    EXPECT_EQ(project.Modules()[2].name, "Chart1");
     for (const Module& m : project.Modules()) {
         EXPECT_EQ(m.type, 100);
         EXPECT_EQ(m.code, "");
     }
-    const std::string workbook = Text(Decompress(storage.Find("VBA")->Find("ThisWorkbook")->data));
-    EXPECT_NE(workbook.find("Attribute VB_Base = \"0{00020819-0000-0000-C000-000000000046}\""), std::string::npos);
-    const std::string sheet = Text(Decompress(storage.Find("VBA")->Find("Sheet1")->data));
-    EXPECT_NE(sheet.find("Attribute VB_Base = \"0{00020820-0000-0000-C000-000000000046}\""), std::string::npos);
+    // Each document module extends the class Excel gives its kind of document.
+    const std::vector<std::pair<std::string, std::string>> bases = {
+        {"ThisWorkbook", "0{00020819-0000-0000-C000-000000000046}"},
+        {"Sheet1", "0{00020820-0000-0000-C000-000000000046}"},
+        {"Chart1", "0{00020821-0000-0000-C000-000000000046}"},
+    };
+    for (const auto& [name, base] : bases) {
+        const std::string source = Text(Decompress(storage.Find("VBA")->Find(name)->data));
+        EXPECT_NE(source.find("Attribute VB_Base = \"" + base + "\"\r\n"), std::string::npos) << name;
+    }
     EXPECT_NE(Text(storage.Find("PROJECT")->data).find("Document=Sheet1/&H00000000\r\n"), std::string::npos);
 
     AddModuleWithCode(project, kMacro);
     project.WriteInto(storage);
     const VbaProject reread = VbaProject::Read(Reopened(storage));
+    EXPECT_TRUE(reread.HoldsMacros());
     ASSERT_EQ(reread.Modules().size(), 4u);
     EXPECT_EQ(reread.Modules()[3].name, "Module1");
     EXPECT_EQ(reread.Modules()[3].code, kMacro);
@@ -270,11 +279,36 @@ TEST(VbaProjectWriteTest, ANewProjectStorageReadsBackAndTakesModules) {
 
 TEST(VbaProjectWriteTest, NewProjectsInOtherCodePages) {
     const VbaProject russian =
-        VbaProject::Read(VbaProject::CreateStorage("ЭтаКнига", {"Лист1", "Лист2"}, 1251));
+        VbaProject::Read(VbaProject::CreateStorage("ЭтаКнига", {{"Лист1"}, {"Лист2"}}, 1251));
     EXPECT_EQ(russian.Modules()[1].name, "Лист1");
-    EXPECT_THROW(VbaProject::CreateStorage("ЭтаКнига", {"Лист1"}, 1252), Failure);
-    EXPECT_THROW(VbaProject::CreateStorage("ThisWorkbook", {"Sheet1", "SHEET1"}, 1252), Failure);
-    EXPECT_THROW(VbaProject::CreateStorage("ThisWorkbook", {""}, 1252), Failure);
+    EXPECT_THROW(VbaProject::CreateStorage("ЭтаКнига", {{"Лист1"}}, 1252), Failure);
+    EXPECT_THROW(VbaProject::CreateStorage("ThisWorkbook", {{"Sheet1"}, {"SHEET1"}}, 1252), Failure);
+    EXPECT_THROW(VbaProject::CreateStorage("ThisWorkbook", {{""}}, 1252), Failure);
+}
+
+// Code names a project is made for: what Excel accepts goes through, anything else
+// is refused with a message that names it.
+TEST(VbaProjectWriteTest, CodeNamesExcelWouldNotAcceptAreRefused) {
+    const std::string longest(31, 'A');
+    std::string longestCyrillic;  // 31 characters in 62 bytes
+    for (int i = 0; i < 31; ++i) longestCyrillic += "Ж";
+    for (const std::string& good : {std::string("Sheet1"), std::string("ЭтаКнига"), std::string("Sheet_1_"), longest,
+                                    longestCyrillic}) {
+        EXPECT_NO_THROW(VbaProject::CheckCodeName(good)) << good;
+    }
+    for (const std::string& bad : {longest + "B", std::string("1Sheet"), std::string("_Sheet"), std::string("Sheet 1"),
+                                   std::string("Sheet-1"), std::string("Sheet.1"), std::string(""),
+                                   std::string("Sheet\xFF"), std::string("Tab\t")}) {
+        try {
+            VbaProject::CheckCodeName(bad);
+            ADD_FAILURE() << "accepted \"" << bad << "\"";
+        } catch (const Failure& failure) {
+            EXPECT_NE(std::string(failure.what()).find("\"" + bad + "\""), std::string::npos) << failure.what();
+        }
+    }
+    EXPECT_THROW(VbaProject::CreateStorage("ThisWorkbook", {{longest + "B"}}, 1252), Failure);
+    EXPECT_THROW(VbaProject::CreateStorage(longest + "B", {{"Sheet1"}}, 1252), Failure);
+    EXPECT_THROW(VbaProject::CheckCodeName(longestCyrillic + "Ж"), Failure);
 }
 
 }  // namespace
