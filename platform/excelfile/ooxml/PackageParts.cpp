@@ -11,6 +11,28 @@ namespace tolvarin::excelfile::ooxml {
 
 namespace {
 
+namespace ns {
+const std::string kContentTypes = "http://schemas.openxmlformats.org/package/2006/content-types";
+const std::string kRelationships = "http://schemas.openxmlformats.org/package/2006/relationships";
+// SpreadsheetML and the relationship ids in it, transitional and strict.
+const std::string kMain = "http://schemas.openxmlformats.org/spreadsheetml/2006/main";
+const std::string kStrictMain = "http://purl.oclc.org/ooxml/spreadsheetml/main";
+const std::string kOfficeRelationships = "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+const std::string kStrictOfficeRelationships = "http://purl.oclc.org/ooxml/officeDocument/relationships";
+}  // namespace ns
+
+const std::string kTypesPart = "[Content_Types].xml";
+const std::string kRelationshipsPart = "holding relationships";
+const std::string kWorkbookPart = "of the workbook";
+const std::string kSheetPart = "of a sheet";
+
+// An element of SpreadsheetML, in either of its namespaces.
+std::vector<xml::Name> Main(const std::string& localName) {
+    return {{ns::kMain, localName}, {ns::kStrictMain, localName}};
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
 std::string Lower(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
@@ -24,38 +46,29 @@ Failure Malformed(const std::string& what) {
     return Failure(errors::kEngineFailure, "The package part " + what + " is not well formed");
 }
 
-// Inserts an element just before the closing tag of the document element.
+// Inserts an element just before the end tag of the document element.
 std::string InsertBeforeRootEnd(const std::string& text, const std::string& element, const std::string& what) {
-    auto root = xml::FindRootTag(text);
-    if (!root) throw Malformed(what);
-    if (root->selfClosing) {
+    const xml::StartTag root = xml::RootElement(text, what);
+    if (root.selfClosing) {
         // <Types/> becomes <Types>…</Types>.
-        std::string open = text.substr(root->begin, root->end - root->begin - 2);
-        while (!open.empty() && open.back() == ' ') open.pop_back();
-        return text.substr(0, root->begin) + open + ">" + element + "</" + root->qualifiedName + ">" +
-               text.substr(root->end);
+        std::string open = text.substr(root.begin, root.end - root.begin - 2);
+        while (!open.empty() && IsSpace(open.back())) open.pop_back();
+        return text.substr(0, root.begin) + open + ">" + element + "</" + root.qualifiedName + ">" +
+               text.substr(root.end);
     }
-    const std::string close = "</" + root->qualifiedName;
-    auto at = text.rfind(close);
-    if (at == std::string::npos || at < root->end) throw Malformed(what);
-    return text.substr(0, at) + element + text.substr(at);
+    const auto endTag = text.rfind("</", root.elementEnd - 1);
+    if (endTag == std::string::npos || endTag < root.end) throw Malformed(what);
+    return text.substr(0, endTag) + element + text.substr(endTag);
 }
 
-// Removes every element named localName whose attribute matches, with nothing else.
+// Removes every element named `name` that `match` picks, with everything inside it.
 template <class Match>
-std::string RemoveElements(const std::string& text, const std::string& localName, Match match) {
+std::string RemoveElements(const std::string& text, const xml::Name& name, const std::string& what, Match match) {
     std::string result = text;
-    std::size_t from = 0;
-    while (auto tag = xml::FindStartTag(result, localName, from)) {
-        if (match(result, *tag)) {
-            auto end = xml::ElementEnd(result, *tag);
-            if (!end) break;
-            result.erase(tag->begin, *end - tag->begin);
-            from = tag->begin;
-        } else {
-            from = tag->end;
-        }
-    }
+    const std::vector<xml::StartTag> found = xml::FindElements(text, {name}, what);
+    // From the last to the first, so the positions of those still to go hold.
+    for (auto tag = found.rbegin(); tag != found.rend(); ++tag)
+        if (match(*tag)) result.erase(tag->begin, tag->elementEnd - tag->begin);
     return result;
 }
 
@@ -63,36 +76,35 @@ std::string RemoveElements(const std::string& text, const std::string& localName
 
 std::string ContentTypeOf(const std::string& typesXml, const std::string& partName) {
     const std::string wanted = Lower(WithSlash(partName));
-    std::size_t from = 0;
-    while (auto tag = xml::FindStartTag(typesXml, "Override", from)) {
-        from = tag->end;
-        auto name = xml::Attribute(typesXml, *tag, "PartName");
-        if (name && Lower(*name) == wanted) return xml::Attribute(typesXml, *tag, "ContentType").value_or("");
+    const auto entries =
+        xml::FindElements(typesXml, {{ns::kContentTypes, "Override"}, {ns::kContentTypes, "Default"}}, kTypesPart);
+    for (const auto& tag : entries) {
+        auto name = xml::Attribute(tag, "PartName");
+        if (tag.name.localName == "Override" && name && Lower(*name) == wanted)
+            return xml::Attribute(tag, "ContentType").value_or("");
     }
     auto dot = wanted.rfind('.');
     if (dot == std::string::npos || wanted.find('/', dot) != std::string::npos) return "";
     const std::string extension = wanted.substr(dot + 1);
-    from = 0;
-    while (auto tag = xml::FindStartTag(typesXml, "Default", from)) {
-        from = tag->end;
-        auto name = xml::Attribute(typesXml, *tag, "Extension");
-        if (name && Lower(*name) == extension) return xml::Attribute(typesXml, *tag, "ContentType").value_or("");
+    for (const auto& tag : entries) {
+        auto name = xml::Attribute(tag, "Extension");
+        if (tag.name.localName == "Default" && name && Lower(*name) == extension)
+            return xml::Attribute(tag, "ContentType").value_or("");
     }
     return "";
 }
 
 std::string AddOverride(const std::string& typesXml, const std::string& partName, const std::string& contentType) {
-    auto root = xml::FindRootTag(typesXml);
-    if (!root) throw Malformed("[Content_Types].xml");
-    const std::string element = "<" + root->Prefix() + "Override PartName=\"" + xml::Escape(WithSlash(partName)) +
+    const xml::StartTag root = xml::RootElement(typesXml, kTypesPart);
+    const std::string element = "<" + root.Prefix() + "Override PartName=\"" + xml::Escape(WithSlash(partName)) +
                                 "\" ContentType=\"" + xml::Escape(contentType) + "\"/>";
-    return InsertBeforeRootEnd(RemoveOverride(typesXml, partName), element, "[Content_Types].xml");
+    return InsertBeforeRootEnd(RemoveOverride(typesXml, partName), element, kTypesPart);
 }
 
 std::string RemoveOverride(const std::string& typesXml, const std::string& partName) {
     const std::string wanted = Lower(WithSlash(partName));
-    return RemoveElements(typesXml, "Override", [&](const std::string& text, const xml::StartTag& tag) {
-        auto name = xml::Attribute(text, tag, "PartName");
+    return RemoveElements(typesXml, {ns::kContentTypes, "Override"}, kTypesPart, [&](const xml::StartTag& tag) {
+        auto name = xml::Attribute(tag, "PartName");
         return name && Lower(*name) == wanted;
     });
 }
@@ -107,14 +119,12 @@ bool IsBinaryWorkbookType(const std::string& contentType) {
 
 std::vector<Relationship> ReadRelationships(const std::string& relsXml) {
     std::vector<Relationship> result;
-    std::size_t from = 0;
-    while (auto tag = xml::FindStartTag(relsXml, "Relationship", from)) {
-        from = tag->end;
+    for (const auto& tag : xml::FindElements(relsXml, {{ns::kRelationships, "Relationship"}}, kRelationshipsPart)) {
         Relationship relationship;
-        relationship.id = xml::Attribute(relsXml, *tag, "Id").value_or("");
-        relationship.type = xml::Attribute(relsXml, *tag, "Type").value_or("");
-        relationship.target = xml::Attribute(relsXml, *tag, "Target").value_or("");
-        relationship.external = xml::Attribute(relsXml, *tag, "TargetMode").value_or("") == "External";
+        relationship.id = xml::Attribute(tag, "Id").value_or("");
+        relationship.type = xml::Attribute(tag, "Type").value_or("");
+        relationship.target = xml::Attribute(tag, "Target").value_or("");
+        relationship.external = xml::Attribute(tag, "TargetMode").value_or("") == "External";
         result.push_back(std::move(relationship));
     }
     return result;
@@ -128,17 +138,15 @@ std::string AddRelationship(const std::string& relsXml, const std::string& type,
         newId = "rId" + std::to_string(n);
         if (!taken.count(newId)) break;
     }
-    auto root = xml::FindRootTag(relsXml);
-    if (!root) throw Malformed("of relationships");
-    const std::string element = "<" + root->Prefix() + "Relationship Id=\"" + newId + "\" Type=\"" +
+    const xml::StartTag root = xml::RootElement(relsXml, kRelationshipsPart);
+    const std::string element = "<" + root.Prefix() + "Relationship Id=\"" + newId + "\" Type=\"" +
                                 xml::Escape(type) + "\" Target=\"" + xml::Escape(target) + "\"/>";
-    return InsertBeforeRootEnd(relsXml, element, "of relationships");
+    return InsertBeforeRootEnd(relsXml, element, kRelationshipsPart);
 }
 
 std::string RemoveRelationship(const std::string& relsXml, const std::string& id) {
-    return RemoveElements(relsXml, "Relationship", [&](const std::string& text, const xml::StartTag& tag) {
-        return xml::Attribute(text, tag, "Id").value_or("") == id;
-    });
+    return RemoveElements(relsXml, {ns::kRelationships, "Relationship"}, kRelationshipsPart,
+                          [&](const xml::StartTag& tag) { return xml::Attribute(tag, "Id").value_or("") == id; });
 }
 
 std::string NewRelationshipsPart() {
@@ -179,49 +187,66 @@ std::string ResolveTarget(const std::string& sourcePart, const std::string& targ
     return result;
 }
 
+// The workbook's and sheets' own properties are children of the document element;
+// extensions (x14:workbookPr in extLst) live in namespaces of their own.
 WorkbookPartInfo ReadWorkbookPart(const std::string& workbookXml) {
     WorkbookPartInfo info;
-    if (auto pr = xml::FindStartTag(workbookXml, "workbookPr"))
-        info.codeName = xml::Attribute(workbookXml, *pr, "codeName").value_or("");
-    std::size_t from = 0;
-    while (auto tag = xml::FindStartTag(workbookXml, "sheet", from)) {
-        from = tag->end;
+    std::vector<xml::Name> wanted = Main("workbookPr");
+    for (const auto& name : Main("sheet")) wanted.push_back(name);
+    bool sawProperties = false;
+    for (const auto& tag : xml::FindElements(workbookXml, wanted, kWorkbookPart)) {
+        if (tag.name.localName == "workbookPr") {
+            if (tag.depth == 1 && !sawProperties) info.codeName = xml::Attribute(tag, "codeName").value_or("");
+            sawProperties = sawProperties || tag.depth == 1;
+            continue;
+        }
         SheetEntry sheet;
-        sheet.name = xml::Attribute(workbookXml, *tag, "name").value_or("");
-        sheet.relationshipId = xml::AttributeByLocalName(workbookXml, *tag, "id").value_or("");
+        sheet.name = xml::Attribute(tag, "name").value_or("");
+        sheet.relationshipId = xml::Attribute(tag, "id", ns::kOfficeRelationships)
+                                   .value_or(xml::Attribute(tag, "id", ns::kStrictOfficeRelationships).value_or(""));
         info.sheets.push_back(std::move(sheet));
     }
     return info;
 }
 
+namespace {
+
+// The child of the document element named `localName` in SpreadsheetML. The
+// elements asked for occur nowhere else, so the search stops at the first.
+std::optional<xml::StartTag> TopLevel(const std::string& text, const std::string& localName, const std::string& what) {
+    auto tag = xml::FindElement(text, Main(localName), what);
+    if (tag && tag->depth == 1) return tag;
+    return std::nullopt;
+}
+
+}  // namespace
+
 std::string SetWorkbookCodeName(const std::string& workbookXml, const std::string& codeName) {
-    if (auto pr = xml::FindStartTag(workbookXml, "workbookPr"))
+    if (auto pr = TopLevel(workbookXml, "workbookPr", kWorkbookPart))
         return xml::SetAttribute(workbookXml, *pr, "codeName", codeName);
-    auto root = xml::FindRootTag(workbookXml);
-    if (!root || root->selfClosing) throw Malformed("xl/workbook.xml");
+    const xml::StartTag root = xml::RootElement(workbookXml, kWorkbookPart);
+    if (root.selfClosing) throw Malformed(kWorkbookPart);
     // workbookPr follows fileVersion and fileSharing and precedes everything else.
-    std::size_t insertAt = root->end;
+    std::size_t insertAt = root.end;
     for (const char* before : {"fileVersion", "fileSharing"}) {
-        if (auto tag = xml::FindStartTag(workbookXml, before, root->end)) {
-            if (auto end = xml::ElementEnd(workbookXml, *tag)) insertAt = std::max(insertAt, *end);
-        }
+        if (auto tag = TopLevel(workbookXml, before, kWorkbookPart)) insertAt = std::max(insertAt, tag->elementEnd);
     }
-    const std::string element = "<" + root->Prefix() + "workbookPr codeName=\"" + xml::Escape(codeName) + "\"/>";
+    const std::string element = "<" + root.Prefix() + "workbookPr codeName=\"" + xml::Escape(codeName) + "\"/>";
     return workbookXml.substr(0, insertAt) + element + workbookXml.substr(insertAt);
 }
 
 std::string SheetCodeName(const std::string& sheetXml) {
-    auto pr = xml::FindStartTag(sheetXml, "sheetPr");
-    return pr ? xml::Attribute(sheetXml, *pr, "codeName").value_or("") : "";
+    auto pr = TopLevel(sheetXml, "sheetPr", kSheetPart);
+    return pr ? xml::Attribute(*pr, "codeName").value_or("") : "";
 }
 
 std::string SetSheetCodeName(const std::string& sheetXml, const std::string& codeName) {
-    if (auto pr = xml::FindStartTag(sheetXml, "sheetPr")) return xml::SetAttribute(sheetXml, *pr, "codeName", codeName);
-    auto root = xml::FindRootTag(sheetXml);
-    if (!root || root->selfClosing) throw Malformed("of a sheet");
+    if (auto pr = TopLevel(sheetXml, "sheetPr", kSheetPart)) return xml::SetAttribute(sheetXml, *pr, "codeName", codeName);
+    const xml::StartTag root = xml::RootElement(sheetXml, kSheetPart);
+    if (root.selfClosing) throw Malformed(kSheetPart);
     // sheetPr is the first child of a worksheet or chartsheet.
-    const std::string element = "<" + root->Prefix() + "sheetPr codeName=\"" + xml::Escape(codeName) + "\"/>";
-    return sheetXml.substr(0, root->end) + element + sheetXml.substr(root->end);
+    const std::string element = "<" + root.Prefix() + "sheetPr codeName=\"" + xml::Escape(codeName) + "\"/>";
+    return sheetXml.substr(0, root.end) + element + sheetXml.substr(root.end);
 }
 
 }  // namespace tolvarin::excelfile::ooxml

@@ -1,60 +1,87 @@
 #include "platform/excelfile/ooxml/XmlText.h"
 
-#include <cstdint>
+#include <expat.h>
 
-#include "platform/excelfile/Utf8.h"
+#include <algorithm>
+#include <climits>
+#include <memory>
+
+#include "platform/Failure.h"
 
 namespace tolvarin::excelfile::ooxml::xml {
 
 namespace {
 
+// Between a namespace URI and a local name in the names expat reports. A URI
+// cannot hold a space.
+constexpr char kNamespaceSeparator = ' ';
+// expat takes its input in pieces whose length fits an int.
+constexpr std::size_t kLargestPiece = std::size_t{1} << 26;
+
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool EndsName(char c) { return IsSpace(c) || c == '/' || c == '>'; }
 
-std::string LocalName(const std::string& qualified) {
-    auto colon = qualified.find(':');
-    return colon == std::string::npos ? qualified : qualified.substr(colon + 1);
+Name SplitName(const char* reported) {
+    const std::string text(reported);
+    const auto space = text.find(kNamespaceSeparator);
+    if (space == std::string::npos) return {"", text};
+    return {text.substr(0, space), text.substr(space + 1)};
 }
 
-// Skips markup that is not an element tag; returns npos when the text ends.
-std::size_t SkipSpecial(const std::string& text, std::size_t at) {
-    if (text.compare(at, 4, "<!--") == 0) {
-        auto end = text.find("-->", at + 4);
-        return end == std::string::npos ? std::string::npos : end + 3;
-    }
-    if (text.compare(at, 9, "<![CDATA[") == 0) {
-        auto end = text.find("]]>", at + 9);
-        return end == std::string::npos ? std::string::npos : end + 3;
-    }
-    if (text.compare(at, 2, "<?") == 0) {
-        auto end = text.find("?>", at + 2);
-        return end == std::string::npos ? std::string::npos : end + 2;
-    }
-    auto end = text.find('>', at);
-    return end == std::string::npos ? std::string::npos : end + 1;
-}
+struct Search {
+    XML_Parser parser = nullptr;
+    const std::string* text = nullptr;
+    const std::vector<Name>* names = nullptr;
+    std::size_t limit = 0;
+    std::vector<StartTag> found;
+    std::vector<std::size_t> open;  // for each open element: its index in found, or npos
+    std::size_t unclosed = 0;       // found elements whose end tag is still to come
 
-// Reads the start tag at text[at] == '<'; the tag's end respects quoted values.
-std::optional<StartTag> ReadStartTag(const std::string& text, std::size_t at) {
+    bool Wanted(const Name& name) const {
+        if (names->empty()) return true;
+        return std::any_of(names->begin(), names->end(), [&](const Name& n) {
+            return n.localName == name.localName && n.namespaceUri == name.namespaceUri;
+        });
+    }
+};
+
+void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {
+    auto& search = *static_cast<Search*>(data);
+    const Name split = SplitName(name);
+    if (search.found.size() >= search.limit || !search.Wanted(split)) {
+        search.open.push_back(std::string::npos);
+        return;
+    }
     StartTag tag;
-    tag.begin = at;
-    std::size_t i = at + 1;
-    while (i < text.size() && !EndsName(text[i])) ++i;
-    tag.qualifiedName = text.substr(at + 1, i - at - 1);
-    char quote = 0;
-    for (; i < text.size(); ++i) {
-        char c = text[i];
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '>') {
-            tag.end = i + 1;
-            tag.selfClosing = text[i - 1] == '/';
-            return tag;
-        }
-    }
-    return std::nullopt;
+    tag.begin = static_cast<std::size_t>(XML_GetCurrentByteIndex(search.parser));
+    tag.end = tag.begin + static_cast<std::size_t>(XML_GetCurrentByteCount(search.parser));
+    const std::string& text = *search.text;
+    std::size_t nameEnd = tag.begin + 1;
+    while (nameEnd < tag.end && !EndsName(text[nameEnd])) ++nameEnd;
+    tag.qualifiedName = text.substr(tag.begin + 1, nameEnd - tag.begin - 1);
+    tag.selfClosing = tag.end >= 2 && text[tag.end - 2] == '/';
+    tag.depth = static_cast<int>(search.open.size());
+    tag.name = split;
+    for (const XML_Char** a = attributes; *a != nullptr; a += 2) tag.attributes.emplace_back(a[0], a[1]);
+    search.open.push_back(search.found.size());
+    search.found.push_back(std::move(tag));
+    ++search.unclosed;
+}
+
+void XMLCALL OnEnd(void* data, const XML_Char*) {
+    auto& search = *static_cast<Search*>(data);
+    const std::size_t index = search.open.back();
+    search.open.pop_back();
+    if (index == std::string::npos) return;
+    StartTag& tag = search.found[index];
+    // An empty-element tag ends where it starts; its end has no bytes of its own.
+    const auto count = static_cast<std::size_t>(XML_GetCurrentByteCount(search.parser));
+    tag.elementEnd = count == 0 ? tag.end : static_cast<std::size_t>(XML_GetCurrentByteIndex(search.parser)) + count;
+    if (--search.unclosed == 0 && search.found.size() >= search.limit) XML_StopParser(search.parser, XML_FALSE);
+}
+
+Failure Malformed(const std::string& what, const std::string& why) {
+    return Failure(errors::kEngineFailure, "The package part " + what + " is not well formed (" + why + ")");
 }
 
 }  // namespace
@@ -64,49 +91,64 @@ std::string StartTag::Prefix() const {
     return colon == std::string::npos ? "" : qualifiedName.substr(0, colon + 1);
 }
 
-std::optional<StartTag> FindStartTag(const std::string& text, const std::string& localName, std::size_t from) {
-    std::size_t at = text.find('<', from);
-    while (at != std::string::npos && at + 1 < text.size()) {
-        char next = text[at + 1];
-        if (next == '!' || next == '?' || next == '/') {
-            std::size_t after = SkipSpecial(text, at);
-            if (after == std::string::npos) return std::nullopt;
-            at = text.find('<', after);
-            continue;
+std::vector<StartTag> FindElements(const std::string& text, const std::vector<Name>& names, const std::string& what,
+                                   std::size_t limit) {
+    // The parts are UTF-8, and the byte positions expat reports are what the
+    // splices rely on; a part in another encoding is refused, never misread.
+    std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(XML_ParserCreateNS("UTF-8", kNamespaceSeparator),
+                                                                   XML_ParserFree);
+    if (!parser) throw Failure(errors::kEngineFailure, "There is not enough memory to read the package part " + what);
+    Search search;
+    search.parser = parser.get();
+    search.text = &text;
+    search.names = &names;
+    search.limit = limit;
+    XML_SetUserData(parser.get(), &search);
+    XML_SetElementHandler(parser.get(), OnStart, OnEnd);
+    for (std::size_t at = 0;;) {
+        const std::size_t piece = std::min(kLargestPiece, text.size() - at);
+        const bool last = at + piece == text.size();
+        if (XML_Parse(parser.get(), text.data() + at, static_cast<int>(piece), last) != XML_STATUS_OK) {
+            if (XML_GetErrorCode(parser.get()) == XML_ERROR_ABORTED) break;
+            throw Malformed(what, std::string(XML_ErrorString(XML_GetErrorCode(parser.get()))) + " at line " +
+                                      std::to_string(XML_GetCurrentLineNumber(parser.get())));
         }
-        auto tag = ReadStartTag(text, at);
-        if (!tag) return std::nullopt;
-        if (localName.empty() || LocalName(tag->qualifiedName) == localName) return tag;
-        at = text.find('<', tag->end);
+        at += piece;
+        if (last) break;
     }
-    return std::nullopt;
+    return std::move(search.found);
 }
 
-std::optional<StartTag> FindRootTag(const std::string& text) { return FindStartTag(text, ""); }
+std::optional<StartTag> FindElement(const std::string& text, const std::vector<Name>& names, const std::string& what) {
+    auto found = FindElements(text, names, what, 1);
+    if (found.empty()) return std::nullopt;
+    return std::move(found.front());
+}
 
-std::optional<std::size_t> ElementEnd(const std::string& text, const StartTag& tag) {
-    if (tag.selfClosing) return tag.end;
-    // Elements of one name do not nest in the parts we edit.
-    const std::string close = "</" + tag.qualifiedName;
-    std::size_t at = text.find(close, tag.end);
-    while (at != std::string::npos) {
-        std::size_t after = at + close.size();
-        while (after < text.size() && IsSpace(text[after])) ++after;
-        if (after < text.size() && text[after] == '>') return after + 1;
-        at = text.find(close, at + 1);
-    }
+StartTag RootElement(const std::string& text, const std::string& what) {
+    auto root = FindElement(text, {}, what);
+    if (!root) throw Malformed(what, "it has no document element");
+    return std::move(*root);
+}
+
+std::optional<std::string> Attribute(const StartTag& tag, const std::string& localName, const std::string& namespaceUri) {
+    const std::string wanted = namespaceUri.empty() ? localName : namespaceUri + kNamespaceSeparator + localName;
+    for (const auto& [name, value] : tag.attributes)
+        if (name == wanted) return value;
     return std::nullopt;
 }
 
 namespace {
 
-// Where each attribute of a start tag stands: its name and its raw value's span.
+// Where each attribute of a start tag stands: its name as written and its raw value's span.
 struct AttributeSpan {
     std::string name;
     std::size_t valueBegin;
     std::size_t valueEnd;
 };
 
+// The tag is well-formed (expat read it), so names, '=' and quotes are where the
+// grammar puts them.
 std::vector<AttributeSpan> AttributeSpans(const std::string& text, const StartTag& tag) {
     std::vector<AttributeSpan> result;
     std::size_t i = tag.begin + 1 + tag.qualifiedName.size();
@@ -132,26 +174,6 @@ std::vector<AttributeSpan> AttributeSpans(const std::string& text, const StartTa
 
 }  // namespace
 
-std::vector<std::pair<std::string, std::string>> Attributes(const std::string& text, const StartTag& tag) {
-    std::vector<std::pair<std::string, std::string>> result;
-    for (const auto& span : AttributeSpans(text, tag))
-        result.emplace_back(span.name, Unescape(text.substr(span.valueBegin, span.valueEnd - span.valueBegin)));
-    return result;
-}
-
-std::optional<std::string> Attribute(const std::string& text, const StartTag& tag, const std::string& name) {
-    for (auto& [key, value] : Attributes(text, tag))
-        if (key == name) return value;
-    return std::nullopt;
-}
-
-std::optional<std::string> AttributeByLocalName(const std::string& text, const StartTag& tag,
-                                                const std::string& localName) {
-    for (auto& [key, value] : Attributes(text, tag))
-        if (LocalName(key) == localName && key.rfind("xmlns", 0) != 0) return value;
-    return std::nullopt;
-}
-
 std::string SetAttribute(const std::string& text, const StartTag& tag, const std::string& name,
                          const std::string& value) {
     const std::string escaped = Escape(value);
@@ -172,41 +194,6 @@ std::string Escape(const std::string& value) {
             case '\'': out += "&apos;"; break;
             default: out += c;
         }
-    }
-    return out;
-}
-
-
-std::string Unescape(const std::string& value) {
-    std::string out;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        if (value[i] != '&') {
-            out += value[i];
-            continue;
-        }
-        std::size_t semi = value.find(';', i);
-        if (semi == std::string::npos || semi - i > 10) {
-            out += value[i];
-            continue;
-        }
-        std::string entity = value.substr(i + 1, semi - i - 1);
-        if (entity == "amp") out += '&';
-        else if (entity == "lt") out += '<';
-        else if (entity == "gt") out += '>';
-        else if (entity == "quot") out += '"';
-        else if (entity == "apos") out += '\'';
-        else if (entity.size() > 1 && entity[0] == '#') {
-            try {
-                std::uint32_t code = entity[1] == 'x' ? std::stoul(entity.substr(2), nullptr, 16)
-                                                      : std::stoul(entity.substr(1));
-                AppendUtf8(out, code);
-            } catch (...) {
-                out += value.substr(i, semi - i + 1);
-            }
-        } else {
-            out += value.substr(i, semi - i + 1);
-        }
-        i = semi;
     }
     return out;
 }

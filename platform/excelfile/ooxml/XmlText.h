@@ -1,7 +1,10 @@
 #pragma once
-// Just enough XML for the package parts the engine touches: finding a start tag,
-// reading its attributes and changing one attribute or inserting one element as
-// text, so that every other byte of the part stays exactly as the writer made it.
+// Just enough XML for the package parts the engine touches. Elements are found by
+// their namespace and local name, as a namespace-aware parser (expat) reports
+// them, together with the exact bytes of their start and end tags; changes are
+// spliced into the text there, so that every other byte of the part stays
+// exactly as the writer made it.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -9,35 +12,46 @@
 
 namespace tolvarin::excelfile::ooxml::xml {
 
+// An element name: the namespace URI its prefix (or the default namespace)
+// stands for, and its local name.
+struct Name {
+    std::string namespaceUri;
+    std::string localName;
+};
+
 struct StartTag {
-    std::size_t begin = 0;   // the '<'
-    std::size_t end = 0;     // one past the '>'
-    std::string qualifiedName;
+    std::size_t begin = 0;       // the '<'
+    std::size_t end = 0;         // one past the start tag's '>'
+    std::size_t elementEnd = 0;  // one past the end tag's '>' (== end for <a/>)
+    int depth = 0;               // 0 for the document element
+    std::string qualifiedName;   // as written, "x:workbook"
     bool selfClosing = false;
+    Name name;
+    // Attribute values unescaped; names are "uri local" for an attribute with a
+    // prefix and the plain name without one.
+    std::vector<std::pair<std::string, std::string>> attributes;
 
     std::string Prefix() const;  // "x:" for <x:workbook>, "" without a prefix
 };
 
-// The first element start tag whose local name is localName at or after from.
-// Comments, processing instructions, CDATA and end tags are skipped.
-std::optional<StartTag> FindStartTag(const std::string& text, const std::string& localName, std::size_t from = 0);
-// The document element.
-std::optional<StartTag> FindRootTag(const std::string& text);
-// One past the end of the element that starts with tag (its own end for <a/>).
-std::optional<std::size_t> ElementEnd(const std::string& text, const StartTag& tag);
+// Every element with one of `names`, in document order (every element when
+// `names` is empty), at most `limit` of them. Throws Failure naming `what` when
+// the text is not well-formed XML (up to the last element returned).
+std::vector<StartTag> FindElements(const std::string& text, const std::vector<Name>& names, const std::string& what,
+                                   std::size_t limit = static_cast<std::size_t>(-1));
+std::optional<StartTag> FindElement(const std::string& text, const std::vector<Name>& names, const std::string& what);
+// The document element; throws like FindElements, and when there is none.
+StartTag RootElement(const std::string& text, const std::string& what);
 
-// Attributes in written order, values unescaped.
-std::vector<std::pair<std::string, std::string>> Attributes(const std::string& text, const StartTag& tag);
-std::optional<std::string> Attribute(const std::string& text, const StartTag& tag, const std::string& name);
-// The value of the attribute whose local name is localName, whatever its prefix.
-std::optional<std::string> AttributeByLocalName(const std::string& text, const StartTag& tag,
-                                                const std::string& localName);
+// The value of an attribute without a prefix, or of one in `namespaceUri`.
+std::optional<std::string> Attribute(const StartTag& tag, const std::string& localName,
+                                     const std::string& namespaceUri = "");
 
-// Changes the value of an attribute in place, or adds it right after the tag's name.
+// Changes the value of an attribute without a prefix in place, or adds it right
+// after the tag's name.
 std::string SetAttribute(const std::string& text, const StartTag& tag, const std::string& name,
                          const std::string& value);
 
 std::string Escape(const std::string& value);
-std::string Unescape(const std::string& value);
 
 }  // namespace tolvarin::excelfile::ooxml::xml
