@@ -20,14 +20,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             } catch (const tolvarin::Failure&) {
                 continue;
             }
-            ContentTypeOf(text, "xl/workbook.xml");
-            ReadRelationships(text);
-            auto info = ReadWorkbookPart(text);
-            SheetCodeName(text);
-            std::string id;
-            AddRelationship(text, reltype::kVbaProject, "vbaProject.bin", id);
-            SetWorkbookCodeName(text, "ThisWorkbook");
-            SetSheetCodeName(text, "Sheet1");
+            // A part that is not well-formed XML is refused; the next part is still tried.
+            try {
+                ContentTypeOf(text, "xl/workbook.xml");
+                ReadRelationships(text);
+                auto info = ReadWorkbookPart(text);
+                SheetCodeName(text);
+                std::string id;
+                AddRelationship(text, reltype::kVbaProject, "vbaProject.bin", id);
+                SetWorkbookCodeName(text, "ThisWorkbook");
+                SetSheetCodeName(text, "Sheet1");
+            } catch (const tolvarin::Failure&) {
+            }
         }
         package.PutText("xl/vbaProject.bin", "x");
         package.Write();
