@@ -96,6 +96,9 @@ TEST(CodeNames, WorkbookCodeNameIsReadAndSetInPlace) {
         // A prefix is only a name for a namespace: the main namespace under "x14" is still the main one.
         {"<workbook " + m + " xmlns:x14=\"" + kMain + "\"><x14:workbookPr/></workbook>",
          "<workbook " + m + " xmlns:x14=\"" + kMain + "\"><x14:workbookPr codeName=\"ThisWorkbook\"/></workbook>"},
+        // A byte-order mark counts among the bytes the positions are taken from.
+        {"\xEF\xBB\xBF<workbook " + m + "><workbookPr date1904=\"1\"/></workbook>",
+         "\xEF\xBB\xBF<workbook " + m + "><workbookPr codeName=\"ThisWorkbook\" date1904=\"1\"/></workbook>"},
         // Markup inside comments and CDATA is no element.
         {"<workbook " + m + "><!-- <workbookPr/> --><fileVersion><![CDATA[<workbookPr/>]]></fileVersion></workbook>",
          "<workbook " + m + "><!-- <workbookPr/> --><fileVersion><![CDATA[<workbookPr/>]]></fileVersion><workbookPr codeName=\"ThisWorkbook\"/></workbook>"},
