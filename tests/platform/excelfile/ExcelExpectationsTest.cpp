@@ -19,6 +19,7 @@
 #include "platform/excelfile/biff/WorkbookStream.h"
 #include "platform/excelfile/ooxml/PackageParts.h"
 #include "platform/excelfile/vba/Compression.h"
+#include "platform/excelfile/vba/VbaProject.h"
 
 namespace tolvarin::excelfile {
 namespace {
@@ -369,6 +370,46 @@ TEST(ExcelExpectations, TheExtensionsWorkbookPrIsNotTheWorkbooks) {
     EXPECT_NE(xml.find("<workbookPr codeName=\"ThisWorkbook\"/><bookViews>"), std::string::npos) << xml;
     EXPECT_NE(xml.find(x14 + "</workbook>"), std::string::npos) << xml;
     EXPECT_EQ(ooxml::ReadWorkbookPart(xml).codeName, "ThisWorkbook");
+}
+
+// ---- a project without the workbook's document module ------------------------------
+
+// Excel writes no CodeName for a document whose project lacks its module (60273.xls
+// has such a sheet); a workbook whose project has no module for the workbook gets
+// none either, rather than a name that no module backs.
+TEST(ExcelExpectations, AProjectWithoutAWorkbookModuleGetsNoWorkbookCodeName) {
+    TempFolder folder;
+    const std::string path = folder.Path() + "/sheets-only.xls";
+    {
+        cfb::Entry root = cfb::ReadCompoundFile(ReadBytes(testing::FixturePath("no-vba/empty.xls")), path);
+        // Every document module belongs to a sheet.
+        cfb::Entry project = vba::VbaProject::CreateStorage("Sheet1", {{"Sheet2"}, {"Sheet3"}}, 1252);
+        project.name = "_VBA_PROJECT_CUR";
+        root.children.push_back(std::move(project));
+        Bytes& workbook = root.Find("Workbook")->data;
+        workbook = biff::LinkVbaProject(workbook, "", {"Sheet1", "Sheet2", "Sheet3"}, false);
+        // Saved as Excel saves a project of empty modules it ignores: ObNoMacros, no ObProj.
+        // Both records are empty, so one becomes the other in place.
+        for (std::uint32_t at = 0; at + 4 <= workbook.size(); at += 4 + U16(workbook, at + 2)) {
+            if (U16(workbook, at) != 0x00D3) continue;
+            workbook[at] = 0xBD;
+            workbook[at + 1] = 0x01;
+            break;
+        }
+        WriteBytes(path, cfb::WriteCompoundFile(root));
+    }
+    const biff::WorkbookInfo before = biff::ReadWorkbookGlobals(cfb::ReadCompoundFile(ReadBytes(path), path).Find("Workbook")->data);
+    ASSERT_FALSE(before.hasObProj);
+    ASSERT_TRUE(before.hasObNoMacros);
+
+    AddMacro(path);
+    const cfb::Entry root = cfb::ReadCompoundFile(ReadBytes(path), path);
+    const biff::WorkbookInfo after = biff::ReadWorkbookGlobals(root.Find("Workbook")->data);
+    EXPECT_TRUE(after.hasObProj);
+    EXPECT_FALSE(after.hasObNoMacros);
+    EXPECT_EQ(after.codeName, "");
+    EXPECT_EQ(after.sheets[0].codeName, "Sheet1");
+    ExpectPositionsLand(root.Find("Workbook")->data, path);
 }
 
 // ---- a workbook that needs DIFAT sectors -------------------------------------------
