@@ -390,15 +390,17 @@ def zip_entry_differences(original, written):
 
 def compound_file_differences(original, written):
     """Streams outside the project that are not byte for byte the original's; the
-    workbook stream may change only when the workbook gets its first project, and
-    must then announce the project (OBPROJ record)."""
+    workbook stream may change only when the workbook gets its first project or
+    said its project held no macros (OBNOMACROS record), and must then announce
+    the project (OBPROJ record) and no longer say so."""
     problems = []
     before = compound_file.read_streams(original)
     after = compound_file.read_streams(written)
     workbook = "Workbook"
-    had_project = OBPROJ in compound_file.biff_record_types(before.get(workbook, b""))
+    types_before = compound_file.biff_record_types(before.get(workbook, b""))
+    may_change = OBPROJ not in types_before or OBNOMACROS in types_before
     for name, content in before.items():
-        if name.startswith("_VBA_PROJECT_CUR/") or (name == workbook and not had_project):
+        if name.startswith("_VBA_PROJECT_CUR/") or (name == workbook and may_change):
             continue
         if name not in after:
             problems.append("stream %s is gone" % name)
@@ -409,10 +411,13 @@ def compound_file_differences(original, written):
             problems.append("new stream %s outside the project" % name)
     if OBPROJ not in compound_file.biff_record_types(after.get(workbook, b"")):
         problems.append("the Workbook stream has no OBPROJ record, so Excel and LibreOffice ignore the project")
+    if OBNOMACROS in compound_file.biff_record_types(after.get(workbook, b"")):
+        problems.append("the Workbook stream still says its project holds no macros (OBNOMACROS record)")
     return problems
 
 
 OBPROJ = 0x00D3
+OBNOMACROS = 0x01BD
 
 
 def first_free_module_name(names):
