@@ -17,7 +17,8 @@ private:
 };
 
 // The numbers other code tests for. The engine's own failures use kEngineFailure
-// unless a better-known number fits.
+// unless a better-known number fits; it must stay apart from kAccessRefused, which
+// leads to the question about access to code projects.
 namespace errors {
 constexpr long kInvalidProcedureCall = 5;
 constexpr long kOverflow = 6;
@@ -27,10 +28,10 @@ constexpr long kPermissionDenied = 70;
 constexpr long kPathNotFound = 76;
 constexpr long kObjectNotSet = 91;
 constexpr long kCannotCreateObject = 429;
-constexpr long kAccessRefused = 1004;         // code-project access refused / workbook operation failed
+constexpr long kAccessRefused = 1004;         // access to code projects refused
 constexpr long kDialogResultTooLong = 20476;  // file dialog result does not fit its buffer
 constexpr long kProjectLocked = 50289;        // the code project is protected
-constexpr long kEngineFailure = 1004;
+constexpr long kEngineFailure = 513;          // the first number free for a program's own failures
 }  // namespace errors
 
 }  // namespace tolvarin
