@@ -26,6 +26,7 @@
 #include "filelist/AddFilesDialog.h"
 #include "filelist/FileList.h"
 #include "platform/Failure.h"
+#include "platform/ui/ProgressWindow.h"
 
 namespace tolvarin {
 
@@ -86,6 +87,7 @@ Form1::Form1(Form1Services services, QWidget* parent)
     form_.EndProgram = services_.endProgram ? services_.endProgram : [] { QApplication::exit(0); };
     form_.ShowMacroCode = [this](const std::string& text) { ShowMacroCodeWindow(form_, this, text); };
     form_.ShowMacroAccessHelp = [this] { ShowMacroAccessHelpWindow(form_, this); };
+    form_.Progress = new ui::ProgressWindow(this);
 
     listEvents_ = new FileListEvents(form_, ListView1, services_.programFolder);
     wireHandlers();
@@ -190,7 +192,7 @@ void Form1::wireHandlers() {
 }
 
 void Form1::Form_Load() {
-    Steps steps(*form_.Prompts, "in Pellquist2021/08/31.Form1.Form_Load ");
+    Steps steps(form_, "in Pellquist2021/08/31.Form1.Form_Load ");
     const std::string& folder = form_.ProgramFolder;
     steps.Run(102, [&] { ApplySkin(this, SkinFramework1, folder); });
     if (steps.Test(104, [&] { return FileExists(folder + "/HAND-M.CUR"); })) {

@@ -11,8 +11,11 @@
 #include "platform/shell/Shell.h"
 #include "platform/ui/Controls.h"
 #include "platform/ui/Prompts.h"
+#include "platform/ui/RunProgress.h"
 
 namespace tolvarin {
+
+class FailureSink;
 
 struct AppContext {
     // Controls of Form1.
@@ -25,6 +28,8 @@ struct AppContext {
 
     // Services.
     ui::Prompts* Prompts = nullptr;
+    FailureSink* Failures = nullptr;     // where failed steps go; the report box when none
+    ui::RunProgress* Progress = nullptr;  // the progress of a run; none is shown when none
     settings::SettingsStore* Settings = nullptr;
     excelfile::ExcelFactory* Excel = nullptr;
     shell::Shell* Shell = nullptr;

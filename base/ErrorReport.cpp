@@ -3,6 +3,8 @@
 #include <exception>
 #include <utility>
 
+#include "platform/Failure.h"
+
 namespace tolvarin {
 
 std::string ErrorReportText(const std::string& description, const std::string& location, long statement) {
@@ -16,6 +18,31 @@ void ShowErrorReport(ui::Prompts& prompts, const std::string& location, long sta
                    "Application Error");
 }
 
+ui::ReportChoice ReportBoxes::Report(const FailureReport& failure) {
+    if (failure.row > 0)
+        return prompts_.RunReportBox(ErrorReportText(failure.description, failure.location, failure.statement),
+                                     "Application Error");
+    ShowErrorReport(prompts_, failure.location, failure.statement, failure.description);
+    return {};
+}
+
+ui::ReportChoice FailureChain::Report(const FailureReport& failure) {
+    if (first_ && failure.number == errors::kObjectNotSet) return {};
+    if (!first_) first_ = failure;
+    return next_.Report(failure);
+}
+
+FailureReport CurrentFailure(const std::string& location, long statement) {
+    FailureReport report{location, statement, 0, CurrentFailureDescription(), 0, {}};
+    try {
+        throw;
+    } catch (const Failure& failure) {
+        report.number = failure.Number();
+    } catch (...) {
+    }
+    return report;
+}
+
 std::string CurrentFailureDescription() {
     try {
         throw;
@@ -26,7 +53,10 @@ std::string CurrentFailureDescription() {
     }
 }
 
-Steps::Steps(ui::Prompts& prompts, std::string location) : prompts_(prompts), location_(std::move(location)) {}
+Steps::Steps(FailureSink& sink, std::string location) : sink_(&sink), location_(std::move(location)) {}
+
+Steps::Steps(AppContext& form, std::string location)
+    : formFailures_(std::in_place, form), sink_(&*formFailures_), location_(std::move(location)) {}
 
 bool Steps::Run(long statement, const std::function<void()>& step) {
     try {
@@ -47,8 +77,6 @@ bool Steps::Test(long statement, const std::function<bool()>& condition) {
     }
 }
 
-void Steps::report(long statement) {
-    ShowErrorReport(prompts_, location_, statement, CurrentFailureDescription());
-}
+void Steps::report(long statement) { sink_->Report(CurrentFailure(location_, statement)); }
 
 }  // namespace tolvarin

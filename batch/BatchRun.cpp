@@ -11,15 +11,100 @@ namespace tolvarin {
 
 using excelfile::Need;
 
-std::string DoneMessage(long long changed, long long notChanged) {
-    if (notChanged == 0) return "Done.";
+namespace {
+
+// The failures of a run after the per-row chain: each is stamped with its row and
+// shown, or kept for the closing message once the user asked for that.
+class RunReports : public FailureSink {
+public:
+    explicit RunReports(FailureSink& shown) : shown_(shown) {}
+
+    void StartRow(long long row) {
+        row_ = row;
+        path_.clear();
+    }
+    void SetPath(const std::string& path) { path_ = path; }
+
+    ui::ReportChoice Report(const FailureReport& failure) override {
+        FailureReport stamped = failure;
+        stamped.row = row_;
+        stamped.path = path_;
+        return ReportOfRow(std::move(stamped));
+    }
+
+    // A failure of a row already stamped: a save found to fail only when its group
+    // was committed, after later rows had begun.
+    ui::ReportChoice ReportOfRow(FailureReport stamped) {
+        if (restAtEnd_) {
+            kept.push_back(std::move(stamped));
+            return {};
+        }
+        ui::ReportChoice choice = shown_.Report(stamped);
+        restAtEnd_ = restAtEnd_ || choice.restAtEnd;
+        stopRequested_ = stopRequested_ || choice.stopRun;
+        return choice;
+    }
+
+    bool StopRequested() const { return stopRequested_; }
+    std::vector<FailureReport> kept;
+
+private:
+    FailureSink& shown_;
+    long long row_ = 0;
+    std::string path_;
+    bool restAtEnd_ = false;
+    bool stopRequested_ = false;
+};
+
+// For the length of the run its failures go to the run's sink, and its progress
+// is shown; both end with the run, however it ends.
+class DuringRun {
+public:
+    DuringRun(AppContext& form, FailureSink& sink, long long rows) : form_(form), previous_(form.Failures) {
+        form_.Failures = &sink;
+        if (form_.Progress != nullptr) form_.Progress->Begin(rows);
+    }
+    ~DuringRun() {
+        if (form_.Progress != nullptr) form_.Progress->End();
+        form_.Failures = previous_;
+    }
+    DuringRun(const DuringRun&) = delete;
+    DuringRun& operator=(const DuringRun&) = delete;
+
+private:
+    AppContext& form_;
+    FailureSink* previous_;
+};
+
+}  // namespace
+
+std::string DoneMessage(const BatchOutcome& outcome) {
+    if (outcome.notChanged == 0 && outcome.notReached == 0) return "Done.";
     // "Done." alone after failures would tell the user a failed run succeeded.
-    return "Done.\r\n\r\n" + std::to_string(changed) + " workbook(s) changed, " + std::to_string(notChanged) +
-           " not changed.";
+    std::string counts = std::to_string(outcome.changed) + " workbook(s) changed, " +
+                         std::to_string(outcome.notChanged) + " not changed";
+    if (outcome.notReached > 0) counts += ", " + std::to_string(outcome.notReached) + " not reached";
+    return "Done.\r\n\r\n" + counts + ".";
+}
+
+std::string DoneDetails(const BatchOutcome& outcome) {
+    std::string details;
+    if (!outcome.notChangedRows.empty()) {
+        details += "Not changed:\r\n";
+        for (const RowOutcome& row : outcome.notChangedRows) details += row.path + ": " + row.reason + "\r\n";
+    }
+    if (!outcome.keptForEnd.empty()) {
+        if (!details.empty()) details += "\r\n";
+        details += "Failures not shown during the run:\r\n";
+        for (const FailureReport& failure : outcome.keptForEnd)
+            details += failure.path + ": " + failure.description + " (" + failure.location + "at line " +
+                       std::to_string(failure.statement) + ")\r\n";
+    }
+    return details;
 }
 
 BatchOutcome RunBatch(AppContext& form, const BatchRowObserver& onRow) {
-    Steps steps(*form.Prompts, kPushButton7Location);
+    Steps steps(form, kPushButton7Location);
     BatchOutcome outcome;
 
     if (steps.Test(100, [&] { return form.ListView1->Count() <= 0; })) {
@@ -36,47 +121,76 @@ BatchOutcome RunBatch(AppContext& form, const BatchRowObserver& onRow) {
     outcome.ran = true;
     long long bound = 0;  // wide: a list of any length is worked through
     steps.Run(106, [&] { bound = form.ListView1->Count(); });
-    RowSaves saves(
-        form, [&](long long, const std::string&, const Failure& failure) { steps.Run(122, [&] { throw failure; }); },
-        [&](long long row, const std::string& path, bool saved, const std::string&) {
-            if (saved)
-                ++outcome.changed;
-            else
-                ++outcome.notChanged;
-            if (onRow) onRow(row, path, saved);
-        });
-    for (long long row = 1; row <= bound; ++row) {
-        // Fresh for every row: a row whose workbook did not open must never reach
-        // the workbook of the row before.
-        std::string path;
-        std::shared_ptr<excelfile::Application> application;
-        std::shared_ptr<excelfile::Workbook> workbook;
-        bool transferred = false;
 
-        steps.Run(108, [&] { path = form.ListView1->Text(static_cast<int>(row)); });
-        steps.Run(110, [&] { form.Pointer->SetMousePointer(ui::kPointerBusy); });
-        steps.Run(112, [&] { application = OpenWorkbookInNewExcel(form, path); });
-        steps.Run(114, [&] { form.Pointer->SetMousePointer(ui::kPointerBusy); });
-        steps.Run(116, [&] {
-            auto workbooks = Need(application).Workbooks();
-            workbook = workbooks->Item(workbooks->Count());
-        });
-        steps.Run(118, [&] { form.Pointer->SetMousePointer(ui::kPointerBusy); });
-        steps.Run(120, [&] { transferred = AddSelectedMacroToExcel(form, workbook); });
-        steps.Run(122, [&] {
-            excelfile::Workbook& opened = Need(workbook);
-            // A failed transfer is not saved: the file keeps its previous content.
-            if (!transferred) return;
-            saves.Save(opened, row, path);
-        });
-        steps.Run(124, [&] { Need(application).Quit(); });
-        steps.Run(126, [&] { application.reset(); });
-        steps.Run(128, [&] { form.Pointer->SetMousePointer(ui::kPointerDefault); });
+    FormFailures shown(form);
+    RunReports reports(shown);
+    FailureChain chain(reports);  // one report per failing row
+    {
+        DuringRun during(form, chain, bound);
+        Steps rowSteps(chain, kPushButton7Location);
+        RowSaves saves(
+            form,
+            [&](long long row, const std::string& path, const Failure& failure) {
+                reports.ReportOfRow({kPushButton7Location, 122, failure.Number(), failure.what(), row, path});
+            },
+            [&](long long row, const std::string& path, bool saved, const std::string& reason) {
+                RowOutcome result{row, path, saved, saved ? std::string() : reason};
+                if (saved) {
+                    ++outcome.changed;
+                } else {
+                    ++outcome.notChanged;
+                    if (result.reason.empty()) result.reason = "not saved";
+                    outcome.notChangedRows.push_back(result);
+                }
+                if (onRow) onRow(result);
+            });
+        for (long long row = 1; row <= bound; ++row) {
+            if (reports.StopRequested() || (form.Progress != nullptr && form.Progress->StopRequested())) {
+                outcome.notReached = bound - row + 1;
+                break;
+            }
+            chain.Restart();
+            reports.StartRow(row);
 
-        saves.RowOver(row, path, "");
+            // Fresh for every row: a row whose workbook did not open must never reach
+            // the workbook of the row before.
+            std::string path;
+            std::shared_ptr<excelfile::Application> application;
+            std::shared_ptr<excelfile::Workbook> workbook;
+            bool transferred = false;
+
+            rowSteps.Run(108, [&] { path = form.ListView1->Text(static_cast<int>(row)); });
+            reports.SetPath(path);
+            if (form.Progress != nullptr) form.Progress->ShowRow(row, bound, path);
+            form.DoEvents();
+            rowSteps.Run(110, [&] { form.Pointer->SetMousePointer(ui::kPointerBusy); });
+            rowSteps.Run(112, [&] { application = OpenWorkbookInNewExcel(form, path); });
+            form.DoEvents();
+            rowSteps.Run(114, [&] { form.Pointer->SetMousePointer(ui::kPointerBusy); });
+            rowSteps.Run(116, [&] {
+                auto workbooks = Need(application).Workbooks();
+                workbook = workbooks->Item(workbooks->Count());
+            });
+            rowSteps.Run(118, [&] { form.Pointer->SetMousePointer(ui::kPointerBusy); });
+            rowSteps.Run(120, [&] { transferred = AddSelectedMacroToExcel(form, workbook); });
+            form.DoEvents();
+            rowSteps.Run(122, [&] {
+                excelfile::Workbook& opened = Need(workbook);
+                // A failed transfer is not saved: the file keeps its previous content.
+                if (!transferred) return;
+                saves.Save(opened, row, path);
+            });
+            rowSteps.Run(124, [&] { Need(application).Quit(); });
+            rowSteps.Run(126, [&] { application.reset(); });
+            rowSteps.Run(128, [&] { form.Pointer->SetMousePointer(ui::kPointerDefault); });
+
+            saves.RowOver(row, path, chain.First() ? chain.First()->description : std::string());
+            form.DoEvents();
+        }
+        saves.Finish();
     }
-    saves.Finish();
-    steps.Run(132, [&] { form.Prompts->MsgBox(DoneMessage(outcome.changed, outcome.notChanged), ui::vbOKOnly); });
+    outcome.keptForEnd = std::move(reports.kept);
+    steps.Run(132, [&] { form.Prompts->MsgBoxWithDetails(DoneMessage(outcome), DoneDetails(outcome)); });
     return outcome;
 }
 

@@ -1,22 +1,35 @@
 #pragma once
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/AppContext.h"
+#include "base/ErrorReport.h"
 
 namespace tolvarin {
 
 constexpr const char* kPushButton7Location = "in Pellquist2021/08/31.Form1.PushButton7_Click ";
 
-// What a run did, for callers that report it beyond the final message.
-struct BatchOutcome {
-    bool ran = false;       // the rows were worked through (no check or guard stopped it)
-    long long changed = 0;  // workbooks that got the macro and were saved
-    long long notChanged = 0;
+// What became of one row of a run.
+struct RowOutcome {
+    long long row = 0;  // 1-based
+    std::string path;
+    bool changed = false;  // the workbook got the macro and was saved
+    std::string reason;    // why not: the row's first failure
 };
 
-// Told after each row: its 1-based number, its path and whether the workbook was changed.
-using BatchRowObserver = std::function<void(long long row, const std::string& path, bool changed)>;
+// What a run did, for the closing message and for callers that report it further.
+struct BatchOutcome {
+    bool ran = false;  // the rows were worked through (no check or guard stopped it)
+    long long changed = 0;
+    long long notChanged = 0;
+    long long notReached = 0;              // rows after a stop
+    std::vector<RowOutcome> notChangedRows;  // each with its first reason
+    std::vector<FailureReport> keptForEnd;   // failures the user asked to see only at the end
+};
+
+// Told after each row.
+using BatchRowObserver = std::function<void(const RowOutcome& row)>;
 
 // "&Start Tolvarin".
 void PushButton7_Click(AppContext& form);
@@ -24,7 +37,11 @@ void PushButton7_Click(AppContext& form);
 // The same run, telling the observer about every row.
 BatchOutcome RunBatch(AppContext& form, const BatchRowObserver& onRow);
 
-// The final message: "Done." alone when every row changed its workbook.
-std::string DoneMessage(long long changed, long long notChanged);
+// The closing message: "Done." alone when every row changed its workbook.
+std::string DoneMessage(const BatchOutcome& outcome);
+
+// The closing message's details: each workbook not changed with its first reason,
+// and the failures kept for the end.
+std::string DoneDetails(const BatchOutcome& outcome);
 
 }  // namespace tolvarin

@@ -1,9 +1,11 @@
 #include "batch/MacroTransfer.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
 #include "base/ErrorReport.h"
+#include "platform/excelfile/LockFiles.h"
 
 namespace tolvarin {
 
@@ -21,7 +23,7 @@ std::string SelectedMacroCode(AppContext& form) {
 }  // namespace
 
 bool AddSelectedMacroToExcel(AppContext& form, const std::shared_ptr<excelfile::Workbook>& workbook) {
-    Steps steps(*form.Prompts, kAddSelectedMacroToExcelLocation);
+    Steps steps(form, kAddSelectedMacroToExcelLocation);
     bool transferred = true;
     auto run = [&](long statement, const std::function<void()>& step) {
         if (!steps.Run(statement, step)) transferred = false;
@@ -60,9 +62,34 @@ bool IsExcelRunning(AppContext& form) {
     }
 }
 
+std::vector<std::string> WorkbooksHeldOpen(AppContext& form) {
+    std::vector<std::string> held;
+    try {
+        for (int row = 1; row <= form.ListView1->Count(); ++row) {
+            std::string path = form.ListView1->Text(row);
+            if (excelfile::FindLockFile(path)) held.push_back(std::move(path));
+        }
+    } catch (...) {
+        // Like the look at running programs, this look only ever adds a warning.
+    }
+    return held;
+}
+
+std::string OpenExcelQuestion(const std::vector<std::string>& heldOpen) {
+    std::string text = kOpenExcelQuestion;
+    if (heldOpen.empty()) return text;
+    text += "\r\n";
+    const std::size_t listed = std::min(heldOpen.size(), kMostHeldOpenListed);
+    for (std::size_t i = 0; i < listed; ++i) text += "\r\n" + heldOpen[i];
+    if (heldOpen.size() > listed) text += "\r\nand " + std::to_string(heldOpen.size() - listed) + " more";
+    return text;
+}
+
 bool CancelForOpenExcel(AppContext& form) {
-    if (!IsExcelRunning(form)) return false;
-    return form.Prompts->MsgBox(kOpenExcelQuestion, ui::vbYesNo) != ui::vbYes;
+    const bool running = IsExcelRunning(form);
+    const std::vector<std::string> heldOpen = WorkbooksHeldOpen(form);
+    if (!running && heldOpen.empty()) return false;
+    return form.Prompts->MsgBox(OpenExcelQuestion(heldOpen), ui::vbYesNo) != ui::vbYes;
 }
 
 }  // namespace tolvarin

@@ -1,7 +1,10 @@
 #pragma once
 // The macro transfer: the selected macro's text into one open workbook, as a new
 // standard module, and the running-spreadsheet guard of the batch run.
+#include <cstddef>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "base/AppContext.h"
 
@@ -17,15 +20,27 @@ constexpr const char* kOpenExcelQuestion =
     "\r\n\r\n"
     "Would you like to proceed anyway?";
 
+// The question names at most this many workbooks held open, so it fits on the screen.
+constexpr std::size_t kMostHeldOpenListed = 10;
+
 // Adds a standard module holding MacroCodes(selected index + 1) to the workbook.
 // Reports its own failures; returns true only when the text went in. Without a
 // valid selection no module is added, so a failed transfer never leaves an empty one.
 bool AddSelectedMacroToExcel(AppContext& form, const std::shared_ptr<excelfile::Workbook>& workbook);
 
-// True when a spreadsheet program that can hold workbooks open is running; any failure gives false.
+// True when a spreadsheet program that can hold workbooks open runs for this user;
+// any failure gives false.
 bool IsExcelRunning(AppContext& form);
 
-// True when the run must not start: such a program is running and the user declined to go on.
+// The listed workbooks that a spreadsheet program holds open: those with an owner
+// or lock file beside them. Any failure gives those found so far.
+std::vector<std::string> WorkbooksHeldOpen(AppContext& form);
+
+// The guard's question, with the workbooks held open below it.
+std::string OpenExcelQuestion(const std::vector<std::string>& heldOpen);
+
+// True when the run must not start: such a program is running or a listed workbook
+// is held open, and the user declined to go on.
 bool CancelForOpenExcel(AppContext& form);
 
 }  // namespace tolvarin

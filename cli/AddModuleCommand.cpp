@@ -140,12 +140,17 @@ int RunAddModule(const std::vector<std::string>& args) {
     std::string source;
     std::vector<std::string> workbooks;
     for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--source" && i + 1 < args.size() && source.empty()) {
-            source = args[++i];
-        } else if (args[i].rfind("--source=", 0) == 0 && source.empty()) {
-            source = args[i].substr(9);
-        } else {
+        const bool joined = args[i].rfind("--source=", 0) == 0;
+        if (args[i] != "--source" && !joined) {
             workbooks.push_back(args[i]);
+            continue;
+        }
+        // A second source would otherwise be taken for a workbook and changed.
+        if (!source.empty()) return UsageError("--source is given twice");
+        if (joined) {
+            source = args[i].substr(9);
+        } else if (i + 1 < args.size()) {
+            source = args[++i];
         }
     }
     if (source.empty() || workbooks.empty()) return UsageError("add-module takes --source FILE.bas WORKBOOK...");

@@ -15,6 +15,7 @@ struct ApplyArguments {
     std::string entry;
     std::vector<std::string> workbooks;
     bool yes = false;
+    bool quiet = false;
     std::optional<std::string> folder;
     std::optional<std::string> extension;
 };
@@ -26,6 +27,8 @@ std::string Parse(const std::vector<std::string>& args, ApplyArguments& parsed) 
         const std::string& arg = args[i];
         if (arg == "--yes") {
             parsed.yes = true;
+        } else if (arg == "--quiet") {
+            parsed.quiet = true;
         } else if (arg == "--folder" || arg == "--extension") {
             if (i + 1 >= args.size()) return arg + " needs a value";
             (arg == "--folder" ? parsed.folder : parsed.extension) = args[++i];
@@ -54,6 +57,8 @@ int RunApply(const std::vector<std::string>& args) {
     MacroConsole macro;
     // The guard's question: --yes goes on beside a running spreadsheet program.
     macro.console.prompts.questionAnswer = parsed.yes ? ui::vbYes : ui::vbNo;
+    macro.console.prompts.quiet = parsed.quiet;
+    macro.console.progress.quiet = parsed.quiet;
     macro.LoadMacroBook(parsed.macroBook);
     if (macro.console.combo.ListCount() > 0) {
         auto index = FindMacroEntry(macro.console.combo, parsed.entry);
@@ -66,17 +71,24 @@ int RunApply(const std::vector<std::string>& args) {
         AddFolderFiles(macro.form(), *parsed.folder, "*." + parsed.extension.value_or("xls"),
                        "in Pellquist2021/08/31.Form1.PushButton6_Click ");
 
-    BatchOutcome outcome = RunBatch(macro.form(), [](long long, const std::string& path, bool changed) {
-        std::cout << (changed ? "changed: " : "not changed: ") << path << std::endl;
+    BatchOutcome outcome = RunBatch(macro.form(), [&](const RowOutcome& row) {
+        if (row.changed) {
+            if (!parsed.quiet) std::cout << "changed: " << row.path << "\n";
+        } else {
+            std::cout << "not changed: " << row.path << ": " << OneLine(row.reason) << "\n";
+        }
+        std::cout.flush();  // a watcher of the output sees each workbook as it is done
     });
     bool everyWorkbookChanged = outcome.ran && outcome.notChanged == 0 && outcome.changed > 0;
     return everyWorkbookChanged ? 0 : 1;
 }
 
 const CommandRegistration registration(
-    {"apply", "MACROBOOK ENTRY WORKBOOK... [--yes] [--folder FOLDER [--extension EXT]]",
-     "add macro ENTRY of MACROBOOK to every workbook as a new module and save it; without --yes nothing is "
-     "changed while a spreadsheet program runs",
+    {"apply", "MACROBOOK ENTRY WORKBOOK... [--yes] [--quiet] [--folder FOLDER [--extension EXT]]",
+     "add macro ENTRY of MACROBOOK to every workbook as a new module and save it; one line per workbook, "
+     "\"changed: PATH\" or \"not changed: PATH: WHY\" (--quiet: only these), each failure on stderr, and "
+     "\"[i/n] PATH\" there while a terminal watches. Without --yes nothing is changed while a spreadsheet "
+     "program runs or a workbook is held open. Exit status 0 when every workbook changed, 1 when some did not",
      RunApply});
 
 }  // namespace

@@ -1,13 +1,17 @@
 #include "cli/ConsoleContext.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "platform/excelfile/ExcelFileEngine.h"
 
 namespace tolvarin::cli {
 
-int ConsolePrompts::MsgBox(const std::string& text, int style, const std::string& title) {
-    // Error reports use CR line breaks; a console wants LF.
+namespace {
+
+// Error reports use CR line breaks; a console wants LF.
+std::string ConsoleLineBreaks(const std::string& text) {
     std::string shown;
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\r') {
@@ -17,6 +21,22 @@ int ConsolePrompts::MsgBox(const std::string& text, int style, const std::string
             shown += text[i];
         }
     }
+    return shown;
+}
+
+}  // namespace
+
+std::string OneLine(const std::string& text) {
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        line += (text[i] == '\r' || text[i] == '\n') ? ' ' : text[i];
+    }
+    return line;
+}
+
+int ConsolePrompts::MsgBox(const std::string& text, int style, const std::string& title) {
+    const std::string shown = ConsoleLineBreaks(text);
     if (title == "Application Error") {
         std::cerr << title << ": " << shown << "\n";
         return ui::vbOK;
@@ -31,6 +51,20 @@ int ConsolePrompts::MsgBox(const std::string& text, int style, const std::string
 
 std::string ConsolePrompts::InputBox(const std::string&, const std::string&, const std::string& defaultText) {
     return defaultText;
+}
+
+ui::ReportChoice ConsoleFailures::Report(const FailureReport& failure) {
+    ++count;
+    std::cout.flush();  // the lines of both streams stay in order on a shared terminal
+    if (failure.row > 0) std::cerr << failure.path << ": ";
+    std::cerr << OneLine(failure.description) << " (" << failure.location << "at line " << failure.statement
+              << ")\n";
+    return {};
+}
+
+void ConsoleProgress::ShowRow(long long row, long long rows, const std::string& path) {
+    if (quiet || !isatty(STDERR_FILENO)) return;
+    std::cerr << "[" << row << "/" << rows << "] " << path << "\n";
 }
 
 std::string MemorySettings::Get(const std::string& key, const std::string& defaultText) {
@@ -56,6 +90,8 @@ ConsoleContext::ConsoleContext() {
     form.Text1 = &text;
     form.Pointer = &pointer;
     form.Prompts = &prompts;
+    form.Failures = &failures;
+    form.Progress = &progress;
     form.Settings = &settings;
     form.Excel = excel.get();
     form.ProgramFolder = ExecutableFolder();

@@ -1,21 +1,30 @@
 #pragma once
-// The procedures' main window without a window: plain controls, console prompts.
+// The procedures' main window without a window: plain controls, console prompts,
+// failures as lines on standard error, and the progress of a run on a terminal.
 #include <iostream>
 #include <map>
 #include <memory>
 #include <string>
 
 #include "base/AppContext.h"
+#include "base/ErrorReport.h"
 #include "platform/ui/PlainControls.h"
+#include "platform/ui/RunProgress.h"
 
 namespace tolvarin::cli {
 
-// Error reports and messages go to the console; questions are answered by
-// questionAnswer (ui::vbYes or ui::vbNo); input boxes answer their default.
+// Messages go to standard output, questions (with their answer) to standard error;
+// questions are answered by questionAnswer (ui::vbYes or ui::vbNo); input boxes
+// answer their default. Quiet leaves out the closing message of a run, whose
+// details the command prints as it goes.
 class ConsolePrompts : public ui::Prompts {
 public:
     int questionAnswer = ui::vbNo;
+    bool quiet = false;
     int MsgBox(const std::string& text, int style, const std::string& title) override;
+    void MsgBoxWithDetails(const std::string& text, const std::string&) override {
+        if (!quiet) MsgBox(text, ui::vbOKOnly, {});
+    }
     std::string InputBox(const std::string& prompt, const std::string& title,
                          const std::string& defaultText) override;
     void SetApplicationTitle(const std::string& title) override { title_ = title; }
@@ -23,6 +32,24 @@ public:
 
 private:
     std::string title_ = "Tolvarin";
+};
+
+// One line on standard error per failure: "PATH: DESCRIPTION (LOCATION at line N)",
+// without the path outside a run. The count decides a command's exit status.
+class ConsoleFailures : public FailureSink {
+public:
+    long long count = 0;
+    ui::ReportChoice Report(const FailureReport& failure) override;
+};
+
+// "[i/n] path" on standard error when it is a terminal, where someone watches.
+class ConsoleProgress : public ui::RunProgress {
+public:
+    bool quiet = false;
+    void Begin(long long) override {}
+    void ShowRow(long long row, long long rows, const std::string& path) override;
+    bool StopRequested() const override { return false; }
+    void End() override {}
 };
 
 // Settings held for one command only: the command line never changes the user's store.
@@ -37,11 +64,15 @@ private:
 
 struct ConsoleContext {
     ConsoleContext();
+    ConsoleContext(const ConsoleContext&) = delete;
+    ConsoleContext& operator=(const ConsoleContext&) = delete;
     ui::PlainListView list;
     ui::PlainComboBox combo;
     ui::PlainTextBox text;
     ui::PlainWindowPointer pointer;
     ConsolePrompts prompts;
+    ConsoleFailures failures;
+    ConsoleProgress progress;
     MemorySettings settings;
     std::shared_ptr<excelfile::ExcelFactory> excel;
     AppContext form;
@@ -49,5 +80,8 @@ struct ConsoleContext {
 
 // The folder of the running executable, without a trailing separator.
 std::string ExecutableFolder();
+
+// The text on one line: each line break (CR LF, CR or LF) becomes a blank.
+std::string OneLine(const std::string& text);
 
 }  // namespace tolvarin::cli

@@ -14,7 +14,7 @@ int RunList(const std::vector<std::string>& args) {
     macro.LoadMacroBook(args[0]);
     const ui::ComboBox& combo = macro.console.combo;
     for (int index = 0; index < combo.ListCount(); ++index) std::cout << combo.List(index) << "\n";
-    return macro.prompts.reports == 0 ? 0 : 1;
+    return macro.console.failures.count == 0 ? 0 : 1;
 }
 
 const CommandRegistration registration({"list", "MACROBOOK",

@@ -13,21 +13,10 @@ void ConsoleShell::OpenAddress(const std::string& url) { std::cerr << "Open: " <
 
 void ConsoleShell::OpenFolder(const std::string& path) { std::cerr << "Open folder: " << path << "\n"; }
 
-bool ConsoleShell::IsSpreadsheetProgramRunning() { return shell::IsSpreadsheetProgramRunningIn("/proc"); }
-
-int CountingPrompts::MsgBox(const std::string& text, int style, const std::string& title) {
-    if (title == "Application Error") ++reports;
-    return console_.MsgBox(text, style, title);
-}
-
-std::string CountingPrompts::InputBox(const std::string& prompt, const std::string& title,
-                                      const std::string& defaultText) {
-    return console_.InputBox(prompt, title, defaultText);
-}
+bool ConsoleShell::IsSpreadsheetProgramRunning() { return shell::IsOwnSpreadsheetProgramRunning(); }
 
 MacroConsole::MacroConsole() {
     console.form.Shell = &shell;
-    console.form.Prompts = &prompts;
 }
 
 void MacroConsole::LoadMacroBook(const std::string& path) {

@@ -1,6 +1,6 @@
 #pragma once
-// What the list, show and apply commands share: a console shell, prompts that count
-// the error reports, the macro catalogue loaded from a path, and entry lookup.
+// What the list, show and apply commands share: a console shell, the macro
+// catalogue loaded from a path, and entry lookup.
 #include <optional>
 #include <string>
 
@@ -18,26 +18,11 @@ public:
     bool IsSpreadsheetProgramRunning() override;
 };
 
-class CountingPrompts : public ui::Prompts {
-public:
-    explicit CountingPrompts(ui::Prompts& console) : console_(console) {}
-    int reports = 0;
-    int MsgBox(const std::string& text, int style, const std::string& title) override;
-    std::string InputBox(const std::string& prompt, const std::string& title,
-                         const std::string& defaultText) override;
-    void SetApplicationTitle(const std::string& title) override { console_.SetApplicationTitle(title); }
-    std::string ApplicationTitle() const override { return console_.ApplicationTitle(); }
-
-private:
-    ui::Prompts& console_;
-};
-
-// A console context with the shell and the counting prompts in place.
+// A console context with the shell in place.
 struct MacroConsole {
     MacroConsole();
     ConsoleContext console;
     ConsoleShell shell;
-    CountingPrompts prompts{console.prompts};
     AppContext& form() { return console.form; }
 
     // Puts the path into Text1 and runs the macro catalogue.

@@ -21,26 +21,6 @@ private:
     std::string folder_;
 };
 
-// Console prompts that remember whether an error report was shown.
-class ReportCountingPrompts : public ui::Prompts {
-public:
-    explicit ReportCountingPrompts(ui::Prompts& console) : console_(console) {}
-    int reports = 0;
-    int MsgBox(const std::string& text, int style, const std::string& title) override {
-        if (title == "Application Error") ++reports;
-        return console_.MsgBox(text, style, title);
-    }
-    std::string InputBox(const std::string& prompt, const std::string& title,
-                         const std::string& defaultText) override {
-        return console_.InputBox(prompt, title, defaultText);
-    }
-    void SetApplicationTitle(const std::string& title) override { console_.SetApplicationTitle(title); }
-    std::string ApplicationTitle() const override { return console_.ApplicationTitle(); }
-
-private:
-    ui::Prompts& console_;
-};
-
 int RunScan(const std::vector<std::string>& args) {
     if (args.empty() || args.size() > 2) return UsageError("scan takes FOLDER [EXTENSION]");
     std::error_code ec;
@@ -55,14 +35,12 @@ int RunScan(const std::vector<std::string>& args) {
     ConsoleContext console;
     console.settings.Save("Extension", args.size() > 1 ? args[1] : "xls");
     GivenFolder dialog(picked);
-    ReportCountingPrompts prompts(console.prompts);
     console.form.FolderDialog = &dialog;
-    console.form.Prompts = &prompts;
 
     PushButton6_Click(console.form);
 
     for (const auto& row : console.list.Rows()) std::cout << row << "\n";
-    return prompts.reports == 0 ? 0 : 1;
+    return console.failures.count == 0 ? 0 : 1;
 }
 
 const CommandRegistration registration({

@@ -21,7 +21,7 @@ int RunShow(const std::vector<std::string>& args) {
     if (!index) return UsageError("no macro entry '" + args[1] + "' in " + args[0]);
     macro.console.combo.SetListIndex(*index);
     PushButton2_Click(macro.form());
-    return macro.prompts.reports == 0 ? 0 : 1;
+    return macro.console.failures.count == 0 ? 0 : 1;
 }
 
 const CommandRegistration registration({"show", "MACROBOOK ENTRY",

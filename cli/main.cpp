@@ -1,4 +1,5 @@
 // tolvarin-cli: the system without windows.
+#include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -27,11 +28,17 @@ int UsageError(const std::string& message) {
     return 2;
 }
 
-}  // namespace tolvarin::cli
+// A command whose output did not all arrive (a full device, a closed pipe) has
+// failed whatever it did, as a script reading that output cannot know the rest.
+static int CheckedOutput(int status) {
+    std::cout.flush();
+    std::cerr.flush();
+    const bool lost = !std::cout.good() || !std::cerr.good() || std::fflush(stdout) != 0 || std::ferror(stdout) ||
+                      std::ferror(stderr);
+    return lost && status == 0 ? 1 : status;
+}
 
-int main(int argc, char** argv) {
-    using namespace tolvarin::cli;
-    std::vector<std::string> args(argv + 1, argv + argc);
+static int Run(const std::vector<std::string>& args) {
     if (args.empty()) return UsageError("no command given");
     if (args[0] == "--help" || args[0] == "-h") {
         PrintUsage(std::cout);
@@ -45,4 +52,11 @@ int main(int argc, char** argv) {
         if (command.name == args[0]) return command.run({args.begin() + 1, args.end()});
     }
     return UsageError("unknown command '" + args[0] + "'");
+}
+
+}  // namespace tolvarin::cli
+
+int main(int argc, char** argv) {
+    using namespace tolvarin::cli;
+    return CheckedOutput(Run({argv + 1, argv + argc}));
 }

@@ -36,7 +36,7 @@ void Form2::ShowProcedureInTitle(const std::string& procedureText) {
 }
 
 void Form2::Form_Load() {
-    Steps steps(*form_.Prompts, "in Pellquist2021/08/31.Form2.Form_Load ");
+    Steps steps(form_, "in Pellquist2021/08/31.Form2.Form_Load ");
     steps.Run(100, [&] { ApplyFormColors(this); });
     steps.Run(102, [&] { setWindowIcon(ApplicationIcon()); });
     if (steps.Test(104, [&] { return FileExists(form_.ProgramFolder + "/HAND-M.CUR"); }))
@@ -45,7 +45,7 @@ void Form2::Form_Load() {
 }
 
 void Form2::PushButton3_Click() {
-    Steps steps(*form_.Prompts, "in Pellquist2021/08/31.Form2.PushButton3_Click ");
+    Steps steps(form_, "in Pellquist2021/08/31.Form2.PushButton3_Click ");
     steps.Run(100, [&] { close(); });
 }
 

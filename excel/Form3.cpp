@@ -54,7 +54,7 @@ Form3::Form3(AppContext& form, QWidget* owner) : QWidget(owner, Qt::Window), for
 }
 
 void Form3::Form_Load() {
-    Steps steps(*form_.Prompts, "in Pellquist2021/08/31.Form3.Form_Load ");
+    Steps steps(form_, "in Pellquist2021/08/31.Form3.Form_Load ");
     steps.Run(100, [&] { ApplyFormColors(this); });
     steps.Run(102, [&] { setWindowIcon(ApplicationIcon()); });
     if (steps.Test(104, [&] { return FileExists(form_.ProgramFolder + "/HAND-M.CUR"); }))
@@ -63,7 +63,7 @@ void Form3::Form_Load() {
 }
 
 void Form3::PushButton3_Click() {
-    Steps steps(*form_.Prompts, "in Pellquist2021/08/31.Form3.PushButton3_Click ");
+    Steps steps(form_, "in Pellquist2021/08/31.Form3.PushButton3_Click ");
     steps.Run(100, [&] { close(); });
 }
 

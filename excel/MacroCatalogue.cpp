@@ -110,7 +110,7 @@ long CountProjectComponents(AppContext& form, const std::shared_ptr<excelfile::W
 }
 
 void LoadMacroToCombo(AppContext& form) {
-    Steps steps(*form.Prompts, kLoadMacroToComboLocation);
+    Steps steps(form, kLoadMacroToComboLocation);
     std::shared_ptr<excelfile::Application> application;
     std::shared_ptr<excelfile::Workbook> workbook;
     long componentCount = 0;

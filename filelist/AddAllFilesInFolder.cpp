@@ -18,7 +18,7 @@ constexpr int kHiddenArchive = fs::kHidden | fs::kArchive;  // 34
 }  // namespace
 
 void PushButton6_Click(AppContext& form) {
-    Steps steps(*form.Prompts, kPushButton6Location);
+    Steps steps(form, kPushButton6Location);
 
     std::string extension;
     steps.Run(100, [&] {
@@ -44,7 +44,7 @@ void PushButton6_Click(AppContext& form) {
 
 void AddFolderFiles(AppContext& form, const std::string& folder, const std::string& pattern,
                     const std::string& location) {
-    Steps steps(*form.Prompts, location);
+    Steps steps(form, location);
 
     FolderCollection folders;
     steps.Run(114, [&] { folders.push_back(folder + fs::kSeparator); });

@@ -18,7 +18,7 @@ bool IsDroppedFolder(const std::string& path) { return fs::Current().Exists(path
 int ListView1_OLEDragOver(bool offersFilePaths, int proposedEffect) { return offersFilePaths ? proposedEffect : 0; }
 
 void ListView1_OLEDragDrop(AppContext& form, const std::vector<std::string>& droppedPaths) {
-    Steps steps(*form.Prompts, kDragDropLocation);
+    Steps steps(form, kDragDropLocation);
     for (const auto& path : droppedPaths) {
         // Each dropped folder gets a collection of its own, so it is scanned once.
         if (IsDroppedFolder(path)) AddFolderFiles(form, path, "*.*", kDragDropLocation);

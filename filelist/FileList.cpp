@@ -55,7 +55,7 @@ void ListView1_KeyDown(AppContext& form, int keyCode, int) {
 }
 
 void PushButton5_Click(AppContext& form) {
-    Steps steps(*form.Prompts, "in Pellquist2021/08/31.Form1.PushButton5_Click ");
+    Steps steps(form, "in Pellquist2021/08/31.Form1.PushButton5_Click ");
     steps.Run(100, [&] {
         if (form.Pointer->MousePointer() != ui::kPointerBusy) form.ListView1->Clear();
     });

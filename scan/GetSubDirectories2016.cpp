@@ -37,7 +37,7 @@ bool FirstDescent(Descended& descended, const std::string& folder) {
 }
 
 void Scan(AppContext& form, FolderCollection& folders, bool recurse, Descended& descended) {
-    Steps steps(*form.Prompts, kGetSubDirectoriesLocation);
+    Steps steps(form, kGetSubDirectoriesLocation);
     fs::FileSystem* fileSystem = nullptr;
     steps.Run(100, [&] { fileSystem = &fs::Current(); });
     if (!fileSystem) return;

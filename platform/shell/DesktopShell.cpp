@@ -1,5 +1,8 @@
 #include "platform/shell/DesktopShell.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QDesktopServices>
 #include <QUrl>
 #include <algorithm>
@@ -42,14 +45,18 @@ void DesktopShell::OpenFolder(const std::string& path) {
     QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 
-bool DesktopShell::IsSpreadsheetProgramRunning() { return IsSpreadsheetProgramRunningIn("/proc"); }
+bool DesktopShell::IsSpreadsheetProgramRunning() { return IsOwnSpreadsheetProgramRunning(); }
 
-bool IsSpreadsheetProgramRunningIn(const std::string& procRoot) {
+bool IsOwnSpreadsheetProgramRunning() { return IsSpreadsheetProgramRunningIn("/proc", getuid()); }
+
+bool IsSpreadsheetProgramRunningIn(const std::string& procRoot, uid_t user) {
     try {
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(procRoot, error)) {
             const std::string pid = entry.path().filename().string();
             if (pid.empty() || !std::all_of(pid.begin(), pid.end(), ::isdigit)) continue;
+            struct stat owner {};
+            if (::stat(entry.path().c_str(), &owner) != 0 || owner.st_uid != user) continue;
             std::string comm = ReadFile(entry.path() / "comm");
             while (!comm.empty() && (comm.back() == '\n' || comm.back() == '\0')) comm.pop_back();
             if (IsSpreadsheetProgram(comm)) return true;

@@ -1,6 +1,8 @@
 #pragma once
 // The desktop's own handlers for addresses and folders, and a look at /proc for
-// spreadsheet programs.
+// the user's spreadsheet programs.
+#include <sys/types.h>
+
 #include <string>
 
 #include "platform/shell/Shell.h"
@@ -14,8 +16,14 @@ public:
     bool IsSpreadsheetProgramRunning() override;
 };
 
-// True when a process under procRoot is LibreOffice's soffice.bin or an Excel run
-// under Wine (EXCEL.EXE, any case). Any failure gives false.
-bool IsSpreadsheetProgramRunningIn(const std::string& procRoot);
+// True when a process of the user under procRoot is LibreOffice's soffice.bin or
+// an Excel run under Wine (EXCEL.EXE, any case). Other users' programs (a headless
+// converter of a service, say) cannot hold this user's workbooks open in a way that
+// matters here: their lock files are looked at beside the workbooks instead.
+// Any failure gives false.
+bool IsSpreadsheetProgramRunningIn(const std::string& procRoot, uid_t user);
+
+// The look at this system's processes for the user running this program.
+bool IsOwnSpreadsheetProgramRunning();
 
 }  // namespace tolvarin::shell

@@ -16,12 +16,32 @@ constexpr int vbCancel = 2;
 constexpr int vbYes = 6;
 constexpr int vbNo = 7;
 
+// What the user chose in the error report box of a run, besides closing it.
+struct ReportChoice {
+    bool stopRun = false;    // end the run after the current row
+    bool restAtEnd = false;  // show the run's further failures only in its closing message
+};
+
 class Prompts {
 public:
     virtual ~Prompts() = default;
 
     // An empty title means the application title.
     virtual int MsgBox(const std::string& text, int style = vbOKOnly, const std::string& title = {}) = 0;
+
+    // The error report box of a run: besides OK, a way to stop the run and the check
+    // box "Show further failures only at the end". Where there is no such box, the
+    // plain report box, and the run goes on.
+    virtual ReportChoice RunReportBox(const std::string& text, const std::string& title) {
+        MsgBox(text, vbOKOnly + vbExclamation, title);
+        return {};
+    }
+
+    // An OK message whose details the user may unfold; where that cannot be, the text alone.
+    virtual void MsgBoxWithDetails(const std::string& text, const std::string& details) {
+        (void)details;
+        MsgBox(text, vbOKOnly);
+    }
 
     // Returns the typed text, or "" on Cancel. An empty title means the application title.
     virtual std::string InputBox(const std::string& prompt, const std::string& title,

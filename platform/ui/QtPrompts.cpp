@@ -1,9 +1,11 @@
 #include "platform/ui/QtPrompts.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 
 namespace tolvarin::ui {
@@ -78,6 +80,26 @@ int QtPrompts::MsgBox(const std::string& text, int style, const std::string& tit
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
     return vbOK;
+}
+
+ReportChoice QtPrompts::RunReportBox(const std::string& text, const std::string& title) {
+    QMessageBox box(QMessageBox::Warning, QString::fromStdString(title.empty() ? title_ : title),
+                    QString::fromStdString(DisplayLineBreaks(text)), QMessageBox::Ok, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* stop = box.addButton(kStopRunButton, QMessageBox::RejectRole);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.setEscapeButton(QMessageBox::Ok);
+    box.setCheckBox(new QCheckBox(kRestAtEndCheckBox, &box));
+    box.exec();
+    return {box.clickedButton() == stop, box.checkBox()->isChecked()};
+}
+
+void QtPrompts::MsgBoxWithDetails(const std::string& text, const std::string& details) {
+    QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(title_), QString::fromStdString(DisplayLineBreaks(text)),
+                    QMessageBox::Ok, QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    if (!details.empty()) box.setDetailedText(QString::fromStdString(DisplayLineBreaks(details)));
+    box.exec();
 }
 
 std::string QtPrompts::InputBox(const std::string& prompt, const std::string& title,

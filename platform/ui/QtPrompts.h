@@ -7,6 +7,8 @@ namespace tolvarin::ui {
 class QtPrompts : public Prompts {
 public:
     int MsgBox(const std::string& text, int style = vbOKOnly, const std::string& title = {}) override;
+    ReportChoice RunReportBox(const std::string& text, const std::string& title) override;
+    void MsgBoxWithDetails(const std::string& text, const std::string& details) override;
     std::string InputBox(const std::string& prompt, const std::string& title,
                          const std::string& defaultText) override;
     void SetApplicationTitle(const std::string& title) override { title_ = title; }
@@ -15,6 +17,10 @@ public:
 private:
     std::string title_;
 };
+
+// The texts of the run's error report box.
+constexpr const char* kStopRunButton = "&Stop the Run";
+constexpr const char* kRestAtEndCheckBox = "Show further failures only at the end";
 
 // The message text with its CR LF and lone CR line breaks as the line feeds Qt shows.
 std::string DisplayLineBreaks(const std::string& text);

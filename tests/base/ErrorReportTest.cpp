@@ -26,7 +26,8 @@ TEST(ErrorReport, ShownAsWarningWithItsOwnTitle) {
 
 TEST(Steps, FailingStepsAreReportedInOrderAndTheRestRuns) {
     testing::ScriptedPrompts prompts;
-    Steps steps(prompts, "in P.F.Proc ");
+    ReportBoxes boxes(prompts);
+    Steps steps(boxes, "in P.F.Proc ");
     std::vector<int> ran;
     steps.Run(100, [&] { ran.push_back(100); });
     steps.Run(102, [&] { throw Failure(76, "Path not found"); });
@@ -42,11 +43,78 @@ TEST(Steps, FailingStepsAreReportedInOrderAndTheRestRuns) {
 
 TEST(Steps, FailingTestEntersTheGuardedSteps) {
     testing::ScriptedPrompts prompts;
-    Steps steps(prompts, "in P.F.Proc ");
+    ReportBoxes boxes(prompts);
+    Steps steps(boxes, "in P.F.Proc ");
     bool entered = steps.Test(110, []() -> bool { throw Failure(5, "Invalid procedure call"); });
     EXPECT_TRUE(entered);
     EXPECT_FALSE(steps.Test(112, [] { return false; }));
     EXPECT_EQ(prompts.Reports().size(), 1u);
+}
+
+struct CollectedFailures : FailureSink {
+    std::vector<FailureReport> failures;
+    ui::ReportChoice Report(const FailureReport& failure) override {
+        failures.push_back(failure);
+        return {};
+    }
+};
+
+TEST(Steps, AFailureReachesTheFormsSinkAsAValueAndNoBoxIsShown) {
+    testing::ScriptedPrompts prompts;
+    CollectedFailures sink;
+    AppContext form;
+    form.Prompts = &prompts;
+    form.Failures = &sink;
+    Steps steps(form, "in P.F.Proc ");
+    steps.Run(102, [] { throw Failure(errors::kPathNotFound, "Path not found"); });
+    steps.Run(104, [] { throw std::runtime_error("no number"); });
+    EXPECT_TRUE(prompts.shown.empty());
+    ASSERT_EQ(sink.failures.size(), 2u);
+    EXPECT_EQ(sink.failures[0].location, "in P.F.Proc ");
+    EXPECT_EQ(sink.failures[0].statement, 102);
+    EXPECT_EQ(sink.failures[0].number, errors::kPathNotFound);
+    EXPECT_EQ(sink.failures[0].description, "Path not found");
+    EXPECT_EQ(sink.failures[0].row, 0);
+    EXPECT_EQ(sink.failures[1].number, 0);
+
+    // Without a sink of its own, the form shows the report box.
+    form.Failures = nullptr;
+    Steps boxed(form, "in P.F.Proc ");
+    boxed.Run(106, [] { throw Failure(errors::kPathNotFound, "Path not found"); });
+    EXPECT_EQ(prompts.Reports(), std::vector<std::string>{ErrorReportText("Path not found", "in P.F.Proc ", 106)});
+}
+
+TEST(FailureChain, PassesTheFirstFailureAndLaterOnesOfAnotherKindButNotTheUnsetObjectsThatFollow) {
+    CollectedFailures sink;
+    FailureChain chain(sink);
+    Steps steps(chain, "in P.F.Proc ");
+    auto unset = [] { throw Failure(errors::kObjectNotSet, "Object variable or With block variable not set"); };
+    steps.Run(100, unset);  // first in the chain: passed on, whatever its kind
+    steps.Run(102, unset);
+    steps.Run(104, [] { throw Failure(errors::kSubscriptOutOfRange, "Subscript out of range"); });
+    steps.Run(106, unset);
+    ASSERT_EQ(sink.failures.size(), 2u);
+    EXPECT_EQ(sink.failures[0].statement, 100);
+    EXPECT_EQ(sink.failures[1].statement, 104);
+    EXPECT_EQ(chain.First()->statement, 100);
+
+    chain.Restart();  // the next row starts a chain of its own
+    steps.Run(108, unset);
+    EXPECT_EQ(sink.failures.size(), 3u);
+    EXPECT_EQ(chain.First()->statement, 108);
+}
+
+TEST(ReportBoxes, ARunsFailureGetsTheRunsBoxAndItsAnswer) {
+    testing::ScriptedPrompts prompts;
+    prompts.runReportAnswers = {{true, true}};
+    ReportBoxes boxes(prompts);
+    FailureReport failure{"in A.B.C ", 112, 53, "File not found", 3, "/w/c.xls"};
+    ui::ReportChoice choice = boxes.Report(failure);
+    EXPECT_TRUE(choice.stopRun);
+    EXPECT_TRUE(choice.restAtEnd);
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text, ErrorReportText("File not found", "in A.B.C ", 112));
+    EXPECT_EQ(prompts.shown[0].title, "Application Error");
 }
 
 }  // namespace

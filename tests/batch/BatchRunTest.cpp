@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <QTemporaryDir>
+#include <algorithm>
+#include <fstream>
+
 #include "batch/BatchRun.h"
 #include "batch/MacroTransfer.h"
 #include "support/ScriptedForm.h"
@@ -57,8 +61,8 @@ TEST(StartButton, AddsTheSelectedMacroToEveryWorkbookInListOrder) {
     ScriptedForm f;
     Prepare(f);
     std::vector<int> pointerAfterRow;
-    auto outcome = RunBatch(f.form, [&](long long, const std::string&, bool changed) {
-        EXPECT_TRUE(changed);
+    auto outcome = RunBatch(f.form, [&](const RowOutcome& row) {
+        EXPECT_TRUE(row.changed);
         pointerAfterRow.push_back(f.pointer.MousePointer());
     });
 
@@ -112,47 +116,146 @@ TEST(StartButton, NoQuestionWhenNothingRunsOrTheLookupFails) {
     }
 }
 
-TEST(StartButton, AnUnreadableWorkbookInTheMiddleIsReportedAndTheRunGoesOn) {
-    ScriptedForm f;
-    Prepare(f);
-    f.excel.files["/w/b.xlsm"].openFailure = "'/w/b.xlsm' is not a workbook";
-    std::vector<bool> changed;
-    RunBatch(f.form, [&](long long, const std::string&, bool rowChanged) { changed.push_back(rowChanged); });
+TEST(StartButton, EachFailingWorkbookIsReportedOnceAndTheRunGoesOn) {
+    // Each kind of failure, and the row's one report.
+    struct Case {
+        const char* what;
+        void (*spoil)(testing::ScriptedFile&);
+        const char* report;
+    };
+    const std::vector<Case> cases = {
+        {"cannot be opened", [](testing::ScriptedFile& file) { file.openFailure = "'/w/b.xlsm' is not a workbook"; },
+         "report Form1.PushButton7_Click 112"},
+        {"refuses access", [](testing::ScriptedFile& file) { file.refuseAccess = true; },
+         "report ExcelExtract.AddSelectedMacroToExcel 100"},
+        {"locked project", [](testing::ScriptedFile& file) { file.projectFailure = errors::kProjectLocked; },
+         "report ExcelExtract.AddSelectedMacroToExcel 102"},
+        {"cannot be saved", [](testing::ScriptedFile& file) { file.saveFails = true; },
+         "report Form1.PushButton7_Click 122"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScriptedForm f;
+        Prepare(f);
+        c.spoil(f.excel.files["/w/b.xlsm"]);
+        std::vector<RowOutcome> rows;
+        BatchOutcome outcome = RunBatch(f.form, [&](const RowOutcome& row) { rows.push_back(row); });
 
-    EXPECT_EQ(f.Seen(), (std::vector<std::string>{
-                            "report Form1.PushButton7_Click 112",
-                            "report Form1.PushButton7_Click 116",
-                            "report ExcelExtract.AddSelectedMacroToExcel 100",
-                            "report ExcelExtract.AddSelectedMacroToExcel 102",
-                            "report ExcelExtract.AddSelectedMacroToExcel 104",
-                            "report ExcelExtract.AddSelectedMacroToExcel 108",
-                            "report Form1.PushButton7_Click 122",
-                            "report Form1.PushButton7_Click 124",
-                            "Done.\r\n\r\n2 workbook(s) changed, 1 not changed.",
-                        }));
-    EXPECT_EQ(f.ReportDescriptions().front(), "'/w/b.xlsm' is not a workbook");
-    EXPECT_EQ(changed, (std::vector<bool>{true, false, true}));
-    // The failed row never reached the workbook of the row before it.
-    EXPECT_EQ(f.excel.files["/w/a.xls"].saves, 1);
-    EXPECT_EQ(Modules(f, "/w/a.xls"), std::vector<std::string>{"Module1"});
-    EXPECT_EQ(f.excel.files["/w/c.xlt"].saves, 1);
-    EXPECT_EQ(f.pointer.MousePointer(), ui::kPointerDefault);
+        EXPECT_EQ(f.Seen(), (std::vector<std::string>{c.report, "Done.\r\n\r\n2 workbook(s) changed, 1 not changed."}));
+        ASSERT_EQ(f.ReportDescriptions().size(), 1u);
+        const std::string description = f.ReportDescriptions()[0];
+        ASSERT_EQ(rows.size(), 3u);
+        EXPECT_TRUE(rows[0].changed);
+        EXPECT_FALSE(rows[1].changed);
+        EXPECT_EQ(rows[1].reason, description);
+        EXPECT_TRUE(rows[2].changed);
+        ASSERT_EQ(outcome.notChangedRows.size(), 1u);
+        EXPECT_EQ(outcome.notChangedRows[0].path, "/w/b.xlsm");
+        EXPECT_EQ(f.prompts.shown.back().details, "Not changed:\r\n/w/b.xlsm: " + description + "\r\n");
+        EXPECT_EQ(f.excel.files["/w/b.xlsm"].saves, 0);
+        // The failed row never reached the workbook of the row before it.
+        EXPECT_EQ(f.excel.files["/w/a.xls"].saves, 1);
+        EXPECT_EQ(Modules(f, "/w/a.xls"), std::vector<std::string>{"Module1"});
+        EXPECT_EQ(f.excel.files["/w/c.xlt"].saves, 1);
+        EXPECT_EQ(f.pointer.MousePointer(), ui::kPointerDefault);
+    }
 }
 
-TEST(StartButton, RefusedAccessReportsFourTimesPerWorkbookAndSavesNothing) {
+TEST(StartButton, AFailureOfAnotherKindLaterInTheSameRowIsStillReported) {
     ScriptedForm f;
-    Prepare(f, {"/w/a.xls", "/w/b.xls"});
-    f.excel.files["/w/a.xls"].refuseAccess = true;
+    Prepare(f, {"/w/a.xls"});
+    f.excel.files["/w/a.xls"].openFailure = "'/w/a.xls' is damaged";
+    f.combo.SetListIndex(-1);  // the transfer's own failure: no selected macro
     PushButton7_Click(f.form);
-    EXPECT_EQ(f.Seen(), (std::vector<std::string>{
-                            "report ExcelExtract.AddSelectedMacroToExcel 100",
-                            "report ExcelExtract.AddSelectedMacroToExcel 102",
-                            "report ExcelExtract.AddSelectedMacroToExcel 104",
-                            "report ExcelExtract.AddSelectedMacroToExcel 108",
-                            "Done.\r\n\r\n1 workbook(s) changed, 1 not changed.",
-                        }));
-    EXPECT_EQ(f.excel.files["/w/a.xls"].saves, 0);
-    EXPECT_EQ(f.excel.files["/w/b.xls"].saves, 1);
+    EXPECT_EQ(f.Seen(), (std::vector<std::string>{"report Form1.PushButton7_Click 112",
+                                                  "report ExcelExtract.AddSelectedMacroToExcel 108",
+                                                  "Done.\r\n\r\n0 workbook(s) changed, 1 not changed."}));
+}
+
+TEST(StartButton, EveryFailureReachesTheFormsSinkAsAValue) {
+    struct Collected : FailureSink {
+        std::vector<FailureReport> failures;
+        ui::ReportChoice Report(const FailureReport& failure) override {
+            failures.push_back(failure);
+            return {};
+        }
+    } sink;
+    ScriptedForm f;
+    Prepare(f);
+    f.form.Failures = &sink;
+    f.excel.files["/w/b.xlsm"].openFailure = "'/w/b.xlsm' is not a workbook";
+    f.excel.files["/w/c.xlt"].saveFails = true;
+    PushButton7_Click(f.form);
+
+    EXPECT_TRUE(f.prompts.Reports().empty());
+    ASSERT_EQ(sink.failures.size(), 2u);
+    EXPECT_EQ(sink.failures[0].location, kPushButton7Location);
+    EXPECT_EQ(sink.failures[0].statement, 112);
+    EXPECT_EQ(sink.failures[0].number, errors::kAccessRefused);  // the double's number for a file it cannot open
+    EXPECT_EQ(sink.failures[0].description, "'/w/b.xlsm' is not a workbook");
+    EXPECT_EQ(sink.failures[0].row, 2);
+    EXPECT_EQ(sink.failures[0].path, "/w/b.xlsm");
+    EXPECT_EQ(sink.failures[1].statement, 122);
+    EXPECT_EQ(sink.failures[1].row, 3);
+    EXPECT_EQ(sink.failures[1].path, "/w/c.xlt");
+    EXPECT_EQ(f.form.Failures, &sink);  // the run's own sink went with the run
+}
+
+TEST(StartButton, StopInAReportEndsTheRunAfterThatRowAndCountsTheRowsNotReached) {
+    ScriptedForm f;
+    Prepare(f, {"/w/1.xls", "/w/2.xls", "/w/3.xls", "/w/4.xls", "/w/5.xls"});
+    f.excel.files["/w/2.xls"].saveFails = true;
+    f.prompts.runReportAnswers = {{true, false}};
+    BatchOutcome outcome = RunBatch(f.form, nullptr);
+    EXPECT_EQ(f.Seen(), (std::vector<std::string>{"report Form1.PushButton7_Click 122",
+                                                  "Done.\r\n\r\n1 workbook(s) changed, 1 not changed, 3 not reached."}));
+    EXPECT_EQ(outcome.notReached, 3);
+    // The row of the report was finished: its instance quit; the next rows were never opened.
+    EXPECT_EQ(f.excel.calls.back(), "Quit");
+    EXPECT_EQ(std::count(f.excel.calls.begin(), f.excel.calls.end(), "Create"), 2);
+}
+
+TEST(StartButton, FailuresKeptForTheEndAreListedInTheClosingDetails) {
+    ScriptedForm f;
+    Prepare(f, {"/w/1.xls", "/w/2.xls", "/w/3.xls", "/w/4.xls"});
+    for (const char* bad : {"/w/1.xls", "/w/3.xls", "/w/4.xls"}) f.excel.files[bad].openFailure = "bad";
+    f.prompts.runReportAnswers = {{false, true}};
+    BatchOutcome outcome = RunBatch(f.form, nullptr);
+
+    EXPECT_EQ(f.Seen(), (std::vector<std::string>{"report Form1.PushButton7_Click 112",
+                                                  "Done.\r\n\r\n1 workbook(s) changed, 3 not changed."}));
+    EXPECT_EQ(outcome.keptForEnd.size(), 2u);
+    EXPECT_EQ(f.prompts.shown.back().details,
+              "Not changed:\r\n/w/1.xls: bad\r\n/w/3.xls: bad\r\n/w/4.xls: bad\r\n"
+              "\r\nFailures not shown during the run:\r\n"
+              "/w/3.xls: bad (in Pellquist2021/08/31.Form1.PushButton7_Click at line 112)\r\n"
+              "/w/4.xls: bad (in Pellquist2021/08/31.Form1.PushButton7_Click at line 112)\r\n");
+    EXPECT_EQ(f.excel.files["/w/2.xls"].saves, 1);
+}
+
+TEST(StartButton, AWorkbookHeldOpenIsNamedInTheQuestion) {
+    QTemporaryDir folder;
+    const std::string dir = folder.path().toStdString();
+    std::vector<std::string> paths;
+    for (int i = 1; i <= 13; ++i) paths.push_back(dir + "/book" + std::to_string(i) + ".xls");
+    for (int i : {2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13}) {
+        const std::string name = "book" + std::to_string(i) + ".xls";
+        std::ofstream(dir + "/" + (i % 2 ? ".~lock." + name + "#" : "~$" + name)) << "held";
+    }
+    for (bool manyHeld : {false, true}) {
+        ScriptedForm f;
+        Prepare(f, manyHeld ? paths : std::vector<std::string>{paths[0], paths[1], paths[3]});
+        PushButton7_Click(f.form);
+        ASSERT_EQ(f.prompts.shown.size(), 1u);  // the answer No ends the run
+        std::string expected = std::string(kOpenExcelQuestion) + "\r\n\r\n" + paths[1];
+        if (manyHeld) {
+            for (int i : {2, 4, 5, 6, 7, 8, 9, 10, 11}) expected += "\r\n" + paths[i];
+            expected += "\r\nand 1 more";
+        }
+        EXPECT_EQ(f.prompts.shown[0].text, expected);
+        EXPECT_EQ(f.prompts.shown[0].style, ui::vbYesNo);
+        EXPECT_TRUE(f.excel.calls.empty());
+    }
 }
 
 TEST(StartButton, WithoutASelectionEachRowReportsOnceAndNoEmptyModuleIsSaved) {
@@ -169,15 +272,6 @@ TEST(StartButton, WithoutASelectionEachRowReportsOnceAndNoEmptyModuleIsSaved) {
         EXPECT_EQ(f.excel.files[path].saves, 0);
         EXPECT_TRUE(Modules(f, path).empty());
     }
-}
-
-TEST(StartButton, AFailingSaveCountsTheWorkbookAsNotChanged) {
-    ScriptedForm f;
-    Prepare(f, {"/w/a.xls"});
-    f.excel.files["/w/a.xls"].saveFails = true;
-    PushButton7_Click(f.form);
-    EXPECT_EQ(f.Seen(), (std::vector<std::string>{"report Form1.PushButton7_Click 122",
-                                                  "Done.\r\n\r\n0 workbook(s) changed, 1 not changed."}));
 }
 
 TEST(StartButton, TwiceOverTheSameFilesAddsTheMacroTwice) {
@@ -204,7 +298,7 @@ TEST(StartButton, ListsLongerThanASixteenBitCounterAreWorkedThrough) {
         f.list.Add(path);
     }
     long long last = 0;
-    auto outcome = RunBatch(f.form, [&](long long row, const std::string&, bool) { last = row; });
+    auto outcome = RunBatch(f.form, [&](const RowOutcome& row) { last = row.row; });
     EXPECT_EQ(last, rows);
     EXPECT_EQ(outcome.changed, rows);
     EXPECT_EQ(f.excel.files["/w/32770.xls"].saves, 1);

@@ -3,20 +3,33 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <map>
+#include <optional>
 
+#include "base/ErrorReport.h"
 #include "app/Form1.h"
+#include "batch/BatchRun.h"
+#include "batch/MacroTransfer.h"
 #include "excel/Form2.h"
 #include "platform/excelfile/ExcelFileEngine.h"
+#include "platform/ui/ProgressWindow.h"
+#include "platform/ui/QtPrompts.h"
 #include "support/ScriptedForm.h"
 
 namespace tolvarin {
@@ -183,17 +196,8 @@ TEST(Form1Run, ChoosesTheMacroWorkbookShowsItsCodeAndAppliesItToEveryKindOfWorkb
 
     EXPECT_EQ(rig.Seen(), (std::vector<std::string>{
                               "ExcelExtract.AddSelectedMacroToExcel 102",  // xlwings.xlam: project locked
-                              "ExcelExtract.AddSelectedMacroToExcel 104",
-                              "ExcelExtract.AddSelectedMacroToExcel 108",
-                              "Form1.PushButton7_Click 122",  // 55640.xlsx cannot hold macros
-                              "Form1.PushButton7_Click 112",  // too_small.xls is no workbook
-                              "Form1.PushButton7_Click 116",
-                              "ExcelExtract.AddSelectedMacroToExcel 100",
-                              "ExcelExtract.AddSelectedMacroToExcel 102",
-                              "ExcelExtract.AddSelectedMacroToExcel 104",
-                              "ExcelExtract.AddSelectedMacroToExcel 108",
-                              "Form1.PushButton7_Click 122",
-                              "Form1.PushButton7_Click 124",
+                              "Form1.PushButton7_Click 122",               // 55640.xlsx cannot hold macros
+                              "Form1.PushButton7_Click 112",               // too_small.xls is no workbook
                               "Done.\r\n\r\n8 workbook(s) changed, 3 not changed.",
                           }));
     EXPECT_EQ(rig.excel->seen, std::vector<int>(books.size(), ui::kPointerBusy));
@@ -236,6 +240,230 @@ TEST(Form1Run, EmptyListAndEmptyMacroListAreToldBeforeAnythingRuns) {
     rig.window->PushButton7->click();
     EXPECT_EQ(rig.Seen(), (std::vector<std::string>{"You forgot to add Excel file(s)", "No macro to apply."}));
     EXPECT_TRUE(rig.excel->seen.empty());
+}
+
+// Copies of fixtures in a folder of their own, numbered so copies of one never meet.
+class WorkFolder {
+public:
+    std::string Copy(const std::string& fixture) {
+        const std::string path = dir_.path().toStdString() + "/" + std::to_string(++copies_) + "-" +
+                                 fs::path(fixture).filename().string();
+        fs::copy_file(Fixture(fixture), path);
+        return path;
+    }
+
+private:
+    QTemporaryDir dir_;
+    int copies_ = 0;
+};
+
+const std::vector<std::string> kTenBadKinds = {
+    "bad/60284.xls",                        // Excel 95 and encrypted
+    "bad/Test_Issue_12556_corrupt.xls",     // truncated compound file
+    "bad/agile_AES256_SHA512_CBC_pwd_password.xlsx",  // encrypted package
+    "bad/clusterfuzz-testcase-minimized-XLSX2CSVFuzzer-5636439151607808.xlsx",  // truncated ZIP
+    "bad/oleloop.xls",                      // compound file whose chain loops
+    "bad/password.xls",                     // encrypted workbook
+    "bad/testEXCEL_95.xls",                 // Excel 95
+    "bad/too_small.xls",                    // no workbook at all
+    "with-vba-ooxml/xlwings.xlam",          // locked project
+    "no-vba/55640.xlsx",                    // cannot hold macros
+};
+
+// The report a run shows for a workbook it cannot change: the first failure of the
+// contract calls that the run and the transfer make, made here before the run.
+std::string ExpectedReport(excelfile::ExcelFactory& engine, const std::string& path, const std::string& code) {
+    auto fails = [](const std::function<void()>& call) -> std::optional<std::string> {
+        try {
+            call();
+            return std::nullopt;
+        } catch (const std::exception& failure) {
+            return failure.what();
+        }
+    };
+    auto application = engine.CreateApplication();
+    std::shared_ptr<excelfile::Workbook> book;
+    std::shared_ptr<excelfile::VBProject> project;
+    std::shared_ptr<excelfile::VBComponent> component;
+    std::shared_ptr<excelfile::CodeModule> module;
+    if (auto why = fails([&] { book = application->Workbooks()->Open(path); }))
+        return ErrorReportText(*why, kPushButton7Location, 112);
+    if (auto why = fails([&] { project = book->VBProject(); }))
+        return ErrorReportText(*why, kAddSelectedMacroToExcelLocation, 100);
+    if (auto why = fails([&] { component = project->VBComponents()->Add(excelfile::vbext_ct_StdModule); }))
+        return ErrorReportText(*why, kAddSelectedMacroToExcelLocation, 102);
+    if (auto why = fails([&] { module = component->CodeModule(); }))
+        return ErrorReportText(*why, kAddSelectedMacroToExcelLocation, 104);
+    if (auto why = fails([&] { module->AddFromString(code); }))
+        return ErrorReportText(*why, kAddSelectedMacroToExcelLocation, 108);
+    if (auto why = fails([&] { book->Save(); })) return ErrorReportText(*why, kPushButton7Location, 122);
+    return "this workbook takes the macro";
+}
+
+void ChooseSquareMacro(Rig& rig) {
+    rig.dialog.answers = {Fixture("with-vba-xls/SquareMacro.xls")};
+    rig.window->PushButton1->click();
+    ASSERT_EQ(rig.window->Combo1->count(), 3);
+    rig.prompts.shown.clear();
+}
+
+ui::ProgressWindow& ProgressOf(Rig& rig) {
+    auto* window = dynamic_cast<ui::ProgressWindow*>(rig.window->findChild<QDialog*>("ProgressWindow"));
+    if (window == nullptr) throw std::runtime_error("the main window has no progress window");
+    return *window;
+}
+
+TEST(Form1Run, ARunOverGoodAndBadWorkbooksShowsOneReportPerBadOneAndItsProgress) {
+    Rig rig;
+    ChooseSquareMacro(rig);
+    WorkFolder work;
+    std::vector<std::string> expectedReports;
+    std::vector<std::string> paths;
+    for (const std::string& bad : kTenBadKinds) {
+        paths.push_back(work.Copy("no-vba/empty.xls"));
+        paths.push_back(work.Copy(bad));
+        expectedReports.push_back(ExpectedReport(*rig.excel->engine, paths.back(), rig.form().MacroCodes[0]));
+    }
+    paths.push_back(work.Copy("with-vba-ooxml/SimpleMacro.xlsm"));
+    for (const auto& path : paths) rig.window->List().Add(path);
+
+    ui::ProgressWindow& progress = ProgressOf(rig);
+    std::vector<std::string> rowsShown;
+    bool alwaysShown = true;
+    rig.form().DoEvents = [&] {
+        alwaysShown = alwaysShown && progress.isVisible();
+        const std::string text = progress.rowLabel->text().toStdString();
+        if (rowsShown.empty() || rowsShown.back() != text) rowsShown.push_back(text);
+        QApplication::processEvents();
+    };
+    rig.window->PushButton7->click();
+
+    EXPECT_EQ(rig.prompts.Reports(), expectedReports);
+    EXPECT_EQ(rig.Seen().back(), "Done.\r\n\r\n11 workbook(s) changed, 10 not changed.");
+    const std::string& details = rig.prompts.shown.back().details;
+    for (std::size_t i = 0; i < kTenBadKinds.size(); ++i) {
+        const std::string& report = expectedReports[i];
+        EXPECT_NE(details.find(paths[2 * i + 1] + ": " + report.substr(0, report.rfind("\r\nin "))), std::string::npos)
+            << kTenBadKinds[i];
+    }
+    std::vector<std::string> everyRow;
+    for (std::size_t row = 1; row <= paths.size(); ++row) everyRow.push_back(ui::RowOfRowsText(row, paths.size()));
+    EXPECT_EQ(rowsShown, everyRow);
+    EXPECT_TRUE(alwaysShown);
+    EXPECT_FALSE(progress.isVisible());
+}
+
+TEST(Form1Run, StopAfterTheThirdRowEndsTheRunAndCountsTheRowsNotReached) {
+    Rig rig;
+    ChooseSquareMacro(rig);
+    WorkFolder work;
+    std::vector<std::string> paths;
+    for (int i = 0; i < 6; ++i) paths.push_back(work.Copy("no-vba/empty.xls"));
+    for (const auto& path : paths) rig.window->List().Add(path);
+    const std::string untouched = Bytes(paths[0]);
+
+    ui::ProgressWindow& progress = ProgressOf(rig);
+    rig.form().DoEvents = [&] {
+        // The click waits in the queue like a user's, while the third row works.
+        if (progress.rowLabel->text() == "row 3 of 6" && progress.stopButton->isEnabled())
+            QMetaObject::invokeMethod(progress.stopButton, "click", Qt::QueuedConnection);
+        QApplication::processEvents();
+    };
+    rig.window->PushButton7->click();
+
+    EXPECT_EQ(rig.Seen(), std::vector<std::string>{"Done.\r\n\r\n3 workbook(s) changed, 0 not changed, 3 not reached."});
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(Bytes(paths[i]) == untouched, i >= 3) << paths[i];
+    EXPECT_FALSE(progress.isVisible());
+    EXPECT_EQ(rig.form().Pointer->MousePointer(), ui::kPointerDefault);
+}
+
+// Answers the boxes the real prompts show, as a user would, and records them.
+class BoxAnswerer {
+public:
+    struct Seen {
+        std::string text, details;
+        bool hadCheckBox = false;
+    };
+    std::vector<Seen> seen;
+    bool tickCheckBox = true;
+
+    BoxAnswerer() {
+        timer_.setInterval(10);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { answer(); });
+        timer_.start();
+    }
+
+private:
+    void answer() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(widget);
+            if (box == nullptr || !box->isVisible() || answered_.contains(box)) continue;
+            answered_.insert(box);
+            seen.push_back({box->text().toStdString(), box->detailedText().toStdString(), box->checkBox() != nullptr});
+            if (box->checkBox() != nullptr && tickCheckBox) box->checkBox()->setChecked(true);
+            QMetaObject::invokeMethod(box->button(QMessageBox::Ok), "click", Qt::QueuedConnection);
+        }
+    }
+    QTimer timer_;
+    QSet<QMessageBox*> answered_;
+};
+
+TEST(Form1Run, TheReportsCheckBoxKeepsTheRunsFurtherFailuresForTheClosingDetails) {
+    Rig rig;
+    ChooseSquareMacro(rig);
+    ui::QtPrompts boxes;
+    boxes.SetApplicationTitle("Tolvarin");
+    rig.form().Prompts = &boxes;
+    WorkFolder work;
+    const std::vector<std::string> paths = {work.Copy("bad/too_small.xls"), work.Copy("no-vba/empty.xls"),
+                                            work.Copy("bad/oleloop.xls"), work.Copy("no-vba/55640.xlsx")};
+    const std::string firstReport = ExpectedReport(*rig.excel->engine, paths[0], rig.form().MacroCodes[0]);
+    for (const auto& path : paths) rig.window->List().Add(path);
+
+    BoxAnswerer user;
+    rig.window->PushButton7->click();
+
+    ASSERT_EQ(user.seen.size(), 2u);
+    EXPECT_TRUE(user.seen[0].hadCheckBox);
+    EXPECT_EQ(user.seen[0].text, ui::DisplayLineBreaks(firstReport));
+    EXPECT_FALSE(user.seen[1].hadCheckBox);
+    EXPECT_EQ(user.seen[1].text, "Done.\n\n1 workbook(s) changed, 3 not changed.");
+    const std::string& details = user.seen[1].details;
+    const std::size_t kept = details.find("Failures not shown during the run:");
+    ASSERT_NE(kept, std::string::npos) << details;
+    EXPECT_EQ(details.find(paths[0] + ": ", kept), std::string::npos);  // it was shown
+    EXPECT_NE(details.find(paths[2] + ": ", kept), std::string::npos);
+    EXPECT_NE(details.find(paths[3] + ": ", kept), std::string::npos);
+}
+
+TEST(Form1Run, TheEventLoopTurnsThroughoutARunOfAThousandRows) {
+    constexpr int kRows = 1000;
+    constexpr auto kLongestGapAllowed = std::chrono::milliseconds(100);
+    Rig rig;
+    ChooseSquareMacro(rig);
+    rig.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.window.get()));
+    WorkFolder work;
+    for (int i = 0; i < kRows; ++i) rig.window->List().Add(work.Copy("no-vba/empty.xls"));
+
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point last{};
+    Clock::duration longest{};
+    long turns = 0;
+    rig.form().DoEvents = [&] {
+        const auto now = Clock::now();
+        if (turns++ > 0) longest = std::max(longest, now - last);
+        QApplication::processEvents();
+        last = Clock::now();
+    };
+    rig.window->PushButton7->click();
+
+    EXPECT_EQ(rig.Seen(), std::vector<std::string>{"Done."});
+    EXPECT_GE(turns, kRows);
+    const double longestMs = std::chrono::duration<double, std::milli>(longest).count();
+    RecordProperty("longest_gap_ms", std::to_string(longestMs));
+    std::cout << "longest gap between event loop turns: " << longestMs << " ms over " << turns << " turns\n";
+    EXPECT_LT(longest, kLongestGapAllowed);
 }
 
 }  // namespace

@@ -56,10 +56,10 @@ TEST(RowSaves, ARowIsToldChangedOnlyOnceItsWorkbookIsOnTheDisk) {
     }
 
     long long expectedRow = 1;
-    auto outcome = RunBatch(f.form, [&](long long row, const std::string& path, bool changed) {
-        EXPECT_EQ(row, expectedRow++);
-        EXPECT_EQ(changed, row != kUnreadableRow) << path;
-        if (changed) EXPECT_EQ(LastModuleCode(path), kHello) << path;
+    auto outcome = RunBatch(f.form, [&](const RowOutcome& told) {
+        EXPECT_EQ(told.row, expectedRow++);
+        EXPECT_EQ(told.changed, told.row != kUnreadableRow) << told.path;
+        if (told.changed) EXPECT_EQ(LastModuleCode(told.path), kHello) << told.path;
     });
     EXPECT_EQ(expectedRow, kRows + 1);
     EXPECT_EQ(outcome.changed, kRows - 1);

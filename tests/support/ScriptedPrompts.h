@@ -14,6 +14,7 @@ struct ShownBox {
     int style = 0;
     std::string title;  // as shown: an empty title became the application title
     std::string defaultText;
+    std::string details;  // the unfoldable details of a message
 };
 
 class ScriptedPrompts : public ui::Prompts {
@@ -22,10 +23,12 @@ public:
     // question) and an InputBox answers its default text.
     std::deque<int> msgBoxAnswers;
     std::deque<std::string> inputAnswers;
+    // Answers of the run's error report boxes; with none left, OK alone.
+    std::deque<ui::ReportChoice> runReportAnswers;
     std::vector<ShownBox> shown;
 
     int MsgBox(const std::string& text, int style, const std::string& title) override {
-        shown.push_back({"MsgBox", text, style, title.empty() ? title_ : title, {}});
+        shown.push_back({"MsgBox", text, style, title.empty() ? title_ : title, {}, {}});
         if (!msgBoxAnswers.empty()) {
             int answer = msgBoxAnswers.front();
             msgBoxAnswers.pop_front();
@@ -34,9 +37,22 @@ public:
         return (style & 0xF) == ui::vbYesNo ? ui::vbNo : ui::vbOK;
     }
 
+    // Recorded as the report box it is, with its style and title.
+    ui::ReportChoice RunReportBox(const std::string& text, const std::string& title) override {
+        shown.push_back({"MsgBox", text, ui::vbOKOnly + ui::vbExclamation, title.empty() ? title_ : title, {}, {}});
+        if (runReportAnswers.empty()) return {};
+        ui::ReportChoice answer = runReportAnswers.front();
+        runReportAnswers.pop_front();
+        return answer;
+    }
+
+    void MsgBoxWithDetails(const std::string& text, const std::string& details) override {
+        shown.push_back({"MsgBox", text, ui::vbOKOnly, title_, {}, details});
+    }
+
     std::string InputBox(const std::string& prompt, const std::string& title,
                          const std::string& defaultText) override {
-        shown.push_back({"InputBox", prompt, 0, title.empty() ? title_ : title, defaultText});
+        shown.push_back({"InputBox", prompt, 0, title.empty() ? title_ : title, defaultText, {}});
         if (!inputAnswers.empty()) {
             std::string answer = inputAnswers.front();
             inputAnswers.pop_front();

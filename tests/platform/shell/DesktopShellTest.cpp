@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <filesystem>
 
 #include "platform/shell/DesktopShell.h"
 
@@ -39,9 +44,79 @@ TEST(DesktopShell, FindsSpreadsheetProgramsAmongProcesses) {
         AddProcess(root, "1", "systemd", QByteArray("/sbin/init\0", 11));
         AddProcess(root, "4242", c.comm, c.cmdline);
         QDir(root.path()).mkpath("sys");
-        EXPECT_EQ(IsSpreadsheetProgramRunningIn(root.path().toStdString()), c.running) << c.what;
+        EXPECT_EQ(IsSpreadsheetProgramRunningIn(root.path().toStdString(), getuid()), c.running) << c.what;
+        // The same process of another user does not count.
+        EXPECT_FALSE(IsSpreadsheetProgramRunningIn(root.path().toStdString(), getuid() + 1)) << c.what;
     }
-    EXPECT_FALSE(IsSpreadsheetProgramRunningIn("/no/such/proc"));
+    EXPECT_FALSE(IsSpreadsheetProgramRunningIn("/no/such/proc", getuid()));
+}
+
+// A program by LibreOffice's process name, run by the given user.
+class FakeSpreadsheet {
+public:
+    FakeSpreadsheet(uid_t user, gid_t group) {
+        namespace fs = std::filesystem;
+        fs::permissions(folder_.path().toStdString(), fs::perms::owner_all | fs::perms::others_exec);
+        const QString program = folder_.filePath("soffice.bin");
+        fs::copy_file("/bin/sleep", program.toStdString());
+        process_.start("setpriv", {"--reuid=" + QString::number(user), "--regid=" + QString::number(group),
+                                   "--clear-groups", program, "30"});
+        started_ = process_.waitForStarted();
+    }
+    ~FakeSpreadsheet() {
+        process_.kill();
+        process_.waitForFinished();
+    }
+    bool Started() const { return started_; }
+    qint64 Pid() const { return process_.processId(); }
+
+private:
+    QTemporaryDir folder_;
+    QProcess process_;
+    bool started_ = false;
+};
+
+// A /proc that shows only the given processes, as they really are: their entries
+// are the system's own, so their owners are the processes' real users.
+class ProcWith {
+public:
+    void Add(qint64 pid) {
+        const std::string entry = std::to_string(pid);
+        std::filesystem::create_directory_symlink("/proc/" + entry, root_.filePath(QString::fromStdString(entry)).toStdString());
+    }
+    std::string Root() const { return root_.path().toStdString(); }
+
+private:
+    QTemporaryDir root_;
+};
+
+// setpriv becomes the program under the same process number; waits for that.
+bool BecameSpreadsheet(qint64 pid) {
+    for (int tries = 0; tries < 250; ++tries) {
+        QFile comm(QString("/proc/%1/comm").arg(pid));
+        if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "soffice.bin") return true;
+        usleep(20000);
+    }
+    return false;
+}
+
+TEST(DesktopShell, OnlyTheUsersOwnSpreadsheetProgramsCount) {
+    const passwd* nobody = getpwnam("nobody");
+    if (getuid() != 0 || nobody == nullptr) GTEST_SKIP() << "running a program as another user needs root";
+
+    FakeSpreadsheet theirs(nobody->pw_uid, nobody->pw_gid);
+    ASSERT_TRUE(theirs.Started());
+    ASSERT_TRUE(BecameSpreadsheet(theirs.Pid()));
+    ProcWith proc;
+    proc.Add(theirs.Pid());
+    EXPECT_FALSE(IsSpreadsheetProgramRunningIn(proc.Root(), getuid()));
+    EXPECT_TRUE(IsSpreadsheetProgramRunningIn(proc.Root(), nobody->pw_uid));
+
+    FakeSpreadsheet ours(getuid(), getgid());
+    ASSERT_TRUE(ours.Started());
+    ASSERT_TRUE(BecameSpreadsheet(ours.Pid()));
+    proc.Add(ours.Pid());
+    EXPECT_TRUE(IsSpreadsheetProgramRunningIn(proc.Root(), getuid()));
 }
 
 }  // namespace
