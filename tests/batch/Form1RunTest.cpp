@@ -436,6 +436,16 @@ TEST(Form1Run, TheReportsCheckBoxKeepsTheRunsFurtherFailuresForTheClosingDetails
     EXPECT_NE(details.find(paths[3] + ": ", kept), std::string::npos);
 }
 
+// How long this thread has waited for a processor: on a busy machine the run's
+// thread is ready but not running, which holds the event loop up for the machine's
+// sake, not the run's. Zero where the kernel does not say.
+std::chrono::nanoseconds WaitedForProcessor() {
+    std::ifstream schedstat("/proc/thread-self/schedstat");
+    long long running = 0, waiting = 0;
+    schedstat >> running >> waiting;
+    return std::chrono::nanoseconds(schedstat ? waiting : 0);
+}
+
 TEST(Form1Run, TheEventLoopTurnsThroughoutARunOfAThousandRows) {
     constexpr int kRows = 1000;
     constexpr auto kLongestGapAllowed = std::chrono::milliseconds(100);
@@ -446,23 +456,38 @@ TEST(Form1Run, TheEventLoopTurnsThroughoutARunOfAThousandRows) {
     WorkFolder work;
     for (int i = 0; i < kRows; ++i) rig.window->List().Add(work.Copy("no-vba/empty.xls"));
 
+    // The gaps between turns of the event loop, as the folder scan measures them,
+    // less the time the thread only waited for a processor.
     using Clock = std::chrono::steady_clock;
     Clock::time_point last{};
-    Clock::duration longest{};
+    std::chrono::nanoseconds lastWaited{};
+    Clock::duration longest{}, longestOnTheClock{};
     long turns = 0;
+    long longestBefore = 0;  // the turn that ended the longest gap
     rig.form().DoEvents = [&] {
         const auto now = Clock::now();
-        if (turns++ > 0) longest = std::max(longest, now - last);
+        const auto waited = WaitedForProcessor();
+        if (turns > 0) {
+            const Clock::duration gap = (now - last) - (waited - lastWaited);
+            if (gap > longest) {
+                longest = gap;
+                longestBefore = turns;
+            }
+            longestOnTheClock = std::max(longestOnTheClock, now - last);
+        }
+        ++turns;
         QApplication::processEvents();
         last = Clock::now();
+        lastWaited = WaitedForProcessor();
     };
     rig.window->PushButton7->click();
 
     EXPECT_EQ(rig.Seen(), std::vector<std::string>{"Done."});
     EXPECT_GE(turns, kRows);
-    const double longestMs = std::chrono::duration<double, std::milli>(longest).count();
-    RecordProperty("longest_gap_ms", std::to_string(longestMs));
-    std::cout << "longest gap between event loop turns: " << longestMs << " ms over " << turns << " turns\n";
+    const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    RecordProperty("longest_gap_ms", std::to_string(ms(longest)));
+    std::cout << "longest gap between event loop turns: " << ms(longest) << " ms (before turn " << longestBefore
+              << " of " << turns << "), " << ms(longestOnTheClock) << " ms on the clock\n";
     EXPECT_LT(longest, kLongestGapAllowed);
 }
 
