@@ -91,12 +91,15 @@ void ReadModuleProcedures(AppContext& form, Steps& steps, const std::shared_ptr<
 
 }  // namespace
 
-long CountProjectComponents(AppContext& form, const std::shared_ptr<excelfile::Workbook>& workbook) {
+long CountProjectComponents(AppContext& form, const std::shared_ptr<excelfile::Workbook>& workbook,
+                            std::string* unreadable) {
     long result = 0;
     try {
         result = Need(workbook).VBProject()->VBComponents()->Count();
     } catch (const Failure& failure) {
-        if (failure.Number() == errors::kAccessRefused) {
+        if (failure.Number() != errors::kAccessRefused) {
+            if (unreadable != nullptr) *unreadable = failure.what();
+        } else {
             try {
                 if (form.Prompts->MsgBox(kProjectAccessQuestion, ui::vbYesNo) == ui::vbYes)
                     form.Shell->OpenAddress(kProjectAccessSearchAddress);
@@ -104,16 +107,27 @@ long CountProjectComponents(AppContext& form, const std::shared_ptr<excelfile::W
                 // This procedure reports nothing; a page that cannot be opened is skipped.
             }
         }
+    } catch (const std::exception& failure) {
+        if (unreadable != nullptr) *unreadable = failure.what();
     } catch (...) {
     }
     return result;
 }
 
+std::string MacroListEmptyMessage(const std::string& path, const std::string& why) {
+    return "No macros can be listed from \"" + path + "\".\r\n\r\n" + why;
+}
+
 void LoadMacroToCombo(AppContext& form) {
-    Steps steps(form, kLoadMacroToComboLocation);
+    // One load is one chain: a workbook that did not open is reported once, not
+    // again by every step that needed it.
+    FormFailures shown(form);
+    FailureChain chain(shown);
+    Steps steps(chain, kLoadMacroToComboLocation);
     std::shared_ptr<excelfile::Application> application;
     std::shared_ptr<excelfile::Workbook> workbook;
     long componentCount = 0;
+    std::string unreadable;
 
     steps.Run(100, [&] { form.Combo1->Clear(); });
     steps.Run(102, [&] { form.MacroCodes.clear(); });
@@ -122,7 +136,8 @@ void LoadMacroToCombo(AppContext& form) {
         auto workbooks = Need(application).Workbooks();
         workbook = workbooks->Item(workbooks->Count());
     });
-    steps.Run(108, [&] { componentCount = CountProjectComponents(form, workbook); });
+    const bool opened = workbook != nullptr;
+    steps.Run(108, [&] { componentCount = CountProjectComponents(form, workbook, &unreadable); });
     for (long index = 1; index <= componentCount; ++index) {
         bool standardModule = steps.Test(112, [&] {
             return Need(workbook).VBProject()->VBComponents()->Item(index)->Type() == excelfile::vbext_ct_StdModule;
@@ -134,7 +149,12 @@ void LoadMacroToCombo(AppContext& form) {
     steps.Run(142, [&] { Need(application).Quit(); });
     steps.Run(144, [&] { workbook.reset(); });
     steps.Run(146, [&] { application.reset(); });
-    if (steps.Test(148, [&] { return form.Combo1->ListCount() >= 1; })) steps.Run(150, [&] { form.Combo1->SetListIndex(0); });
+    if (steps.Test(148, [&] { return form.Combo1->ListCount() >= 1; })) {
+        steps.Run(150, [&] { form.Combo1->SetListIndex(0); });
+    } else if (opened && !unreadable.empty()) {
+        // An empty list with no word would look like a workbook without macros.
+        steps.Run(148, [&] { form.Prompts->MsgBox(MacroListEmptyMessage(form.Text1->Text(), unreadable), ui::vbOKOnly); });
+    }
 }
 
 }  // namespace tolvarin

@@ -25,7 +25,12 @@ constexpr const char* kProjectAccessQuestion =
 void LoadMacroToCombo(AppContext& form);
 
 // The number of components of the workbook's code project, or 0 when it cannot be
-// read. A refused access (1004) first asks whether to open the explaining page.
-long CountProjectComponents(AppContext& form, const std::shared_ptr<excelfile::Workbook>& workbook);
+// read. A refused access (1004) first asks whether to open the explaining page;
+// any other reason is put into unreadable, where one is given.
+long CountProjectComponents(AppContext& form, const std::shared_ptr<excelfile::Workbook>& workbook,
+                            std::string* unreadable = nullptr);
+
+// Why the macro list stays empty for a workbook whose procedures cannot be read.
+std::string MacroListEmptyMessage(const std::string& path, const std::string& why);
 
 }  // namespace tolvarin

@@ -166,8 +166,7 @@ TEST(CatalogueOnFixtures, ListsEveryProcedureTheManifestNames) {
 TEST(CatalogueOnFixtures, WorkbooksWithoutStandardModuleProceduresGiveAnEmptyListQuietly) {
     auto engine = excelfile::MakeExcelFileFactory();
     for (const char* fixture : {"with-vba-xls/12561-2.xls", "with-vba-xls/Test_git_issue_642.xls",
-                                "with-vba-xls/39234.xls", "with-vba-xls/31749.xls", "no-vba/empty.xls",
-                                "no-vba/55640.xlsx", "with-vba-ooxml/form_pass_print.xlsm"}) {
+                                "with-vba-xls/39234.xls", "no-vba/empty.xls", "no-vba/55640.xlsx"}) {
         SCOPED_TRACE(fixture);
         ScriptedForm f;
         f.form.Excel = engine.get();
@@ -191,7 +190,25 @@ TEST(CatalogueOnFixtures, AFileThatIsNoWorkbookIsReportedWithItsName) {
     ASSERT_FALSE(f.prompts.shown.empty());
     EXPECT_EQ(f.Seen().front(), "report ExcelExtract.LoadMacroToCombo 104");
     EXPECT_NE(f.ReportDescriptions().front().find("too_small.xls"), std::string::npos);
-    EXPECT_EQ(f.prompts.shown.size(), 5u);  // 104, 106, 138, 140, 142
+    EXPECT_EQ(f.prompts.shown.size(), 1u);  // not again at 106, 138, 140, 142, which needed it
+}
+
+TEST(CatalogueOnFixtures, ALockedProjectLeavesTheListEmptyAndSaysWhyNamingTheWorkbook) {
+    auto engine = excelfile::MakeExcelFileFactory();
+    for (const char* fixture :
+         {"with-vba-ooxml/xlwings.xlam", "with-vba-xls/31749.xls", "with-vba-ooxml/form_pass_print.xlsm"}) {
+        SCOPED_TRACE(fixture);
+        ScriptedForm f;
+        f.form.Excel = engine.get();
+        const std::string path = Fixture(fixture);
+        f.text.SetText(path);
+        LoadMacroToCombo(f.form);
+        ASSERT_EQ(f.prompts.shown.size(), 1u);  // and no question about access to code projects
+        const std::string& text = f.prompts.shown[0].text;
+        EXPECT_EQ(text.rfind("No macros can be listed from \"" + path + "\".\r\n\r\n", 0), 0u) << text;
+        EXPECT_NE(text.find("locked"), std::string::npos) << text;
+        EXPECT_TRUE(f.ComboEntries().empty());
+    }
 }
 
 }  // namespace

@@ -89,18 +89,15 @@ TEST(LoadMacroToCombo, EachLoadReplacesTheWholeDescriptor) {
     EXPECT_TRUE(f.prompts.shown.empty());
 }
 
-TEST(LoadMacroToCombo, AWorkbookThatDoesNotOpenIsReportedStepByStepAndEmptiesTheList) {
+TEST(LoadMacroToCombo, AWorkbookThatDoesNotOpenIsReportedOnceAndEmptiesTheList) {
     for (std::string path : {std::string("/macros/missing.xls"), std::string("")}) {
         ScriptedForm f;
         f.excel.files[kBook] = MacroBook();
         Loaded(f, kBook);
         f.excel.calls.clear();
         Loaded(f, path);
-        EXPECT_EQ(f.Seen(), (std::vector<std::string>{
-                                "report ExcelExtract.LoadMacroToCombo 104", "report ExcelExtract.LoadMacroToCombo 106",
-                                "report ExcelExtract.LoadMacroToCombo 138", "report ExcelExtract.LoadMacroToCombo 140",
-                                "report ExcelExtract.LoadMacroToCombo 142"}))
-            << path;
+        // The steps that needed the workbook fail too, but only because it did not open.
+        EXPECT_EQ(f.Seen(), std::vector<std::string>{"report ExcelExtract.LoadMacroToCombo 104"}) << path;
         EXPECT_TRUE(f.ComboEntries().empty());
         EXPECT_TRUE(f.form.MacroCodes.empty());
         EXPECT_EQ(f.combo.ListIndex(), -1);
@@ -137,14 +134,20 @@ TEST(LoadMacroToCombo, RefusedAccessAsksOnceAndOpensTheSearchOnlyOnYes) {
     }
 }
 
-TEST(LoadMacroToCombo, AProjectUnreadableForAnyOtherReasonGivesAnEmptyListQuietly) {
-    ScriptedForm f;
-    f.excel.files[kBook] = MacroBook();
-    f.excel.files[kBook].projectFailure = errors::kProjectLocked;
-    Loaded(f, kBook);
-    EXPECT_TRUE(f.prompts.shown.empty());
-    EXPECT_TRUE(f.ComboEntries().empty());
-    EXPECT_EQ(f.excel.quits, 1);
+TEST(LoadMacroToCombo, AProjectUnreadableForAnyOtherReasonGivesAnEmptyListAndSaysWhy) {
+    // A locked project, and one the engine finds damaged: neither is refused access.
+    for (long number : {errors::kProjectLocked, errors::kEngineFailure}) {
+        ScriptedForm f;
+        f.excel.files[kBook] = MacroBook();
+        f.excel.files[kBook].projectFailure = number;
+        Loaded(f, kBook);
+        EXPECT_EQ(f.Seen(), std::vector<std::string>{std::string("No macros can be listed from \"") + kBook +
+                                                     "\".\r\n\r\nThe project is locked"})
+            << number;
+        EXPECT_EQ(f.prompts.shown.at(0).style, ui::vbOKOnly);
+        EXPECT_TRUE(f.ComboEntries().empty());
+        EXPECT_EQ(f.excel.quits, 1);
+    }
 }
 
 TEST(LoadMacroToCombo, AModuleWhoseCodeCannotBeReadIsReportedOnceAndTheNextModulesStillCount) {
