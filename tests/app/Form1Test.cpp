@@ -257,7 +257,9 @@ TEST(Form1, ClosingWhileTheCodeWindowIsOpenClosesBoth) {
         openBefore = codeWindows();
         w.close();
         openAfter = codeWindows();
-        CloseMacroWindows();  // a code window left open would hold the test in its modal loop
+        // A code window left open would hold the test in its modal loop.
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (dynamic_cast<Form2*>(widget) && widget->isVisible()) widget->close();
     });
     QTest::mouseClick(w.PushButton2, Qt::LeftButton);
     EXPECT_EQ(openBefore, 1);
