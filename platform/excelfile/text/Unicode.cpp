@@ -1,0 +1,115 @@
+#include "platform/excelfile/text/Unicode.h"
+
+#include <glib.h>
+
+#include <memory>
+
+namespace tolvarin::excelfile::text {
+
+namespace {
+
+struct GFree {
+    void operator()(void* memory) const { g_free(memory); }
+};
+
+// Both comparisons upper-case one character at a time (Unicode's simple case
+// mapping): "ß" stays one character and never equals "SS".
+gunichar Upper(gunichar c) { return g_unichar_toupper(c); }
+
+bool IsSurrogate(std::uint32_t unit) { return unit >= 0xD800 && unit < 0xE000; }
+
+}  // namespace
+
+bool IsValidUtf8(std::string_view text) {
+    return g_utf8_validate_len(text.data(), static_cast<gsize>(text.size()), nullptr);
+}
+
+std::optional<std::string> Utf8FromUtf16(const std::vector<std::uint16_t>& units) {
+    if (units.empty()) return std::string();
+    // glib would stop at an embedded U+0000; the formats count their characters,
+    // so a name holding one is not text we can carry over either.
+    for (std::uint16_t unit : units)
+        if (unit == 0) return std::nullopt;
+    glong written = 0;
+    std::unique_ptr<gchar, GFree> utf8(g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(units.data()),
+                                                        static_cast<glong>(units.size()), nullptr, &written, nullptr));
+    if (!utf8) return std::nullopt;
+    return std::string(utf8.get(), static_cast<std::size_t>(written));
+}
+
+std::optional<std::string> Utf8FromUtf16Le(const std::uint8_t* data, std::size_t size) {
+    if (size % 2 != 0) return std::nullopt;
+    std::vector<std::uint16_t> units(size / 2);
+    for (std::size_t i = 0; i < units.size(); ++i)
+        units[i] = static_cast<std::uint16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+    return Utf8FromUtf16(units);
+}
+
+std::optional<std::vector<std::uint16_t>> Utf16FromUtf8(std::string_view utf8) {
+    if (!IsValidUtf8(utf8)) return std::nullopt;
+    if (utf8.empty()) return std::vector<std::uint16_t>();
+    glong written = 0;
+    std::unique_ptr<gunichar2, GFree> utf16(
+        g_utf8_to_utf16(utf8.data(), static_cast<glong>(utf8.size()), nullptr, &written, nullptr));
+    if (!utf16) return std::nullopt;
+    return std::vector<std::uint16_t>(utf16.get(), utf16.get() + written);
+}
+
+std::optional<std::vector<std::uint8_t>> Utf16LeFromUtf8(std::string_view utf8) {
+    const auto units = Utf16FromUtf8(utf8);
+    if (!units) return std::nullopt;
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(units->size() * 2);
+    for (std::uint16_t unit : *units) {
+        bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
+        bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
+    }
+    return bytes;
+}
+
+bool AppendCodePoint(std::string& out, char32_t code) {
+    if (code > 0x10FFFF || IsSurrogate(code)) return false;
+    char buffer[6];
+    const gint length = g_unichar_to_utf8(static_cast<gunichar>(code), buffer);
+    out.append(buffer, static_cast<std::size_t>(length));
+    return true;
+}
+
+bool SameVbaName(std::string_view a, std::string_view b) {
+    if (!IsValidUtf8(a) || !IsValidUtf8(b)) return a == b;
+    const char* p = a.data();
+    const char* q = b.data();
+    const char* const pEnd = p + a.size();
+    const char* const qEnd = q + b.size();
+    while (p < pEnd && q < qEnd) {
+        if (Upper(g_utf8_get_char(p)) != Upper(g_utf8_get_char(q))) return false;
+        p = g_utf8_next_char(p);
+        q = g_utf8_next_char(q);
+    }
+    return p == pEnd && q == qEnd;
+}
+
+int CompareCompoundFileNames(std::string_view a, std::string_view b) {
+    const auto x = Utf16FromUtf8(a);
+    const auto y = Utf16FromUtf8(b);
+    if (!x || !y) return a.compare(b);
+    if (x->size() != y->size()) return x->size() < y->size() ? -1 : 1;
+    for (std::size_t i = 0; i < x->size(); ++i) {
+        // Surrogates stay as they are: MS-CFB upper-cases code units, and no
+        // character outside the Basic Multilingual Plane has a simple upper case
+        // inside it.
+        const gunichar u = IsSurrogate((*x)[i]) ? (*x)[i] : Upper((*x)[i]);
+        const gunichar v = IsSurrogate((*y)[i]) ? (*y)[i] : Upper((*y)[i]);
+        if (u != v) return u < v ? -1 : 1;
+    }
+    return 0;
+}
+
+bool SamePartName(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (g_ascii_tolower(a[i]) != g_ascii_tolower(b[i])) return false;
+    return true;
+}
+
+}  // namespace tolvarin::excelfile::text

@@ -1,0 +1,49 @@
+#pragma once
+// Text inside the engine is UTF-8; the formats store names and some texts as
+// UTF-16LE. These are the only converters between the two and the only name
+// comparisons, so every reader and writer applies the same rule. Input that is
+// not well-formed is refused (nullopt or false), never patched with a
+// replacement character: a name changed on reading would be written back changed.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tolvarin::excelfile::text {
+
+// U+0000 counts as malformed: no name or text the formats store holds one.
+bool IsValidUtf8(std::string_view text);
+
+// UTF-16 code units (or UTF-16LE bytes) to UTF-8; nullopt for an unpaired
+// surrogate, an embedded U+0000 and an odd number of bytes.
+std::optional<std::string> Utf8FromUtf16(const std::vector<std::uint16_t>& units);
+std::optional<std::string> Utf8FromUtf16Le(const std::uint8_t* data, std::size_t size);
+
+// UTF-8 to UTF-16 code units (or UTF-16LE bytes); nullopt when the text is not
+// UTF-8 or holds U+0000.
+std::optional<std::vector<std::uint16_t>> Utf16FromUtf8(std::string_view utf8);
+std::optional<std::vector<std::uint8_t>> Utf16LeFromUtf8(std::string_view utf8);
+
+// Appends one code point; false (and nothing appended) for a surrogate or a
+// value beyond U+10FFFF.
+bool AppendCodePoint(std::string& out, char32_t code);
+
+// VBA names (modules, procedures, projects) are the same when they differ only
+// in case, character by character, as the VBA editor compares them. Text that is
+// not UTF-8 equals nothing but itself.
+bool SameVbaName(std::string_view a, std::string_view b);
+
+// The order of names in a compound-file directory (MS-CFB 2.6.4): the shorter
+// name in UTF-16 code units first, then code unit by code unit after simple
+// upper-casing. Negative, zero or positive as a is before, equal to or after b.
+int CompareCompoundFileNames(std::string_view a, std::string_view b);
+inline bool SameCompoundFileName(std::string_view a, std::string_view b) {
+    return CompareCompoundFileNames(a, b) == 0;
+}
+
+// ZIP package part names (ECMA-376 Part 2, 9.1.1.1) match regardless of ASCII case.
+bool SamePartName(std::string_view a, std::string_view b);
+
+}  // namespace tolvarin::excelfile::text

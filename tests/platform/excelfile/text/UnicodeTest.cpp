@@ -1,0 +1,106 @@
+// The one text layer: conversions refuse what is not well-formed, and each name
+// comparison follows its format's rule.
+#include "platform/excelfile/text/Unicode.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/excelfile/text/LittleEndian.h"
+
+namespace tolvarin::excelfile::text {
+namespace {
+
+TEST(Unicode, Utf16RoundTripsEveryPlane) {
+    const std::string text = "Modu\xC5\x82_\xE8\xA1\xA8_\xF0\x9F\x98\x80";  // "Moduł_表_😀"
+    const auto bytes = Utf16LeFromUtf8(text);
+    ASSERT_TRUE(bytes);
+    EXPECT_EQ(bytes->size(), 2u * (6 + 2 + 2));  // the emoji takes a surrogate pair
+    EXPECT_EQ(Utf8FromUtf16Le(bytes->data(), bytes->size()), text);
+}
+
+TEST(Unicode, MalformedInputIsRefusedNotReplaced) {
+    const std::uint8_t loneHigh[] = {0x3D, 0xD8, 'a', 0};
+    const std::uint8_t loneLow[] = {'a', 0, 0x00, 0xDC};
+    const std::uint8_t oddLength[] = {'a', 0, 'b'};
+    const std::uint8_t embeddedNul[] = {'a', 0, 0, 0, 'b', 0};
+    EXPECT_FALSE(Utf8FromUtf16Le(loneHigh, sizeof loneHigh));
+    EXPECT_FALSE(Utf8FromUtf16Le(loneLow, sizeof loneLow));
+    EXPECT_FALSE(Utf8FromUtf16Le(oddLength, sizeof oddLength));
+    EXPECT_FALSE(Utf8FromUtf16Le(embeddedNul, sizeof embeddedNul));
+    EXPECT_EQ(Utf8FromUtf16Le(nullptr, 0), "");
+
+    for (const char* bad : {"\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "a\xFF"}) {
+        EXPECT_FALSE(IsValidUtf8(bad)) << bad;
+        EXPECT_FALSE(Utf16FromUtf8(bad)) << bad;
+    }
+    EXPECT_TRUE(IsValidUtf8("\xC5\x81\xC3\xB3" "d\xC5\xBA"));
+    EXPECT_FALSE(IsValidUtf8(std::string_view("a\0b", 3)));
+
+    std::string out;
+    EXPECT_FALSE(AppendCodePoint(out, 0xD800));
+    EXPECT_FALSE(AppendCodePoint(out, 0x110000));
+    EXPECT_TRUE(AppendCodePoint(out, 0x1F600));
+    EXPECT_EQ(out, "\xF0\x9F\x98\x80");
+}
+
+struct NameCase {
+    const char* a;
+    const char* b;
+    bool same;
+};
+
+// "Ł" (U+0141) and "ł" (U+0142) are one letter; "ŀ" (U+0140) is another, though
+// its code point sits next to "Ł".
+const NameCase kNameCases[] = {
+    {"Module1", "MODULE1", true},
+    {"Module1", "Module10", false},
+    {"\xC5\x81\xC3\xB3" "d\xC5\xBA", "\xC5\x82\xC3\x93" "D\xC5\xB9", true},  // Łódź / łÓDŹ
+    {"\xC5\x81", "\xC5\x82", true},                                           // Ł / ł
+    {"\xC5\xBB", "\xC5\xBC", true},                                           // Ż / ż
+    {"\xC5\x81", "\xC5\x80", false},                                          // Ł / ŀ
+    {"\xC5\x80", "\xC4\xBF", true},                                           // ŀ / Ŀ
+    {"\xD0\xBB\xD0\xB8\xD1\x81\xD1\x82", "\xD0\x9B\xD0\x98\xD0\xA1\xD0\xA2", true},  // лист / ЛИСТ
+    {"\xCE\xA6\xCF\x8D\xCE\xBB\xCE\xBB\xCE\xBF", "\xCF\x86\xCF\x8D\xCE\xBB\xCE\xBB\xCE\xBF", true},  // Φύλλο / φύλλο
+    {"Stra\xC3\x9F" "e", "STRASSE", false},  // simple mapping: ß stays one character
+    {"A", "\xEF\xBC\xA1", false},           // A / fullwidth Ａ
+};
+
+TEST(Unicode, VbaAndCompoundFileNamesFoldCaseAlike) {
+    for (const NameCase& c : kNameCases) {
+        EXPECT_EQ(SameVbaName(c.a, c.b), c.same) << c.a << " / " << c.b;
+        EXPECT_EQ(SameCompoundFileName(c.a, c.b), c.same) << c.a << " / " << c.b;
+    }
+    // Malformed text equals only itself.
+    EXPECT_TRUE(SameVbaName("a\xFF", "a\xFF"));
+    EXPECT_FALSE(SameVbaName("a\xFF", "A\xFF"));
+}
+
+TEST(Unicode, CompoundFileOrderIsLengthFirstThenUpperCase) {
+    // MS-CFB's own example of a sorted sibling list.
+    EXPECT_LT(CompareCompoundFileNames("Z", "AB"), 0);
+    EXPECT_LT(CompareCompoundFileNames("ab", "AC"), 0);
+    EXPECT_GT(CompareCompoundFileNames("_VBA_PROJECT", "dir"), 0);
+    // The length counts UTF-16 code units: one character outside the BMP is two.
+    EXPECT_LT(CompareCompoundFileNames("abc", "\xF0\x9F\x98\x80" "a"), 0);
+}
+
+TEST(Unicode, PartNamesIgnoreAsciiCaseOnly) {
+    EXPECT_TRUE(SamePartName("xl/vbaProject.bin", "XL/VBAPROJECT.BIN"));
+    EXPECT_FALSE(SamePartName("xl/\xC3\xA9.xml", "xl/\xC3\x89.xml"));
+    EXPECT_FALSE(SamePartName("xl/a.xml", "xl/a.xm"));
+}
+
+TEST(LittleEndian, ReadsWhatItWrites) {
+    std::vector<std::uint8_t> bytes;
+    AppendU16(bytes, 0xBEEF);
+    AppendU32(bytes, 0x01020304);
+    EXPECT_EQ(bytes, (std::vector<std::uint8_t>{0xEF, 0xBE, 0x04, 0x03, 0x02, 0x01}));
+    EXPECT_EQ(ReadU16(bytes.data()), 0xBEEF);
+    EXPECT_EQ(ReadU32(bytes.data() + 2), 0x01020304u);
+    WriteU16(bytes.data(), 0x1234);
+    WriteU32(bytes.data() + 2, 0xA0B0C0D0);
+    EXPECT_EQ(ReadU16(bytes.data()), 0x1234);
+    EXPECT_EQ(ReadU32(bytes.data() + 2), 0xA0B0C0D0u);
+}
+
+}  // namespace
+}  // namespace tolvarin::excelfile::text
