@@ -6,6 +6,8 @@
 #include <memory>
 
 #include "platform/Failure.h"
+#include "platform/excelfile/cfb/Damaged.h"
+#include "platform/excelfile/cfb/Directory.h"
 
 namespace tolvarin::excelfile::cfb {
 
@@ -40,113 +42,30 @@ void QuietLibgsfLog() {
     (void)once;
 }
 
-Failure Damaged(const std::string& displayName, const std::string& what) {
-    return Failure(errors::kEngineFailure,
-                   "\"" + displayName + "\" is damaged or truncated: " + what);
-}
-
-std::uint32_t Le32(const std::vector<std::uint8_t>& bytes, std::size_t at) {
-    return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
-           static_cast<std::uint32_t>(bytes[at + 2]) << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
-}
-
-// libgsf reads what it can of a cut-off file and leaves out what it cannot, so a
-// truncated workbook would look like a smaller one. The allocation table tells
-// which sectors are in use; every one of them must lie inside the file. Returns
-// the allocation table.
-std::vector<std::uint32_t> CheckSectorsInsideFile(const std::vector<std::uint8_t>& bytes, const std::string& displayName) {
-    constexpr std::uint32_t kFree = 0xFFFFFFFF, kEndOfChain = 0xFFFFFFFE;
-    const unsigned shift = bytes[0x1E] | bytes[0x1F] << 8;
-    if (shift != 9 && shift != 12) throw Damaged(displayName, "its sector size is not one a compound file uses");
-    const std::uint64_t sectorSize = 1ull << shift;
-    const std::uint64_t perSector = sectorSize / 4;
-    auto present = [&](std::uint64_t sector) { return (sector + 1) * sectorSize < bytes.size(); };
-    const std::uint64_t sectorsInFile = bytes.size() / sectorSize + 1;
-
-    std::vector<std::uint32_t> fatSectors;
-    const std::uint32_t fatCount = Le32(bytes, 0x2C);
-    if (fatCount > sectorsInFile) throw Damaged(displayName, "its allocation table is larger than the file");
-    for (std::uint32_t i = 0; i < 109 && fatSectors.size() < fatCount; ++i) fatSectors.push_back(Le32(bytes, 0x4C + 4 * i));
-    std::uint32_t difat = Le32(bytes, 0x44);
-    for (std::uint64_t hops = 0; fatSectors.size() < fatCount && difat != kEndOfChain && difat != kFree; ++hops) {
-        if (hops > sectorsInFile || !present(difat) || (difat + 2) * sectorSize > bytes.size())
-            throw Damaged(displayName, "the file ends inside its allocation table");
-        const std::size_t base = static_cast<std::size_t>((difat + 1) * sectorSize);
-        for (std::uint64_t i = 0; i + 1 < perSector && fatSectors.size() < fatCount; ++i)
-            fatSectors.push_back(Le32(bytes, base + 4 * i));
-        difat = Le32(bytes, base + static_cast<std::size_t>(4 * (perSector - 1)));
+// The tree libgsf read must hold exactly the entries the directory's own tree
+// reaches, each stream whole; it takes the directory's order, which is the order
+// the entries were made in (libgsf sorts them by name), so a rewritten file keeps
+// its directory like the original's.
+void MatchDirectory(Entry& storage, std::uint32_t index, const std::vector<DirectoryEntry>& directory,
+                    const std::string& displayName) {
+    const DirectoryEntry& listed = directory[index];
+    std::vector<Entry> ordered;
+    ordered.reserve(listed.children.size());
+    for (std::uint32_t childIndex : listed.children) {
+        const DirectoryEntry& child = directory[childIndex];
+        auto found = std::find_if(storage.children.begin(), storage.children.end(),
+                                  [&](const Entry& e) { return e.name == child.name && e.isStorage == child.isStorage; });
+        if (found == storage.children.end())
+            throw Damaged(displayName, "entry \"" + child.name + "\" cannot be read");
+        if (!child.isStorage && found->data.size() != child.size)
+            throw Damaged(displayName, "stream \"" + child.name + "\" cannot be read whole");
+        ordered.push_back(std::move(*found));
+        storage.children.erase(found);
+        if (child.isStorage) MatchDirectory(ordered.back(), childIndex, directory, displayName);
     }
-    std::vector<std::uint32_t> table(fatSectors.size() * perSector, kFree);
-    for (std::size_t k = 0; k < fatSectors.size(); ++k) {
-        const std::uint32_t fat = fatSectors[k];
-        if (fat == kFree || fat == kEndOfChain) continue;
-        if ((fat + 2) * sectorSize > bytes.size()) throw Damaged(displayName, "the file ends inside its allocation table");
-        const std::size_t base = static_cast<std::size_t>((fat + 1) * sectorSize);
-        for (std::uint64_t j = 0; j < perSector; ++j) {
-            const std::uint64_t sector = k * perSector + j;
-            table[sector] = Le32(bytes, base + static_cast<std::size_t>(4 * j));
-            if (table[sector] != kFree && !present(sector)) throw Damaged(displayName, "the file ends before sectors it uses");
-        }
-    }
-    return table;
-}
-
-// libgsf lists a storage's entries sorted by name; the file's own directory lists
-// them in the order they were made, and writing them in that order keeps the new
-// file's directory like the original's. Best effort: anything odd keeps libgsf's order.
-struct DirectoryEntry {
-    std::string name;
-    std::uint32_t left, right, child;
-};
-
-std::vector<DirectoryEntry> ReadDirectory(const std::vector<std::uint8_t>& bytes, const std::vector<std::uint32_t>& fat) {
-    const std::uint64_t sectorSize = 1ull << (bytes[0x1E] | bytes[0x1F] << 8);
-    std::vector<DirectoryEntry> entries;
-    std::uint32_t sector = Le32(bytes, 0x30);
-    for (std::size_t hops = 0; sector < fat.size() && hops <= fat.size(); ++hops, sector = fat[sector]) {
-        const std::uint64_t base = (sector + 1ull) * sectorSize;
-        if (base + sectorSize > bytes.size()) break;
-        for (std::uint64_t at = base; at < base + sectorSize; at += 128) {
-            const std::size_t offset = static_cast<std::size_t>(at);
-            const unsigned length = bytes[offset + 64] | bytes[offset + 65] << 8;
-            DirectoryEntry entry{"", Le32(bytes, offset + 68), Le32(bytes, offset + 72), Le32(bytes, offset + 76)};
-            if (length >= 2 && length <= 64) {
-                gchar* utf8 = g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(&bytes[offset]),
-                                              static_cast<glong>(length / 2 - 1), nullptr, nullptr, nullptr);
-                if (utf8) entry.name = utf8;
-                g_free(utf8);
-            }
-            entries.push_back(std::move(entry));
-        }
-    }
-    return entries;
-}
-
-void KeepDirectoryOrder(Entry& storage, std::uint32_t treeRoot, const std::vector<DirectoryEntry>& directory,
-                        std::vector<bool>& visited) {
-    std::vector<std::pair<std::uint32_t, const DirectoryEntry*>> listed;
-    std::vector<std::uint32_t> pending{treeRoot};
-    while (!pending.empty()) {
-        const std::uint32_t index = pending.back();
-        pending.pop_back();
-        if (index >= directory.size() || visited[index]) continue;
-        visited[index] = true;
-        listed.emplace_back(index, &directory[index]);
-        pending.push_back(directory[index].left);
-        pending.push_back(directory[index].right);
-    }
-    auto indexOf = [&](const Entry& child) {
-        for (const auto& [index, entry] : listed)
-            if (entry->name == child.name) return index;
-        return std::uint32_t(0xFFFFFFFF);
-    };
-    std::stable_sort(storage.children.begin(), storage.children.end(),
-                     [&](const Entry& a, const Entry& b) { return indexOf(a) < indexOf(b); });
-    for (Entry& child : storage.children) {
-        const std::uint32_t index = indexOf(child);
-        if (child.isStorage && index < directory.size())
-            KeepDirectoryOrder(child, directory[index].child, directory, visited);
-    }
+    if (!storage.children.empty())
+        throw Damaged(displayName, "entry \"" + storage.children.front().name + "\" is not in its directory");
+    storage.children = std::move(ordered);
 }
 
 class TreeReader {
@@ -202,6 +121,10 @@ void WriteChildren(const Entry& storage, GsfOutfile* out, const std::string& dis
     if (GSF_IS_OUTFILE_MSOLE(out))
         gsf_outfile_msole_set_class_id(GSF_OUTFILE_MSOLE(out), storage.clsid.data());
     for (const Entry& child : storage.children) {
+        // What the reader refuses is never written, so a file we write always reads back.
+        if (const std::string why = ForbiddenNameReason(child.name); !why.empty())
+            throw Failure(errors::kEngineFailure, "Cannot write entry \"" + child.name + "\" of \"" + displayName +
+                                                      "\": its name " + why);
         GPtr<GsfOutput> output(gsf_outfile_new_child(out, child.name.c_str(), child.isStorage));
         if (!output) throw Failure(errors::kEngineFailure, "Cannot write entry \"" + child.name + "\" of \"" + displayName + "\"");
         if (child.isStorage) {
@@ -233,7 +156,7 @@ Entry ReadCompoundFile(const std::vector<std::uint8_t>& bytes, const std::string
     if (!LooksLikeCompoundFile(bytes)) throw Damaged(displayName, "it is not a compound file");
     // 512 bytes of header and at least one sector of directory and allocation table.
     if (bytes.size() < 1536) throw Damaged(displayName, "the file is too short for a compound file");
-    const std::vector<std::uint32_t> fat = CheckSectorsInsideFile(bytes, displayName);
+    const std::vector<DirectoryEntry> directory = ReadCheckedDirectory(bytes, displayName);
     QuietLibgsfLog();
     GPtr<GsfInput> input(gsf_input_memory_new(bytes.data(), static_cast<gsf_off_t>(bytes.size()), FALSE));
     GError* rawError = nullptr;
@@ -246,12 +169,7 @@ Entry ReadCompoundFile(const std::vector<std::uint8_t>& bytes, const std::string
     Entry root;
     root.name = "Root Entry";
     TreeReader(bytes.size(), displayName).ReadStorage(infile.get(), root, 0);
-    const std::vector<DirectoryEntry> directory = ReadDirectory(bytes, fat);
-    if (!directory.empty()) {
-        std::vector<bool> visited(directory.size(), false);
-        visited[0] = true;
-        KeepDirectoryOrder(root, directory[0].child, directory, visited);
-    }
+    MatchDirectory(root, 0, directory, displayName);
     return root;
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 
@@ -94,6 +96,111 @@ TEST(CompoundFile, DamagedFilesFailNamingTheFile) {
             EXPECT_NE(std::string(failure.what()).find("damaged"), std::string::npos) << failure.what();
         }
     }
+}
+
+// A small file written by us, patched where a test needs damage: two large
+// streams (in the file's own sectors) and two small ones (in the mini stream).
+class DamagedDirectory : public ::testing::Test {
+public:
+    void SetUp() override {
+        Entry root;
+        root.isStorage = true;
+        for (auto [name, size] : {std::pair{"Alpha", 5000}, {"Beta", 5000}, {"Gamma", 100}, {"Delta", 100}}) {
+            Entry stream;
+            stream.name = name;
+            stream.data.assign(static_cast<std::size_t>(size), static_cast<std::uint8_t>(name[0]));
+            root.children.push_back(stream);
+        }
+        bytes = WriteCompoundFile(root);
+    }
+
+    // The directory entry whose name is `name`: its first byte in the file.
+    std::size_t EntryOf(const std::string& name) const {
+        std::vector<std::uint8_t> utf16;
+        for (char c : name) utf16.insert(utf16.end(), {static_cast<std::uint8_t>(c), 0});
+        utf16.insert(utf16.end(), {0, 0});
+        auto at = std::search(bytes.begin(), bytes.end(), utf16.begin(), utf16.end());
+        EXPECT_NE(at, bytes.end()) << name;
+        return static_cast<std::size_t>(at - bytes.begin());
+    }
+    void Put32(std::size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> (8 * i));
+    }
+    void CopyStart(const std::string& from, const std::string& to) {
+        Put32(EntryOf(to) + 0x74, bytes[EntryOf(from) + 0x74] | bytes[EntryOf(from) + 0x75] << 8);
+    }
+
+    std::vector<std::uint8_t> bytes;
+};
+
+// Whatever reading cannot carry over to a written file refuses the whole file,
+// naming it and, where it can, the entry: a save must never drop or rename a stream.
+TEST_F(DamagedDirectory, EveryKindOfDamageIsRefusedAtOpen) {
+    ASSERT_NO_THROW(ReadCompoundFile(bytes, "sound.xls"));
+    struct Case {
+        const char* what;
+        std::function<void(DamagedDirectory&)> damage;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"a slash in a name", [](DamagedDirectory& d) { d.bytes[d.EntryOf("Beta") + 2] = '/'; }, "\"B/ta\""},
+        {"a line break in a name", [](DamagedDirectory& d) { d.bytes[d.EntryOf("Beta") + 2] = '\n'; }, "control character"},
+        {"a colon in a name", [](DamagedDirectory& d) { d.bytes[d.EntryOf("Beta") + 2] = ':'; }, "forbid"},
+        {"a name of 32 characters", [](DamagedDirectory& d) { d.bytes[d.EntryOf("Beta") + 0x40] = 66; }, "longer than 31"},
+        {"a name without its terminator", [](DamagedDirectory& d) { d.bytes[d.EntryOf("Beta") + 0x40] = 6; }, "no proper name"},
+        {"two names alike but for case", [](DamagedDirectory& d) {
+             const std::size_t at = d.EntryOf("Delta");
+             const std::string gamma = "GAMMA";
+             for (std::size_t i = 0; i < gamma.size(); ++i) d.bytes[at + 2 * i] = static_cast<std::uint8_t>(gamma[i]);
+         }, "two entries"},
+        {"a large stream past the end", [](DamagedDirectory& d) { d.Put32(d.EntryOf("Beta") + 0x78, 900000); }, "Beta"},
+        {"a large stream longer than its chain", [](DamagedDirectory& d) { d.Put32(d.EntryOf("Beta") + 0x78, 5000 + 512 * 3); }, "Beta"},
+        {"a small stream past the mini stream", [](DamagedDirectory& d) { d.Put32(d.EntryOf("Delta") + 0x78, 3000); }, "Delta"},
+        {"two large streams sharing sectors", [](DamagedDirectory& d) { d.CopyStart("Alpha", "Beta"); }, "overlaps"},
+        {"two small streams sharing sectors", [](DamagedDirectory& d) { d.CopyStart("Gamma", "Delta"); }, "overlaps"},
+        {"an entry listed twice", [](DamagedDirectory& d) {
+             // Beta's left or right sibling link made to point at the root's first child again.
+             const std::size_t root = d.EntryOf("Root Entry");
+             const std::size_t beta = d.EntryOf("Beta");
+             d.Put32(beta + 0x44, d.bytes[root + 0x4C] | d.bytes[root + 0x4D] << 8);
+             d.Put32(beta + 0x48, d.bytes[root + 0x4C] | d.bytes[root + 0x4D] << 8);
+         }, "twice"},
+    };
+    const std::vector<std::uint8_t> sound = bytes;
+    for (const Case& c : cases) {
+        bytes = sound;
+        c.damage(*this);
+        try {
+            ReadCompoundFile(bytes, "damaged.xls");
+            ADD_FAILURE() << c.what << ": was read";
+        } catch (const Failure& failure) {
+            const std::string text = failure.what();
+            EXPECT_NE(text.find("\"damaged.xls\" is damaged"), std::string::npos) << c.what << ": " << text;
+            EXPECT_NE(text.find(c.expected), std::string::npos) << c.what << ": " << text;
+        }
+    }
+}
+
+TEST(CompoundFile, NamesThatCannotBeReadBackAreNotWritten) {
+    for (const char* name : {"A/B", "A\\B", "A:B", "A!B", "A\nB", "", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345"}) {
+        Entry root;
+        root.isStorage = true;
+        root.children.push_back(Entry{name, false, {1, 2, 3}, {}, {}});
+        EXPECT_THROW(WriteCompoundFile(root), Failure) << name;
+    }
+    // OLE's own streams begin with a control character.
+    Entry root;
+    root.isStorage = true;
+    root.children.push_back(Entry{"\x05SummaryInformation", false, {1, 2, 3}, {}, {}});
+    root.children.push_back(Entry{"ABCDEFGHIJKLMNOPQRSTUVWXYZ01234", false, {4}, {}, {}});
+    EXPECT_EQ(ReadCompoundFile(WriteCompoundFile(root), "ole.xls").children.size(), 2u);
+}
+
+// Found by a long fuzz run: a name holding "/" and a line break was read, then
+// lost on writing.
+TEST(CompoundFile, FuzzFindingWithAForbiddenNameIsRefused) {
+    EXPECT_THROW(ReadCompoundFile(ReadBytes(std::string(TOLVARIN_TEST_DATA) + "/fuzz-findings/cfb-name-with-slash.xls"), "x.xls"),
+                 Failure);
 }
 
 TEST(CompoundFile, RecognisesTheSignature) {

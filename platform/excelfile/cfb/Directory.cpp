@@ -1,0 +1,310 @@
+#include "platform/excelfile/cfb/Directory.h"
+
+#include <algorithm>
+#include <numeric>
+
+#include "platform/excelfile/cfb/Damaged.h"
+#include "platform/excelfile/text/LittleEndian.h"
+#include "platform/excelfile/text/Unicode.h"
+
+namespace tolvarin::excelfile::cfb {
+
+namespace {
+
+// Sector numbers with a meaning of their own (MS-CFB 2.1).
+constexpr std::uint32_t kMaxRegularSector = 0xFFFFFFFA;
+constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
+constexpr std::uint32_t kFreeSector = 0xFFFFFFFF;
+constexpr std::uint32_t kNoStream = 0xFFFFFFFF;
+
+// Header fields (MS-CFB 2.2).
+constexpr std::size_t kHeaderMajorVersion = 0x1A;
+constexpr std::size_t kHeaderSectorShift = 0x1E;
+constexpr std::size_t kHeaderMiniSectorShift = 0x20;
+constexpr std::size_t kHeaderFatSectorCount = 0x2C;
+constexpr std::size_t kHeaderFirstDirectorySector = 0x30;
+constexpr std::size_t kHeaderMiniStreamCutoff = 0x38;
+constexpr std::size_t kHeaderFirstMiniFatSector = 0x3C;
+constexpr std::size_t kHeaderFirstDifatSector = 0x44;
+constexpr std::size_t kHeaderDifat = 0x4C;
+constexpr std::size_t kHeaderDifatEntries = 109;
+constexpr std::size_t kHeaderSize = 512;
+
+constexpr std::uint32_t kMiniSectorShift = 6;
+constexpr std::uint64_t kMiniStreamCutoff = 4096;
+
+// Directory entries (MS-CFB 2.6).
+constexpr std::size_t kEntrySize = 128;
+constexpr std::size_t kEntryNameLength = 0x40;
+constexpr std::size_t kEntryType = 0x42;
+constexpr std::size_t kEntryLeft = 0x44;
+constexpr std::size_t kEntryRight = 0x48;
+constexpr std::size_t kEntryChild = 0x4C;
+constexpr std::size_t kEntryStartSector = 0x74;
+constexpr std::size_t kEntrySize64 = 0x78;
+constexpr std::uint8_t kTypeStorage = 1, kTypeStream = 2, kTypeRoot = 5;
+constexpr std::size_t kMaxNameUnits = 31;  // 64 bytes with the terminating U+0000
+
+// Deeper nesting than this is no workbook; stopping here keeps recursion bounded.
+constexpr int kMaxDepth = 32;
+
+std::uint32_t U32(const std::vector<std::uint8_t>& bytes, std::size_t at) { return text::ReadU32(&bytes[at]); }
+std::uint16_t U16(const std::vector<std::uint8_t>& bytes, std::size_t at) { return text::ReadU16(&bytes[at]); }
+
+class DirectoryReader {
+public:
+    DirectoryReader(const std::vector<std::uint8_t>& bytes, const std::string& displayName)
+        : bytes_(bytes), displayName_(displayName) {}
+
+    std::vector<DirectoryEntry> Read() {
+        ReadHeader();
+        ReadFat();
+        ReadRawDirectory();
+        entries_.resize(rawCount_);
+        reached_.assign(rawCount_, false);
+        const std::size_t root = 0;
+        if (Type(root) != kTypeRoot) throw Damaged(displayName_, "its directory has no root entry");
+        reached_[root] = true;
+        entries_[root].isStorage = true;
+        entries_[root].name = "Root Entry";
+        ReadMiniStream();
+        ReadStorage(root, 0);
+        return std::move(entries_);
+    }
+
+private:
+    void ReadHeader() {
+        if (bytes_.size() < kHeaderSize) throw Damaged(displayName_, "the file is too short for a compound file");
+        const unsigned shift = U16(bytes_, kHeaderSectorShift);
+        const unsigned major = U16(bytes_, kHeaderMajorVersion);
+        if (!((major == 3 && shift == 9) || (major == 4 && shift == 12)))
+            throw Damaged(displayName_, "its sector size is not one a compound file uses");
+        if (U16(bytes_, kHeaderMiniSectorShift) != kMiniSectorShift ||
+            U32(bytes_, kHeaderMiniStreamCutoff) != kMiniStreamCutoff)
+            throw Damaged(displayName_, "its header gives a mini stream layout no compound file uses");
+        version_ = major;
+        sectorSize_ = std::uint64_t{1} << shift;
+        sectorsInFile_ = (bytes_.size() + sectorSize_ - 1) / sectorSize_;
+    }
+
+    // The byte offset of a sector, or throws when the sector (as far as `length`
+    // bytes of it are needed) is not inside the file.
+    std::size_t SectorOffset(std::uint32_t sector, std::uint64_t length, const char* what) const {
+        const std::uint64_t at = (std::uint64_t{sector} + 1) * sectorSize_;
+        if (sector > kMaxRegularSector || at + length > bytes_.size())
+            throw Damaged(displayName_, std::string("the file ends before ") + what);
+        return static_cast<std::size_t>(at);
+    }
+
+    void ReadFat() {
+        const std::uint32_t fatCount = U32(bytes_, kHeaderFatSectorCount);
+        if (fatCount > sectorsInFile_) throw Damaged(displayName_, "its allocation table is larger than the file");
+        std::vector<std::uint32_t> fatSectors;
+        for (std::size_t i = 0; i < kHeaderDifatEntries && fatSectors.size() < fatCount; ++i)
+            fatSectors.push_back(U32(bytes_, kHeaderDifat + 4 * i));
+        const std::uint64_t perSector = sectorSize_ / 4;
+        std::uint32_t difat = U32(bytes_, kHeaderFirstDifatSector);
+        for (std::uint64_t hops = 0; fatSectors.size() < fatCount; ++hops) {
+            if (difat == kEndOfChain || difat == kFreeSector || hops > sectorsInFile_)
+                throw Damaged(displayName_, "its allocation table is incomplete");
+            const std::size_t base = SectorOffset(difat, sectorSize_, "its allocation table");
+            for (std::uint64_t i = 0; i + 1 < perSector && fatSectors.size() < fatCount; ++i)
+                fatSectors.push_back(U32(bytes_, base + 4 * i));
+            difat = U32(bytes_, base + static_cast<std::size_t>(4 * (perSector - 1)));
+        }
+        fat_.reserve(fatSectors.size() * perSector);
+        for (std::uint32_t sector : fatSectors) {
+            const std::size_t base = SectorOffset(sector, sectorSize_, "its allocation table");
+            for (std::uint64_t j = 0; j < perSector; ++j) fat_.push_back(U32(bytes_, base + static_cast<std::size_t>(4 * j)));
+        }
+        owner_.assign(fat_.size(), kUnowned);
+    }
+
+    // The sectors of a chain, as many as `count` (or to its end when count is 0),
+    // each marked as the owner's. Throws when the chain loops, leaves the table,
+    // ends early or takes a sector another chain has.
+    std::vector<std::uint32_t> Chain(std::uint32_t start, std::uint64_t count, std::uint32_t owner,
+                                     const std::string& what) {
+        std::vector<std::uint32_t> sectors;
+        std::uint32_t sector = start;
+        while (count == 0 ? sector != kEndOfChain : sectors.size() < count) {
+            if (sector >= fat_.size()) throw Damaged(displayName_, what + " runs past the file");
+            if (owner_[sector] != kUnowned)
+                throw Damaged(displayName_, what + (owner_[sector] == owner ? " loops" : " overlaps another entry"));
+            owner_[sector] = owner;
+            sectors.push_back(sector);
+            sector = fat_[sector];
+        }
+        return sectors;
+    }
+
+    void ReadRawDirectory() {
+        const std::vector<std::uint32_t> sectors =
+            Chain(U32(bytes_, kHeaderFirstDirectorySector), 0, kDirectoryOwner, "its directory");
+        directory_.reserve(sectors.size() * sectorSize_);
+        for (std::uint32_t sector : sectors) {
+            const std::size_t at = SectorOffset(sector, sectorSize_, "its directory");
+            directory_.insert(directory_.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(at),
+                              bytes_.begin() + static_cast<std::ptrdiff_t>(at + sectorSize_));
+        }
+        rawCount_ = directory_.size() / kEntrySize;
+        if (rawCount_ == 0) throw Damaged(displayName_, "its directory is empty");
+    }
+
+    std::uint8_t Type(std::size_t index) const { return directory_[index * kEntrySize + kEntryType]; }
+    std::uint32_t Field(std::size_t index, std::size_t field) const { return U32(directory_, index * kEntrySize + field); }
+    std::uint64_t StreamSize(std::size_t index) const {
+        const std::uint64_t low = Field(index, kEntrySize64);
+        // Version 3 files may leave garbage in the high half (MS-CFB 2.6.3).
+        return version_ == 3 ? low : low | std::uint64_t{Field(index, kEntrySize64 + 4)} << 32;
+    }
+
+    std::string Name(std::size_t index) const {
+        const std::size_t base = index * kEntrySize;
+        const unsigned length = U16(directory_, base + kEntryNameLength);
+        if (length > 2 * (kMaxNameUnits + 1))
+            throw Damaged(displayName_, "entry " + std::to_string(index) + " of the directory has a name longer than 31 characters");
+        if (length < 2 || length % 2 != 0 ||
+            U16(directory_, base + length - 2) != 0)
+            throw Damaged(displayName_, "entry " + std::to_string(index) + " of the directory has no proper name");
+        const auto name = text::Utf8FromUtf16Le(&directory_[base], length - 2);
+        if (!name) throw Damaged(displayName_, "entry " + std::to_string(index) + " of the directory has a name that is not text");
+        const std::string why = ForbiddenNameReason(*name);
+        if (!why.empty()) throw Damaged(displayName_, "entry \"" + *name + "\" has a name that " + why);
+        return *name;
+    }
+
+    void ReadMiniStream() {
+        miniStreamSize_ = StreamSize(0);
+        miniSectors_ = Chain(Field(0, kEntryStartSector), (miniStreamSize_ + sectorSize_ - 1) / sectorSize_,
+                             kMiniStreamOwner, "its mini stream");
+        for (std::size_t i = 0; i < miniSectors_.size(); ++i) {
+            const std::uint64_t left = miniStreamSize_ - i * sectorSize_;
+            SectorOffset(miniSectors_[i], std::min(left, sectorSize_), "its mini stream");
+        }
+        const std::uint32_t miniFatStart = U32(bytes_, kHeaderFirstMiniFatSector);
+        if (miniFatStart == kEndOfChain || miniFatStart == kFreeSector) return;
+        for (std::uint32_t sector : Chain(miniFatStart, 0, kMiniFatOwner, "its mini allocation table")) {
+            const std::size_t at = SectorOffset(sector, sectorSize_, "its mini allocation table");
+            for (std::uint64_t j = 0; j < sectorSize_ / 4; ++j) miniFat_.push_back(U32(bytes_, at + static_cast<std::size_t>(4 * j)));
+        }
+        miniOwner_.assign(miniFat_.size(), kUnowned);
+    }
+
+    void CheckMiniChain(std::uint32_t start, std::uint64_t size, std::uint32_t owner, const std::string& what) {
+        const std::uint64_t count = (size + (1u << kMiniSectorShift) - 1) >> kMiniSectorShift;
+        std::uint32_t sector = start;
+        for (std::uint64_t i = 0; i < count; ++i) {
+            if (sector >= miniFat_.size() || ((std::uint64_t{sector} + 1) << kMiniSectorShift) > miniStreamSize_)
+                throw Damaged(displayName_, what + " runs past the file");
+            if (miniOwner_[sector] != kUnowned)
+                throw Damaged(displayName_, what + (miniOwner_[sector] == owner ? " loops" : " overlaps another entry"));
+            miniOwner_[sector] = owner;
+            sector = miniFat_[sector];
+        }
+    }
+
+    void CheckStream(std::uint32_t index, const std::string& name) {
+        const std::uint64_t size = StreamSize(index);
+        entries_[index].size = size;
+        if (size == 0) return;
+        const std::string what = "stream \"" + name + "\"";
+        if (size > bytes_.size()) throw Damaged(displayName_, what + " claims more bytes than the file holds");
+        const std::uint32_t start = Field(index, kEntryStartSector);
+        if (size < kMiniStreamCutoff) {
+            CheckMiniChain(start, size, index, what);
+            return;
+        }
+        const std::vector<std::uint32_t> sectors = Chain(start, (size + sectorSize_ - 1) / sectorSize_, index, what);
+        for (std::size_t i = 0; i < sectors.size(); ++i)
+            SectorOffset(sectors[i], std::min(size - i * sectorSize_, sectorSize_), what.c_str());
+    }
+
+    // Walks the red-black tree of a storage's entries (MS-CFB 2.6.4), then into
+    // each child storage.
+    void ReadStorage(std::uint32_t storage, int depth) {
+        if (depth > kMaxDepth) throw Damaged(displayName_, "storages are nested too deeply");
+        std::vector<std::uint32_t> children;
+        std::vector<std::uint32_t> pending{Field(storage, kEntryChild)};
+        while (!pending.empty()) {
+            const std::uint32_t index = pending.back();
+            pending.pop_back();
+            if (index == kNoStream) continue;
+            if (index >= rawCount_) throw Damaged(displayName_, "its directory points past its end");
+            if (reached_[index]) throw Damaged(displayName_, "its directory lists an entry twice");
+            reached_[index] = true;
+            children.push_back(index);
+            pending.push_back(Field(index, kEntryLeft));
+            pending.push_back(Field(index, kEntryRight));
+        }
+        std::sort(children.begin(), children.end());
+        entries_[storage].children = children;
+
+        for (std::uint32_t index : children) {
+            const std::uint8_t type = Type(index);
+            if (type != kTypeStorage && type != kTypeStream)
+                throw Damaged(displayName_, "entry " + std::to_string(index) + " of the directory is of no known kind");
+            entries_[index].name = Name(index);
+            entries_[index].isStorage = type == kTypeStorage;
+        }
+        CheckNamesDiffer(children);
+        for (std::uint32_t index : children) {
+            if (entries_[index].isStorage)
+                ReadStorage(index, depth + 1);
+            else
+                CheckStream(index, entries_[index].name);
+        }
+    }
+
+    void CheckNamesDiffer(std::vector<std::uint32_t> children) const {
+        std::sort(children.begin(), children.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return text::CompareCompoundFileNames(entries_[a].name, entries_[b].name) < 0;
+        });
+        for (std::size_t i = 1; i < children.size(); ++i)
+            if (text::SameCompoundFileName(entries_[children[i - 1]].name, entries_[children[i]].name))
+                throw Damaged(displayName_, "two entries of one storage are named \"" + entries_[children[i]].name + "\"");
+    }
+
+    static constexpr std::uint32_t kUnowned = 0xFFFFFFFF;
+    static constexpr std::uint32_t kDirectoryOwner = 0xFFFFFFFE;
+    static constexpr std::uint32_t kMiniStreamOwner = 0xFFFFFFFD;
+    static constexpr std::uint32_t kMiniFatOwner = 0xFFFFFFFC;
+
+    const std::vector<std::uint8_t>& bytes_;
+    const std::string& displayName_;
+    unsigned version_ = 3;
+    std::uint64_t sectorSize_ = 512;
+    std::uint64_t sectorsInFile_ = 0;
+    std::vector<std::uint32_t> fat_;
+    std::vector<std::uint32_t> owner_;
+    std::vector<std::uint8_t> directory_;
+    std::size_t rawCount_ = 0;
+    std::uint64_t miniStreamSize_ = 0;
+    std::vector<std::uint32_t> miniSectors_;
+    std::vector<std::uint32_t> miniFat_;
+    std::vector<std::uint32_t> miniOwner_;
+    std::vector<DirectoryEntry> entries_;
+    std::vector<bool> reached_;
+};
+
+}  // namespace
+
+std::vector<DirectoryEntry> ReadCheckedDirectory(const std::vector<std::uint8_t>& bytes,
+                                                 const std::string& displayName) {
+    return DirectoryReader(bytes, displayName).Read();
+}
+
+std::string ForbiddenNameReason(const std::string& utf8Name) {
+    const auto units = text::Utf16FromUtf8(utf8Name);
+    if (!units) return "is not text";
+    if (units->empty()) return "is empty";
+    if (units->size() > kMaxNameUnits) return "is longer than 31 characters";
+    for (std::size_t i = 0; i < units->size(); ++i) {
+        const std::uint16_t unit = (*units)[i];
+        if (unit == '/' || unit == '\\' || unit == ':' || unit == '!') return "holds a character compound files forbid";
+        if (unit < 0x20 && i > 0) return "holds a control character";
+    }
+    return "";
+}
+
+}  // namespace tolvarin::excelfile::cfb
