@@ -58,7 +58,7 @@ private:
         }
         if (!projectPart_.empty()) {
             projectRoot_ = cfb::ReadCompoundFile(package_.Read(projectPart_), path_ + " (" + projectPart_ + ")");
-            project_ = vba::VbaProject::Read(projectRoot_);
+            project_ = vba::VbaProject::Read(projectRoot_, package_.Budget());
             return;
         }
         ReadDocuments(relationships);

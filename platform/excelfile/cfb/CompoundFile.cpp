@@ -8,6 +8,7 @@
 #include "platform/Failure.h"
 #include "platform/excelfile/cfb/Damaged.h"
 #include "platform/excelfile/cfb/Directory.h"
+#include "platform/excelfile/cfb/LibraryLog.h"
 
 namespace tolvarin::excelfile::cfb {
 
@@ -30,17 +31,6 @@ struct GErrorFree {
         if (error) g_error_free(error);
     }
 };
-
-// libgsf reports damage it meets on its log as well as in its results; the results
-// become our failures, so the log lines would only be noise on a user's console.
-void QuietLibgsfLog() {
-    static const bool once = [] {
-        g_log_set_handler("libgsf:msole", GLogLevelFlags(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING),
-                          [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
-        return true;
-    }();
-    (void)once;
-}
 
 // The tree libgsf read must hold exactly the entries the directory's own tree
 // reaches, each stream whole; it takes the directory's order, which is the order
@@ -139,11 +129,18 @@ void WriteChildren(const Entry& storage, GsfOutfile* out, const std::string& dis
 }
 
 void WriteTree(const Entry& root, GsfOutput* sink, const std::string& displayName) {
-    GPtr<GsfOutfile> out(gsf_outfile_msole_new(sink));
-    if (!out) throw Failure(errors::kEngineFailure, "Cannot start writing \"" + displayName + "\"");
-    WriteChildren(root, out.get(), displayName);
-    if (!gsf_output_close(GSF_OUTPUT(out.get())))
-        throw Failure(errors::kEngineFailure, "Cannot finish writing \"" + displayName + "\"");
+    LibraryLog log;
+    try {
+        GPtr<GsfOutfile> out(gsf_outfile_msole_new(sink));
+        if (!out) throw Failure(errors::kEngineFailure, "Cannot start writing \"" + displayName + "\"");
+        WriteChildren(root, out.get(), displayName);
+        if (!gsf_output_close(GSF_OUTPUT(out.get())))
+            throw Failure(errors::kEngineFailure, "Cannot finish writing \"" + displayName + "\"");
+    } catch (const Failure&) {
+        if (log.First().empty()) throw;
+    }
+    if (!log.First().empty())
+        throw Failure(errors::kEngineFailure, "Cannot write \"" + displayName + "\": " + log.First());
 }
 
 }  // namespace
@@ -157,19 +154,28 @@ Entry ReadCompoundFile(const std::vector<std::uint8_t>& bytes, const std::string
     // 512 bytes of header and at least one sector of directory and allocation table.
     if (bytes.size() < 1536) throw Damaged(displayName, "the file is too short for a compound file");
     const std::vector<DirectoryEntry> directory = ReadCheckedDirectory(bytes, displayName);
-    QuietLibgsfLog();
+    LibraryLog log;
+    // What libgsf logged says more than its results do; and a file it complained
+    // about, even when it went on, is not one to write back.
+    const auto complaint = [&](const std::string& fallback) {
+        return Damaged(displayName, log.First().empty() ? fallback
+                                                        : "its structure cannot be read (libgsf: " + log.First() + ")");
+    };
     GPtr<GsfInput> input(gsf_input_memory_new(bytes.data(), static_cast<gsf_off_t>(bytes.size()), FALSE));
     GError* rawError = nullptr;
     GPtr<GsfInfile> infile(gsf_infile_msole_new(input.get(), &rawError));
     std::unique_ptr<GError, GErrorFree> error(rawError);
-    if (!infile) {
-        std::string why = error && error->message ? error->message : "its structure cannot be read";
-        throw Damaged(displayName, why);
-    }
+    if (!infile) throw complaint(error && error->message ? error->message : "its structure cannot be read");
     Entry root;
     root.name = "Root Entry";
-    TreeReader(bytes.size(), displayName).ReadStorage(infile.get(), root, 0);
-    MatchDirectory(root, 0, directory, displayName);
+    try {
+        TreeReader(bytes.size(), displayName).ReadStorage(infile.get(), root, 0);
+        MatchDirectory(root, 0, directory, displayName);
+    } catch (const Failure&) {
+        if (log.First().empty()) throw;
+        throw complaint("");
+    }
+    if (!log.First().empty()) throw complaint("");
     return root;
 }
 

@@ -3,11 +3,11 @@
 #include <zip.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/Failure.h"
+#include "platform/excelfile/text/Unicode.h"
 
 namespace tolvarin::excelfile::ooxml {
 
@@ -24,10 +24,21 @@ std::string ErrorText(zip_error_t* error) {
     return zip_error_strerror(error);
 }
 
-bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::tolower(x) == std::tolower(y);
-           });
+// A save copies every entry it does not change as stored, so each must be there
+// whole; reading it raw costs one pass over the file and no inflating.
+void CheckStoredWhole(zip_t* zip, zip_uint64_t index, const std::string& name, const std::string& displayName) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(zip, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_COMP_SIZE))
+        throw Damaged(displayName, "entry " + name + " cannot be read");
+    zip_file_t* file = zip_fopen_index(zip, index, ZIP_FL_COMPRESSED);
+    if (!file) throw Damaged(displayName, "entry " + name + " cannot be read: " + zip_strerror(zip));
+    std::vector<std::uint8_t> scratch(64 * 1024);
+    zip_uint64_t done = 0;
+    zip_int64_t got = 0;
+    while ((got = zip_fread(file, scratch.data(), scratch.size())) > 0) done += static_cast<zip_uint64_t>(got);
+    zip_fclose(file);
+    if (got < 0 || done != stat.comp_size) throw Damaged(displayName, "entry " + name + " runs past the end of the file");
 }
 
 }  // namespace
@@ -74,6 +85,14 @@ ZipPackage::ZipPackage(std::vector<std::uint8_t> bytes, std::string displayName)
         }
         names_.emplace_back(name);
     }
+    try {
+        for (zip_uint64_t i = 0; i < names_.size(); ++i) CheckStoredWhole(zip, i, names_[i], displayName_);
+    } catch (...) {
+        delete archive_;
+        archive_ = nullptr;
+        throw;
+    }
+    budget_ = text::ReadBudget::ForInput(bytes_.size());
 }
 
 ZipPackage::ZipPackage(ZipPackage&& other) noexcept
@@ -82,7 +101,8 @@ ZipPackage::ZipPackage(ZipPackage&& other) noexcept
       names_(std::move(other.names_)),
       changes_(std::move(other.changes_)),
       added_(std::move(other.added_)),
-      archive_(other.archive_) {
+      archive_(other.archive_),
+      budget_(other.budget_) {
     other.archive_ = nullptr;
 }
 
@@ -95,6 +115,7 @@ ZipPackage& ZipPackage::operator=(ZipPackage&& other) noexcept {
         changes_ = std::move(other.changes_);
         added_ = std::move(other.added_);
         archive_ = other.archive_;
+        budget_ = other.budget_;
         other.archive_ = nullptr;
     }
     return *this;
@@ -108,9 +129,9 @@ std::optional<std::string> ZipPackage::FindEntry(const std::string& name) const 
         return change == changes_.end() || change->second.has_value();
     };
     for (const auto& entry : names_)
-        if (SameNameIgnoringCase(entry, name) && visible(entry)) return entry;
+        if (text::SamePartName(entry, name) && visible(entry)) return entry;
     for (const auto& entry : added_)
-        if (SameNameIgnoringCase(entry, name) && visible(entry)) return entry;
+        if (text::SamePartName(entry, name) && visible(entry)) return entry;
     return std::nullopt;
 }
 
@@ -128,6 +149,7 @@ std::vector<std::uint8_t> ZipPackage::Read(const std::string& name) const {
     if (zip_stat_index(zip, static_cast<zip_uint64_t>(index), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
         throw Damaged(displayName_, "part " + name + " cannot be read");
     if (stat.size > kMaxPartSize) throw Damaged(displayName_, "part " + name + " claims an implausible size");
+    budget_.Take(stat.size);
     zip_file_t* file = zip_fopen_index(zip, static_cast<zip_uint64_t>(index), 0);
     if (!file) throw Damaged(displayName_, "part " + name + " cannot be read: " + zip_strerror(zip));
     std::vector<std::uint8_t> content(static_cast<std::size_t>(stat.size));

@@ -9,11 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/excelfile/text/ReadBudget.h"
+
 namespace tolvarin::excelfile::ooxml {
 
 class ZipPackage {
 public:
-    // Throws Failure naming the file when the bytes are no readable ZIP package.
+    // Throws Failure naming the file when the bytes are no readable ZIP package, or
+    // when an entry's stored bytes cannot be read whole (a save copies them).
     ZipPackage(std::vector<std::uint8_t> bytes, std::string displayName);
     ZipPackage(ZipPackage&&) noexcept;
     ZipPackage& operator=(ZipPackage&&) noexcept;
@@ -26,7 +29,7 @@ public:
     // ZIP entry names are case-sensitive, but package part names are not.
     std::optional<std::string> FindEntry(const std::string& name) const;
     // The current content of an entry, pending changes included. Throws when the
-    // entry is missing, damaged or implausibly large.
+    // entry is missing or damaged, or when inflating it would exceed the budget.
     std::vector<std::uint8_t> Read(const std::string& name) const;
     std::string ReadText(const std::string& name) const;
 
@@ -41,6 +44,10 @@ public:
         added_.clear();
     }
 
+    // What reading this workbook may still unpack: parts read here draw on it, and
+    // so does the VBA project read from one of them.
+    text::ReadBudget& Budget() const { return budget_; }
+
     // The whole package with the changes applied.
     std::vector<std::uint8_t> Write() const;
 
@@ -52,6 +59,7 @@ private:
     std::map<std::string, std::optional<std::vector<std::uint8_t>>> changes_;  // nullopt: removed
     std::vector<std::string> added_;  // new entries, in the order they were put
     Archive* archive_ = nullptr;
+    mutable text::ReadBudget budget_{0};
 };
 
 }  // namespace tolvarin::excelfile::ooxml

@@ -5,14 +5,22 @@
 #include <string>
 
 #include "platform/Failure.h"
+#include "platform/excelfile/text/LittleEndian.h"
 
 namespace tolvarin::excelfile::vba {
 
 namespace {
 
+// MS-OVBA 2.4.1.1: the container's signature byte and each chunk's header.
+constexpr std::uint8_t kSignatureByte = 0x01;
 constexpr std::size_t kChunkSize = 4096;
+constexpr std::uint16_t kSizeMask = 0x0FFF;
+constexpr std::uint16_t kSignatureMask = 0x7000;
 constexpr std::uint16_t kSignatureBits = 0x3000;
 constexpr std::uint16_t kCompressedFlag = 0x8000;
+// A copy token has 16 bits: past this many for the offset, none would be left
+// for the length.
+constexpr unsigned kMaxOffsetBits = 16;
 
 [[noreturn]] void Damaged(const std::string& what) {
     throw Failure(errors::kEngineFailure, "The VBA project is damaged: " + what + ".");
@@ -26,28 +34,36 @@ unsigned OffsetBits(std::size_t difference) {
     return bits;
 }
 
-void DecompressTokens(const std::uint8_t* p, const std::uint8_t* end, Bytes& out, std::size_t maxSize) {
+// Excel writes chunks whose tokens run a few bytes past 4096, and reads them as one
+// continuous stream: the offset's share of a copy token keeps growing with the
+// distance from the chunk's start. Only the budget bounds a chunk's output.
+void DecompressTokens(const std::uint8_t* p, const std::uint8_t* end, Bytes& out, text::ReadBudget& budget) {
     const std::size_t chunkStart = out.size();
+    const auto grow = [&](std::size_t by) {
+        if (by > budget.Left()) budget.Take(by);
+        if (out.size() + by > out.capacity()) out.reserve(std::min<std::uint64_t>(budget.Left(), 2 * out.capacity() + by));
+    };
     while (p < end) {
         const std::uint8_t flags = *p++;
         for (int bit = 0; bit < 8 && p < end; ++bit) {
             if ((flags & (1u << bit)) == 0) {
-                if (out.size() - chunkStart >= kChunkSize) Damaged("a compressed chunk holds more than 4096 bytes");
-                if (out.size() >= maxSize) Damaged("the compressed data grows beyond any plausible size");
+                grow(1);
+                budget.Take(1);
                 out.push_back(*p++);
                 continue;
             }
             if (end - p < 2) Damaged("a copy token is cut short");
-            const std::uint16_t token = static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+            const std::uint16_t token = text::ReadU16(p);
             p += 2;
             const std::size_t difference = out.size() - chunkStart;
             const unsigned bits = OffsetBits(difference);
+            if (bits > kMaxOffsetBits) Damaged("a compressed chunk grows beyond what its copy tokens can reach");
             const std::uint16_t lengthMask = static_cast<std::uint16_t>(0xFFFFu >> bits);
             const std::size_t length = (token & lengthMask) + 3u;
             const std::size_t offset = (static_cast<std::size_t>(token & ~lengthMask) >> (16 - bits)) + 1u;
             if (offset > difference) Damaged("a copy token points before the start of its chunk");
-            if (difference + length > kChunkSize) Damaged("a compressed chunk holds more than 4096 bytes");
-            if (out.size() + length > maxSize) Damaged("the compressed data grows beyond any plausible size");
+            grow(length);
+            budget.Take(length);
             // Byte by byte: a copy may overlap the bytes it is producing.
             std::size_t source = out.size() - offset;
             for (std::size_t i = 0; i < length; ++i) out.push_back(out[source + i]);
@@ -133,29 +149,24 @@ Bytes CompressChunk(const std::uint8_t* data, std::size_t start, std::size_t end
     return tokens;
 }
 
-void PutHeader(Bytes& out, std::uint16_t header) {
-    out.push_back(static_cast<std::uint8_t>(header & 0xFF));
-    out.push_back(static_cast<std::uint8_t>(header >> 8));
-}
-
 }  // namespace
 
-Bytes Decompress(const std::uint8_t* data, std::size_t size, std::size_t maxSize) {
-    if (size == 0 || data[0] != 0x01) Damaged("a compressed container does not start with its signature byte");
+Bytes Decompress(const std::uint8_t* data, std::size_t size, text::ReadBudget& budget) {
+    if (size == 0 || data[0] != kSignatureByte) Damaged("a compressed container does not start with its signature byte");
     Bytes out;
     std::size_t pos = 1;
     while (pos < size) {
         if (size - pos < 2) Damaged("a compressed chunk header is cut short");
-        const std::uint16_t header = static_cast<std::uint16_t>(data[pos] | (data[pos + 1] << 8));
-        if ((header & 0x7000) != kSignatureBits) Damaged("a compressed chunk has a wrong signature");
-        const std::size_t chunkSize = (header & 0x0FFFu) + 3u;
+        const std::uint16_t header = text::ReadU16(data + pos);
+        if ((header & kSignatureMask) != kSignatureBits) Damaged("a compressed chunk has a wrong signature");
+        const std::size_t chunkSize = (header & kSizeMask) + 3u;
         const std::size_t chunkEnd = std::min(size, pos + chunkSize);
         const std::uint8_t* body = data + pos + 2;
         if (header & kCompressedFlag) {
-            DecompressTokens(body, data + chunkEnd, out, maxSize);
+            DecompressTokens(body, data + chunkEnd, out, budget);
         } else {
             if (chunkEnd - (pos + 2) < kChunkSize) Damaged("an uncompressed chunk is cut short");
-            if (out.size() + kChunkSize > maxSize) Damaged("the compressed data grows beyond any plausible size");
+            budget.Take(kChunkSize);
             out.insert(out.end(), body, body + kChunkSize);
         }
         pos = chunkEnd;
@@ -163,23 +174,27 @@ Bytes Decompress(const std::uint8_t* data, std::size_t size, std::size_t maxSize
     return out;
 }
 
+Bytes Decompress(const std::uint8_t* data, std::size_t size) {
+    text::ReadBudget budget = text::ReadBudget::ForInput(size);
+    return Decompress(data, size, budget);
+}
+
 Bytes Compress(const std::uint8_t* data, std::size_t size) {
     Bytes out;
     out.reserve(size / 2 + 16);
-    out.push_back(0x01);
+    out.push_back(kSignatureByte);
     for (std::size_t start = 0; start < size; start += kChunkSize) {
         const std::size_t end = std::min(size, start + kChunkSize);
         Bytes tokens = CompressChunk(data, start, end);
         if (tokens.size() <= kChunkSize) {
-            PutHeader(out, static_cast<std::uint16_t>(kCompressedFlag | kSignatureBits | (tokens.size() - 1)));
+            text::AppendU16(out, static_cast<std::uint16_t>(kCompressedFlag | kSignatureBits | (tokens.size() - 1)));
             out.insert(out.end(), tokens.begin(), tokens.end());
-        } else if (end - start == kChunkSize) {
-            PutHeader(out, static_cast<std::uint16_t>(kSignatureBits | (kChunkSize - 1)));
-            out.insert(out.end(), data + start, data + end);
         } else {
-            throw Failure(errors::kEngineFailure,
-                          "The text cannot be stored in a VBA module: its last part neither compresses nor fills "
-                          "a whole chunk.");
+            // MS-OVBA 2.4.1.3.10: a raw chunk always holds 4096 bytes; a short last
+            // one is padded with 0x00, which readers of module source drop.
+            text::AppendU16(out, static_cast<std::uint16_t>(kSignatureBits | (kChunkSize - 1)));
+            out.insert(out.end(), data + start, data + end);
+            out.insert(out.end(), kChunkSize - (end - start), 0x00);
         }
     }
     return out;

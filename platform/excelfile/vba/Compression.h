@@ -6,25 +6,27 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/excelfile/text/ReadBudget.h"
+
 namespace tolvarin::excelfile::vba {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// No VBA module comes near this; it keeps a crafted container from claiming
-// gigabytes through chunks of nothing but copy tokens.
-constexpr std::size_t kMaxDecompressedSize = 64u * 1024u * 1024u;
-
-// Throws Failure when the container is damaged: wrong signature, a chunk header
-// that is not one, a copy token that reaches before its chunk, a chunk that grows
-// past 4096 bytes, or more output than maxSize.
-Bytes Decompress(const std::uint8_t* data, std::size_t size, std::size_t maxSize = kMaxDecompressedSize);
-inline Bytes Decompress(const Bytes& container, std::size_t maxSize = kMaxDecompressedSize) {
-    return Decompress(container.data(), container.size(), maxSize);
+// Throws Failure when the container is damaged (wrong signature, a chunk header
+// that is not one, a copy token that reaches before its chunk) or when its output
+// would exceed the budget, which it draws on. A compressed chunk may run past
+// 4096 bytes: it is read on as one continuous stream.
+Bytes Decompress(const std::uint8_t* data, std::size_t size, text::ReadBudget& budget);
+inline Bytes Decompress(const Bytes& container, text::ReadBudget& budget) {
+    return Decompress(container.data(), container.size(), budget);
 }
+// With a budget of its own, for a container read alone.
+Bytes Decompress(const std::uint8_t* data, std::size_t size);
+inline Bytes Decompress(const Bytes& container) { return Decompress(container.data(), container.size()); }
 
-// Always writes compressed chunks (never the raw form, which some readers refuse)
-// unless a whole 4096-byte chunk cannot be made smaller. Throws Failure only for a
-// last chunk that is neither compressible into 4096 bytes nor a full raw chunk.
+// Writes compressed chunks (never the raw form, which some readers refuse) unless
+// a chunk cannot be made smaller: then the raw form, a short last chunk padded
+// with 0x00 to 4096 bytes as MS-OVBA prescribes. Every text has a form.
 Bytes Compress(const std::uint8_t* data, std::size_t size);
 inline Bytes Compress(const Bytes& data) { return Compress(data.data(), data.size()); }
 

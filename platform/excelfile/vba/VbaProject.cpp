@@ -129,7 +129,20 @@ struct VbaProject::State {
     std::vector<std::string> vbaEntryNames;
 };
 
+namespace {
+std::uint64_t StoredBytes(const cfb::Entry& entry) {
+    std::uint64_t total = entry.data.size();
+    for (const cfb::Entry& child : entry.children) total += StoredBytes(child);
+    return total;
+}
+}  // namespace
+
 VbaProject VbaProject::Read(const cfb::Entry& projectStorage) {
+    text::ReadBudget budget = text::ReadBudget::ForInput(StoredBytes(projectStorage));
+    return Read(projectStorage, budget);
+}
+
+VbaProject VbaProject::Read(const cfb::Entry& projectStorage, text::ReadBudget& budget) {
     auto state = std::make_shared<State>();
     const cfb::Entry* vba = projectStorage.Find("VBA");
     if (vba == nullptr || !vba->isStorage) Damaged("the project has no VBA storage");
@@ -137,7 +150,7 @@ VbaProject VbaProject::Read(const cfb::Entry& projectStorage) {
     for (const cfb::Entry& child : projectStorage.children)
         if (!child.isStorage && IsSignatureStream(child)) state->isSigned = true;
 
-    state->dirBytes = Decompress(NeedStream(*vba, "dir", "VBA storage").data);
+    state->dirBytes = Decompress(NeedStream(*vba, "dir", "VBA storage").data, budget);
     state->dir = ParseDir(state->dirBytes);
     state->projectBytes = NeedStream(projectStorage, "PROJECT", "project").data;
     state->project = ParseProjectStream(state->projectBytes);
@@ -154,8 +167,10 @@ VbaProject VbaProject::Read(const cfb::Entry& projectStorage) {
             Damaged("the module \"" + record.name + "\" has no stream \"" + record.streamName + "\"");
         if (record.textOffset > stream->data.size())
             Damaged("the source of the module \"" + record.name + "\" starts beyond the end of its stream");
-        const Bytes stored = Decompress(stream->data.data() + record.textOffset,
-                                        stream->data.size() - record.textOffset);
+        Bytes stored = Decompress(stream->data.data() + record.textOffset,
+                                  stream->data.size() - record.textOffset, budget);
+        // A raw last chunk is padded with 0x00, which VBA source never holds.
+        while (!stored.empty() && stored.back() == 0) stored.pop_back();
         const std::string source =
             NormalizeLineEnds(DecodeCodePage(std::string(stored.begin(), stored.end()), codePage));
         Module module;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/excelfile/cfb/StorageTree.h"
+#include "platform/excelfile/text/ReadBudget.h"
 
 namespace tolvarin::excelfile::vba {
 
@@ -29,6 +30,9 @@ struct Module {
 class VbaProject {
 public:
     // Throws Failure with a clear description when the storage is no readable project.
+    // Decompressing draws on the workbook's budget; without one, on a budget for the
+    // storage's own size.
+    static VbaProject Read(const cfb::Entry& projectStorage, text::ReadBudget& budget);
     static VbaProject Read(const cfb::Entry& projectStorage);
 
     // A complete new project storage holding one document module for the workbook

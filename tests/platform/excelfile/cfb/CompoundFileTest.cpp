@@ -203,6 +203,22 @@ TEST(CompoundFile, FuzzFindingWithAForbiddenNameIsRefused) {
                  Failure);
 }
 
+// What libgsf logs about damage becomes our failure's text; nothing reaches
+// standard error.
+TEST(CompoundFile, LibraryWarningsBecomeTheFailure) {
+    const auto bytes = ReadBytes(std::string(TOLVARIN_TEST_DATA) + "/generated/libgsf-complains.xls");
+    ASSERT_FALSE(bytes.empty());
+    testing::internal::CaptureStderr();
+    try {
+        ReadCompoundFile(bytes, "complains.xls");
+        ADD_FAILURE() << "was read";
+    } catch (const Failure& failure) {
+        EXPECT_NE(std::string(failure.what()).find("\"complains.xls\" is damaged"), std::string::npos) << failure.what();
+        EXPECT_NE(std::string(failure.what()).find("libgsf"), std::string::npos) << failure.what();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(CompoundFile, RecognisesTheSignature) {
     EXPECT_TRUE(LooksLikeCompoundFile(ReadBytes(Fixture("with-vba-xls/SimpleMacro.xls"))));
     EXPECT_FALSE(LooksLikeCompoundFile(ReadBytes(Fixture("with-vba-ooxml/SimpleMacro.xlsm"))));

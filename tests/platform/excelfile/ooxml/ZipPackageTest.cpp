@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -116,6 +117,41 @@ TEST(ZipPackage, AnEntryWithBadDataFailsWhenRead) {
     at[project->compressed.size() / 2] ^= 0x55;
     ZipPackage spoilt(bytes, "spoilt.xlsm");
     EXPECT_THROW(spoilt.Read("xl/vbaProject.bin"), Failure);
+}
+
+// A save copies every entry it leaves alone as stored: one whose stored bytes run
+// past the file is refused when the package is opened, not dropped when saved.
+TEST(ZipPackage, AnEntryRunningPastTheFileIsRefusedAtOpen) {
+    auto bytes = ReadBytes("with-vba-ooxml/SimpleMacro.xlsm");
+    const std::uint8_t central[] = {0x50, 0x4B, 0x01, 0x02};
+    auto header = std::search(bytes.begin(), bytes.end(), std::begin(central), std::end(central));
+    ASSERT_NE(header, bytes.end());
+    const std::size_t compressedSizeAt = static_cast<std::size_t>(header - bytes.begin()) + 20;
+    for (const std::uint32_t claimed : {0x7FFFFFFFu, static_cast<std::uint32_t>(bytes.size())}) {
+        for (int i = 0; i < 4; ++i) bytes[compressedSizeAt + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(claimed >> (8 * i));
+        try {
+            ZipPackage package(bytes, "overlong.xlsm");
+            ADD_FAILURE() << claimed << ": was read";
+        } catch (const Failure& failure) {
+            EXPECT_NE(std::string(failure.what()).find("\"overlong.xlsm\" is damaged"), std::string::npos) << failure.what();
+        }
+    }
+}
+
+// A 0.3 MB package whose part inflates to 300 MB: refused before the memory is taken.
+TEST(ZipPackage, ADecompressionBombIsRefused) {
+    std::ifstream in(std::string(TOLVARIN_TEST_DATA) + "/generated/inflates-to-300-mb.xlsm", std::ios::binary);
+    std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(bytes.size(), 100000u);
+    ZipPackage package(std::move(bytes), "bomb.xlsm");
+    EXPECT_NO_THROW(package.Read("[Content_Types].xml"));
+    try {
+        package.Read("xl/workbook.xml");
+        ADD_FAILURE() << "the bomb was read";
+    } catch (const Failure& failure) {
+        EXPECT_NE(std::string(failure.what()).find("unpacks to more than"), std::string::npos) << failure.what();
+    }
+    EXPECT_LT(package.Budget().Left(), text::ReadBudget::kConstant + 16 * 400000);
 }
 
 }  // namespace

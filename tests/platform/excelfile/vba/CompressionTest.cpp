@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 
@@ -65,10 +66,29 @@ TEST(CompressionTest, IncompressibleWholeChunksAreStoredRaw) {
     const Bytes container = Compress(data);
     EXPECT_EQ(container.size(), 1 + 2 * (2 + 4096));
     EXPECT_EQ(Decompress(container), data);
-    // A short last chunk has no raw form: failing beats padding it with zeros.
-    EXPECT_THROW(Compress(RandomBytes(4096 + 3900, 9)), Failure);
     const Bytes small = RandomBytes(3000, 11);
     EXPECT_EQ(Decompress(Compress(small)), small);
+}
+
+// A short last chunk that does not compress (long base64 literals end a module
+// this way) takes the raw form, padded with zeros to 4096 bytes.
+TEST(CompressionTest, EveryTextHasAForm) {
+    for (std::size_t tail : {3641u, 3900u, 4095u}) {
+        const Bytes data = RandomBytes(2 * 4096 + tail, static_cast<unsigned>(tail));
+        const Bytes plain = Decompress(Compress(data));
+        ASSERT_EQ(plain.size(), 3u * 4096u) << tail;
+        EXPECT_TRUE(std::equal(data.begin(), data.end(), plain.begin())) << tail;
+        EXPECT_TRUE(std::all_of(plain.begin() + static_cast<std::ptrdiff_t>(data.size()), plain.end(),
+                                [](std::uint8_t b) { return b == 0; }))
+            << tail;
+    }
+}
+
+// Excel writes chunks whose copy tokens run a few bytes past 4096; they are read
+// as one continuous stream, the offset taking 13 bits past 4096 bytes.
+TEST(CompressionTest, AChunkRunningPast4096BytesIsRead) {
+    const Bytes container{0x01, 0x05, 0xB0, 0x06, 'a', 0xFF, 0x0F, 0x02, 0x00};
+    EXPECT_EQ(S(Decompress(container)), std::string(4099 + 5, 'a'));
 }
 
 TEST(CompressionTest, DamagedContainersFailCleanly) {
@@ -83,16 +103,28 @@ TEST(CompressionTest, DamagedContainersFailCleanly) {
     };
     for (const Bytes& container : damaged) EXPECT_THROW(Decompress(container), Failure) << container.size();
 
-    // A token that would grow its chunk past 4096 bytes.
+    // A token reaching further back than the chunk's start.
     EXPECT_THROW(Decompress(Bytes{0x01, 0x04, 0xB0, 0x02, 'a', 0xFF, 0xFF}), Failure);
 }
 
-TEST(CompressionTest, OutputIsBoundedByTheLimit) {
+// One budget for everything read from a workbook: many containers each within
+// it alone still exhaust it together.
+TEST(CompressionTest, OutputIsBoundedByTheBudget) {
     const Bytes data = B(std::string(100000, 'x'));
     const Bytes container = Compress(data);
     EXPECT_LT(container.size(), 1000u);
     EXPECT_EQ(Decompress(container).size(), data.size());
-    EXPECT_THROW(Decompress(container, 50000), Failure);
+    text::ReadBudget small(50000);
+    EXPECT_THROW(Decompress(container, small), Failure);
+
+    text::ReadBudget shared(350000);
+    for (int i = 0; i < 3; ++i) EXPECT_NO_THROW(Decompress(container, shared)) << i;
+    try {
+        Decompress(container, shared);
+        ADD_FAILURE() << "the fourth container was read";
+    } catch (const Failure& failure) {
+        EXPECT_NE(std::string(failure.what()).find("unpacks to more than"), std::string::npos) << failure.what();
+    }
 }
 
 }  // namespace
