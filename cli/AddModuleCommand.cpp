@@ -16,6 +16,7 @@
 #include "platform/excelfile/ExcelFileEngine.h"
 #include "platform/excelfile/vba/CodePage.h"
 #include "platform/excelfile/vba/SourceGrammar.h"
+#include "platform/excelfile/text/Unicode.h"
 
 namespace tolvarin::cli {
 
@@ -26,7 +27,6 @@ namespace {
 constexpr std::size_t kMaxSourceBytes = 16u << 20;
 
 constexpr int kWindowsWesternCodePage = 1252;
-constexpr int kUtf8CodePage = 65001;
 
 // Why a source file is not used; nothing has been touched when it is thrown.
 struct Refusal {
@@ -74,14 +74,7 @@ std::string ReadSourceBytes(const std::string& path) {
     return bytes;
 }
 
-bool IsUtf8(const std::string& bytes) {
-    try {
-        excelfile::vba::EncodeCodePage(bytes, kUtf8CodePage);
-        return true;
-    } catch (const Failure&) {
-        return false;
-    }
-}
+bool IsUtf8(const std::string& bytes) { return excelfile::text::IsValidUtf8(bytes); }
 
 bool StartsWith(const std::string& bytes, std::string_view mark) { return bytes.compare(0, mark.size(), mark) == 0; }
 
@@ -99,7 +92,9 @@ std::string DecodeSource(const std::string& bytes) {
         if (units.size() % 2 != 0) throw Refusal{"it is marked as UTF-16 but holds an odd number of bytes"};
         if (StartsWith(bytes, kUtf16BeMark))
             for (std::size_t i = 0; i + 1 < units.size(); i += 2) std::swap(units[i], units[i + 1]);
-        return excelfile::vba::DecodeUtf16(reinterpret_cast<const std::uint8_t*>(units.data()), units.size());
+        auto text = excelfile::text::Utf8FromUtf16Le(reinterpret_cast<const std::uint8_t*>(units.data()), units.size());
+        if (!text) throw Refusal{"it is marked as UTF-16 but is not UTF-16 text"};
+        return *text;
     }
     if (IsUtf8(bytes)) return bytes;
     return excelfile::vba::DecodeCodePage(bytes, kWindowsWesternCodePage);

@@ -9,6 +9,7 @@
 #include "platform/excelfile/WorkbookFormats.h"
 #include "platform/excelfile/biff/WorkbookStream.h"
 #include "platform/excelfile/cfb/CompoundFile.h"
+#include "platform/excelfile/text/Unicode.h"
 
 namespace tolvarin::excelfile {
 
@@ -20,11 +21,7 @@ bool IsSignatureStream(const cfb::Entry& entry) {
     return !entry.isStorage && entry.name.rfind("\x05" "DigitalSignature", 0) == 0;
 }
 
-bool SameEntryName(const std::string& a, const std::string& b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-               return std::toupper(x) == std::toupper(y);
-           });
-}
+bool SameEntryName(const std::string& a, const std::string& b) { return text::SameCompoundFileName(a, b); }
 
 // Top-level entries for which mayDiffer holds are left out on both sides.
 template <class MayDiffer>

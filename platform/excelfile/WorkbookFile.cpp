@@ -8,17 +8,13 @@
 #include "platform/excelfile/OriginalFile.h"
 #include "platform/excelfile/SafeSave.h"
 #include "platform/excelfile/vba/CodePage.h"
+#include "platform/excelfile/text/Unicode.h"
 
 namespace tolvarin::excelfile {
 
 namespace {
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
-bool SameName(const std::string& a, const std::string& b) { return Lower(a) == Lower(b); }
+bool SameName(const std::string& a, const std::string& b) { return text::SameVbaName(a, b); }
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 #include "platform/excelfile/biff/BiffString.h"
 
 #include "platform/Failure.h"
-#include "platform/excelfile/Utf8.h"
+#include "platform/excelfile/text/Unicode.h"
 
 namespace tolvarin::excelfile::biff {
 namespace {
@@ -23,7 +23,9 @@ std::string ReadCharacters(const RecordBody& body, std::size_t& position, std::s
             units.push_back(body.Byte(position++));
         }
     }
-    return Utf8FromUtf16(units);
+    auto text = text::Utf8FromUtf16(units);
+    if (!text) ThrowDamaged("a name is not UTF-16 text");
+    return std::move(*text);
 }
 
 }  // namespace
@@ -41,42 +43,9 @@ std::string ReadShortUnicodeString(const RecordBody& body, std::size_t& position
 }
 
 std::vector<std::uint16_t> Utf16FromUtf8(const std::string& utf8) {
-    const auto notText = [&] {
-        throw Failure(errors::kInvalidProcedureCall, "the name \"" + utf8 + "\" is not valid text");
-    };
-    std::vector<std::uint16_t> units;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto lead = static_cast<std::uint8_t>(utf8[i]);
-        std::size_t extra = 0;
-        std::uint32_t code = 0;
-        if (lead < 0x80) {
-            code = lead;
-        } else if ((lead & 0xE0) == 0xC0) {
-            extra = 1, code = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            extra = 2, code = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            extra = 3, code = lead & 0x07;
-        } else {
-            notText();
-        }
-        if (utf8.size() - i <= extra) notText();
-        for (std::size_t k = 1; k <= extra; ++k) {
-            const auto next = static_cast<std::uint8_t>(utf8[i + k]);
-            if ((next & 0xC0) != 0x80) notText();
-            code = (code << 6) | (next & 0x3F);
-        }
-        static constexpr std::uint32_t kSmallestOfLength[] = {0, 0x80, 0x800, 0x10000};
-        if (code < kSmallestOfLength[extra] || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) notText();
-        if (code >= 0x10000) {
-            units.push_back(static_cast<std::uint16_t>(0xD800 + ((code - 0x10000) >> 10)));
-            units.push_back(static_cast<std::uint16_t>(0xDC00 + ((code - 0x10000) & 0x3FF)));
-        } else {
-            units.push_back(static_cast<std::uint16_t>(code));
-        }
-        i += extra + 1;
-    }
-    return units;
+    auto units = text::Utf16FromUtf8(utf8);
+    if (!units) throw Failure(errors::kInvalidProcedureCall, "the name \"" + utf8 + "\" is not valid text");
+    return std::move(*units);
 }
 
 std::vector<std::uint8_t> CodeNameRecord(const std::string& utf8) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Failure.h"
+#include "platform/excelfile/text/LittleEndian.h"
 
 namespace tolvarin::excelfile::biff {
 
@@ -11,23 +12,19 @@ void ThrowDamaged(const std::string& what) {
 }
 
 std::uint16_t ReadU16(const std::vector<std::uint8_t>& bytes, std::size_t position) {
-    return static_cast<std::uint16_t>(bytes[position] | (bytes[position + 1] << 8));
+    return text::ReadU16(&bytes[position]);
 }
 
 std::uint32_t ReadU32(const std::vector<std::uint8_t>& bytes, std::size_t position) {
-    return static_cast<std::uint32_t>(bytes[position]) |
-           (static_cast<std::uint32_t>(bytes[position + 1]) << 8) |
-           (static_cast<std::uint32_t>(bytes[position + 2]) << 16) |
-           (static_cast<std::uint32_t>(bytes[position + 3]) << 24);
+    return text::ReadU32(&bytes[position]);
 }
 
 void WriteU16(std::vector<std::uint8_t>& bytes, std::size_t position, std::uint16_t value) {
-    bytes[position] = static_cast<std::uint8_t>(value);
-    bytes[position + 1] = static_cast<std::uint8_t>(value >> 8);
+    text::WriteU16(&bytes[position], value);
 }
 
 void WriteU32(std::vector<std::uint8_t>& bytes, std::size_t position, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i) bytes[position + i] = static_cast<std::uint8_t>(value >> (8 * i));
+    text::WriteU32(&bytes[position], value);
 }
 
 Record ReadRecordHeader(const std::vector<std::uint8_t>& stream, std::uint32_t offset) {

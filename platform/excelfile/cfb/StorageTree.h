@@ -16,7 +16,7 @@ struct Entry {
     std::array<std::uint8_t, 16> clsid{};  // a storage's class id
     std::vector<Entry> children;         // a storage's entries
 
-    // Compound files compare names without regard to case.
+    // By the compound file's own rule: without regard to case (MS-CFB 2.6.4).
     Entry* Find(const std::string& childName);
     const Entry* Find(const std::string& childName) const;
 };

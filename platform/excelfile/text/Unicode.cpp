@@ -67,6 +67,12 @@ std::optional<std::vector<std::uint8_t>> Utf16LeFromUtf8(std::string_view utf8) 
     return bytes;
 }
 
+char32_t CodePointAt(std::string_view validUtf8, std::size_t at, std::size_t& length) {
+    const char* start = validUtf8.data() + at;
+    length = static_cast<std::size_t>(g_utf8_next_char(start) - start);
+    return g_utf8_get_char(start);
+}
+
 bool AppendCodePoint(std::string& out, char32_t code) {
     if (code > 0x10FFFF || IsSurrogate(code)) return false;
     char buffer[6];

@@ -26,6 +26,9 @@ std::optional<std::string> Utf8FromUtf16Le(const std::uint8_t* data, std::size_t
 std::optional<std::vector<std::uint16_t>> Utf16FromUtf8(std::string_view utf8);
 std::optional<std::vector<std::uint8_t>> Utf16LeFromUtf8(std::string_view utf8);
 
+// The code point that starts at byte `at` of valid UTF-8 text, and its length in bytes.
+char32_t CodePointAt(std::string_view validUtf8, std::size_t at, std::size_t& length);
+
 // Appends one code point; false (and nothing appended) for a surrogate or a
 // value beyond U+10FFFF.
 bool AppendCodePoint(std::string& out, char32_t code);

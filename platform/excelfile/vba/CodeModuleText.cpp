@@ -6,6 +6,7 @@
 
 #include "platform/Failure.h"
 #include "platform/excelfile/vba/CodePage.h"
+#include "platform/excelfile/text/Unicode.h"
 
 namespace tolvarin::excelfile::vba {
 
@@ -70,7 +71,7 @@ const ProcedureSpan& CodeModuleText::Find(const std::string& name, int kind) con
     const auto candidates = byName_.find(NameKey(name, kind));
     if (candidates != byName_.end())
         for (const std::size_t i : candidates->second)
-            if (SameNameIgnoringCase(outline_.procedures[i].name, name)) return outline_.procedures[i];
+            if (text::SameVbaName(outline_.procedures[i].name, name)) return outline_.procedures[i];
     throw Failure(kProcedureNotDefined, "Sub or Function not defined: \"" + name + "\".");
 }
 

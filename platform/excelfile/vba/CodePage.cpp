@@ -10,7 +10,7 @@
 #include <mutex>
 
 #include "platform/Failure.h"
-#include "platform/excelfile/Utf8.h"
+#include "platform/excelfile/text/Unicode.h"
 
 namespace tolvarin::excelfile::vba {
 
@@ -50,45 +50,6 @@ public:
 private:
     iconv_t cd_;
 };
-
-// Reads one code point; returns 0xFFFFFFFF for a malformed sequence (and skips one byte).
-char32_t NextCodePoint(const std::string& s, std::size_t& i) {
-    const unsigned char lead = static_cast<unsigned char>(s[i]);
-    std::size_t count;
-    if (lead < 0x80) count = 0;
-    else if ((lead >> 5) == 0x6) count = 1;
-    else if ((lead >> 4) == 0xE) count = 2;
-    else if ((lead >> 3) == 0x1E) count = 3;
-    else {
-        ++i;
-        return 0xFFFFFFFF;
-    }
-    if (i + count >= s.size() && count > 0) {
-        ++i;
-        return 0xFFFFFFFF;
-    }
-    char32_t c = lead & (0x7F >> count);
-    for (std::size_t k = 1; k <= count; ++k) {
-        const unsigned char next = static_cast<unsigned char>(s[i + k]);
-        if ((next & 0xC0) != 0x80) {
-            ++i;
-            return 0xFFFFFFFF;
-        }
-        c = (c << 6) | (next & 0x3F);
-    }
-    i += count + 1;
-    return c;
-}
-
-char32_t FoldCase(char32_t c) {
-    if (c >= 'a' && c <= 'z') return c - 0x20;
-    if (c >= 0xE0 && c <= 0xFE && c != 0xF7) return c - 0x20;                  // Latin-1
-    if (c >= 0x100 && c <= 0x17F && c != 0x131 && (c & 1) == 1) return c - 1;  // Latin Extended-A pairs
-    if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return c - 0x20;              // Greek
-    if (c >= 0x430 && c <= 0x44F) return c - 0x20;                            // Cyrillic
-    if (c >= 0x450 && c <= 0x45F) return c - 0x50;
-    return c;
-}
 
 }  // namespace
 
@@ -185,63 +146,16 @@ std::string EncodeCodePage(const std::string& utf8, int codePage) {
     std::size_t left = copy.size();
     if (converter.Run(in, left, out)) return out;
 
-    std::size_t at = static_cast<std::size_t>(in - copy.data());
-    const std::size_t start = at;
-    const char32_t c = NextCodePoint(utf8, at);
-    if (c == 0xFFFFFFFF)
+    const std::size_t start = static_cast<std::size_t>(in - copy.data());
+    if (!text::IsValidUtf8(utf8))
         throw Failure(errors::kEngineFailure, "The text is not valid UTF-8 (at byte " + std::to_string(start) + ").");
+    std::size_t length = 0;
+    const char32_t c = text::CodePointAt(utf8, start, length);
     char code[16];
     std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-    throw Failure(errors::kEngineFailure, "The character \"" + utf8.substr(start, at - start) + "\" (" + code +
+    throw Failure(errors::kEngineFailure, "The character \"" + utf8.substr(start, length) + "\" (" + code +
                                               ") cannot be written in the VBA project's code page " +
                                               std::to_string(codePage) + ".");
-}
-
-std::string DecodeUtf16(const std::uint8_t* data, std::size_t size) {
-    std::string out;
-    out.reserve(size);
-    for (std::size_t i = 0; i + 1 < size; i += 2) {
-        char32_t unit = static_cast<char32_t>(data[i] | (data[i + 1] << 8));
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < size) {
-            const char32_t low = static_cast<char32_t>(data[i + 2] | (data[i + 3] << 8));
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-                i += 2;
-                continue;
-            }
-        }
-        if (unit >= 0xD800 && unit <= 0xDFFF) unit = 0xFFFD;
-        AppendUtf8(out, unit);
-    }
-    return out;
-}
-
-std::vector<std::uint8_t> EncodeUtf16(const std::string& utf8) {
-    std::vector<std::uint8_t> out;
-    out.reserve(utf8.size() * 2);
-    const auto put = [&](char32_t unit) {
-        out.push_back(static_cast<std::uint8_t>(unit & 0xFF));
-        out.push_back(static_cast<std::uint8_t>((unit >> 8) & 0xFF));
-    };
-    for (std::size_t i = 0; i < utf8.size();) {
-        char32_t c = NextCodePoint(utf8, i);
-        if (c == 0xFFFFFFFF) c = 0xFFFD;
-        if (c >= 0x10000) {
-            put(0xD800 + ((c - 0x10000) >> 10));
-            put(0xDC00 + ((c - 0x10000) & 0x3FF));
-        } else {
-            put(c);
-        }
-    }
-    return out;
-}
-
-bool SameNameIgnoringCase(const std::string& a, const std::string& b) {
-    std::size_t i = 0, j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (FoldCase(NextCodePoint(a, i)) != FoldCase(NextCodePoint(b, j))) return false;
-    }
-    return i == a.size() && j == b.size();
 }
 
 }  // namespace tolvarin::excelfile::vba

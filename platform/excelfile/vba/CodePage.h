@@ -22,11 +22,6 @@ std::string DecodeCodePage(const std::string& bytes, int codePage);
 // cannot hold (and for text that is not UTF-8), never writes a replacement.
 std::string EncodeCodePage(const std::string& utf8, int codePage);
 
-// UTF-16LE bytes to UTF-8 and back. Unpaired surrogates become U+FFFD.
-std::string DecodeUtf16(const std::uint8_t* data, std::size_t size);
-std::vector<std::uint8_t> EncodeUtf16(const std::string& utf8);
-
-// Compares names the way the VBA editor does: without regard to case.
-bool SameNameIgnoringCase(const std::string& a, const std::string& b);
+// UTF-16 and name comparisons live in the engine's text layer (text/Unicode.h).
 
 }  // namespace tolvarin::excelfile::vba

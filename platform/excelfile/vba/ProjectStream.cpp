@@ -2,6 +2,7 @@
 
 #include "platform/excelfile/vba/CodePage.h"
 #include "platform/excelfile/vba/DataEncryption.h"
+#include "platform/excelfile/text/Unicode.h"
 
 namespace tolvarin::excelfile::vba {
 
@@ -155,8 +156,9 @@ Bytes AddNameMapEntries(const Bytes& stream, const std::vector<std::pair<std::st
     for (const auto& [mbcs, utf8] : names) {
         out.insert(out.end(), mbcs.begin(), mbcs.end());
         out.push_back(0);
-        const Bytes utf16 = EncodeUtf16(utf8);
-        out.insert(out.end(), utf16.begin(), utf16.end());
+        const auto utf16 = text::Utf16LeFromUtf8(utf8);
+        if (!utf16) throw Failure(errors::kEngineFailure, "The name \"" + utf8 + "\" is not valid text.");
+        out.insert(out.end(), utf16->begin(), utf16->end());
         out.push_back(0);
         out.push_back(0);
     }

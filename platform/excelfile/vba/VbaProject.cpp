@@ -12,6 +12,7 @@
 #include "platform/excelfile/vba/DirStream.h"
 #include "platform/excelfile/vba/ProjectStream.h"
 #include "platform/excelfile/vba/SourceText.h"
+#include "platform/excelfile/text/Unicode.h"
 
 namespace tolvarin::excelfile::vba {
 
@@ -50,7 +51,7 @@ int TypeOfModule(const DirModule& module, const ProjectStream& project, int code
     if (module.procedural) return 1;
     for (const ProjectItem& item : project.items) {
         const bool same = item.nameBytes == module.nameBytes ||
-                          SameNameIgnoringCase(DecodeCodePage(item.nameBytes, codePage), module.name);
+                          text::SameVbaName(DecodeCodePage(item.nameBytes, codePage), module.name);
         if (!same) continue;
         switch (item.kind) {
             case ProjectItem::Document: return 100;
@@ -215,7 +216,7 @@ cfb::Entry VbaProject::CreateStorage(const std::string& workbookCodeName, const 
     for (const DocumentModule& document : documents) {
         CheckCodeName(document.name);
         for (const std::string& earlier : names)
-            if (SameNameIgnoringCase(document.name, earlier))
+            if (text::SameVbaName(document.name, earlier))
                 throw Failure(errors::kEngineFailure, "Two components would both be named \"" + document.name + "\".");
         names.push_back(document.name);
     }
@@ -262,11 +263,11 @@ std::size_t VbaProject::AddStandardModule() {
         throw Failure(errors::kProjectLocked, "The VBA project is locked for viewing; no module can be added.");
     const auto taken = [&](const std::string& name) {
         for (const Module& m : state_->modules)
-            if (SameNameIgnoringCase(m.name, name)) return true;
+            if (text::SameVbaName(m.name, name)) return true;
         for (const std::string& entry : state_->vbaEntryNames)
-            if (SameNameIgnoringCase(entry, name)) return true;
+            if (text::SameCompoundFileName(entry, name)) return true;
         for (const DirModule& record : state_->dir.modules)
-            if (SameNameIgnoringCase(record.streamName, name)) return true;
+            if (text::SameCompoundFileName(record.streamName, name)) return true;
         return false;
     };
     std::string name;

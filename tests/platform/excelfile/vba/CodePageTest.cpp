@@ -46,19 +46,6 @@ TEST(CodePageTest, UndefinedBytesReadAsReplacementCharacters) {
     EXPECT_EQ(DecodeCodePage("\x83", 932), "\xEF\xBF\xBD");  // lead byte without its trail byte
 }
 
-TEST(CodePageTest, Utf16AndCaseInsensitiveNames) {
-    const std::string name = "Módulo😀1";
-    const auto utf16 = EncodeUtf16(name);
-    EXPECT_EQ(utf16.size(), 2u * 9u);
-    EXPECT_EQ(DecodeUtf16(utf16.data(), utf16.size()), name);
-    const std::uint8_t lone[] = {0x00, 0xD8, 'a', 0};
-    EXPECT_EQ(DecodeUtf16(lone, sizeof lone), "\xEF\xBF\xBD" "a");
-
-    EXPECT_TRUE(SameNameIgnoringCase("module1", "MODULE1"));
-    EXPECT_TRUE(SameNameIgnoringCase("módulo1", "MÓDULO1"));
-    EXPECT_TRUE(SameNameIgnoringCase("лист1", "ЛИСТ1"));
-    EXPECT_FALSE(SameNameIgnoringCase("Module1", "Module10"));
-}
 
 }  // namespace
 }  // namespace tolvarin::excelfile::vba
