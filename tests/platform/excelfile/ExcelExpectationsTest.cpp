@@ -15,7 +15,7 @@
 #include "EngineTestSupport.h"
 #include "platform/Failure.h"
 #include "platform/excelfile/ExcelFileEngine.h"
-#include "platform/excelfile/Utf8.h"
+#include "platform/excelfile/text/Unicode.h"
 #include "platform/excelfile/biff/WorkbookStream.h"
 #include "platform/excelfile/ooxml/PackageParts.h"
 #include "platform/excelfile/vba/Compression.h"
@@ -51,7 +51,7 @@ std::uint32_t U32(const Bytes& b, std::size_t p) { return U16(b, p) | (static_ca
 std::string Utf8FromUtf16Bytes(const Bytes& b) {
     std::vector<std::uint16_t> units;
     for (std::size_t i = 0; i + 1 < b.size(); i += 2) units.push_back(U16(b, i));
-    return Utf8FromUtf16(units);
+    return text::Utf8FromUtf16(units).value_or("(not UTF-16)");
 }
 
 // ---- the dir stream, walked record by record -------------------------------------
