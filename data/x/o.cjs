@@ -52,14 +52,6 @@ QTreeWidget:focus, QLineEdit:focus, QComboBox:focus {
 QLineEdit[readOnly="true"] {
     background-color: #f6f8f4;
 }
-/* The macro list's arrow: flat, inside the list's own frame. */
-QComboBox::drop-down {
-    subcontrol-origin: padding;
-    subcontrol-position: top right;
-    width: 18px;
-    border: 0;
-    border-left: 1px solid #9aa89a;
-}
 QHeaderView::section {
     background-color: #dfe6dc;
     border: 0;
