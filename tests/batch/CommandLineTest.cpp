@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 namespace tolvarin {
 namespace {
@@ -49,6 +50,15 @@ protected:
         fs::create_directories(fs::path(path).parent_path());
         fs::copy_file(Fixture(fixture), path);
         return path;
+    }
+    // A program by LibreOffice's process name, running for the moment of a test; it
+    // stops when the returned process is destroyed.
+    std::unique_ptr<QProcess> StartSpreadsheetProgram() {
+        const std::string fake = work.path().toStdString() + "/soffice.bin";
+        fs::copy_file("/bin/sleep", fake);
+        auto program = std::make_unique<QProcess>();
+        program->start(QString::fromStdString(fake), {"30"});
+        return program;
     }
     QTemporaryDir work;
 };
@@ -162,20 +172,16 @@ TEST_F(CommandLine, OutputThatCannotBeWrittenMakesEveryCommandFail) {
 }
 
 TEST_F(CommandLine, AQuestionThatCannotBeWrittenMakesTheCommandFail) {
-    // A program by LibreOffice's process name, for the moment of the run: the
-    // guard's question and its answer go to standard error.
-    const std::string fake = work.path().toStdString() + "/soffice.bin";
-    fs::copy_file("/bin/sleep", fake);
-    QProcess spreadsheet;
-    spreadsheet.start(QString::fromStdString(fake), {"30"});
-    ASSERT_TRUE(spreadsheet.waitForStarted());
+    // The guard's question and its answer go to standard error.
+    std::unique_ptr<QProcess> spreadsheet = StartSpreadsheetProgram();
+    ASSERT_TRUE(spreadsheet->waitForStarted());
     const std::string a = Copy("no-vba/empty.xls");
     const std::vector<std::string> args = {"apply", Fixture("with-vba-xls/SquareMacro.xls"), "ONE", a, "--yes"};
 
     Result full = RunCli(args, {}, "/dev/full");
     Result written = RunCli(args);
-    spreadsheet.kill();
-    spreadsheet.waitForFinished();
+    spreadsheet->kill();
+    spreadsheet->waitForFinished();
     EXPECT_NE(full.status, 0);
     EXPECT_EQ(written.status, 0) << written.err;
     EXPECT_NE(written.err.find("Would you like to proceed anyway?"), std::string::npos);
@@ -207,18 +213,14 @@ TEST_F(CommandLine, ApplyTakesTheFilesOfAFolderWithTheExtensionGiven) {
 }
 
 TEST_F(CommandLine, WithoutYesNothingChangesWhileASpreadsheetProgramRuns) {
-    // A program by LibreOffice's process name, for the moment of the run.
-    const std::string fake = work.path().toStdString() + "/soffice.bin";
-    fs::copy_file("/bin/sleep", fake);
-    QProcess spreadsheet;
-    spreadsheet.start(QString::fromStdString(fake), {"30"});
-    ASSERT_TRUE(spreadsheet.waitForStarted());
+    std::unique_ptr<QProcess> spreadsheet = StartSpreadsheetProgram();
+    ASSERT_TRUE(spreadsheet->waitForStarted());
     const std::string a = Copy("no-vba/empty.xls");
     const std::string before = Bytes(a);
 
     Result run = RunCli({"apply", Fixture("with-vba-xls/SquareMacro.xls"), "SQR", a});
-    spreadsheet.kill();
-    spreadsheet.waitForFinished();
+    spreadsheet->kill();
+    spreadsheet->waitForFinished();
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.out.empty()) << run.out;
     EXPECT_NE(run.err.find("Excel may be open. It is recommended that you close Excel first."), std::string::npos);
