@@ -11,7 +11,7 @@
 
 namespace tolvarin::excelfile::vba {
 
-// The dir stream's record ids (MS-OVBA 2.3.4.2), named after the specification.
+// The dir stream's record ids (MS-OVBA 2.3.4.2), under MS-OVBA's own names.
 namespace dirrec {
 constexpr std::uint16_t kSysKind = 0x0001;             // PROJECTSYSKIND
 constexpr std::uint16_t kLcid = 0x0002;                // PROJECTLCID
