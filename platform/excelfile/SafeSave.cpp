@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <set>
 
 #include "platform/excelfile/FileFailures.h"
@@ -271,21 +272,14 @@ void ReplaceTogether(std::vector<Replacement>& replacements) {
         }
     }
     // Each folder once, however many of its files were saved.
-    std::vector<std::pair<dev_t, ino_t>> done;
+    std::map<std::pair<dev_t, ino_t>, bool> folderFlushed;
     for (Replacement& item : replacements) {
         if (item.failure) continue;
         struct stat folder {};
         if (::fstat(item.original->Folder(), &folder) != 0) continue;
-        const std::pair<dev_t, ino_t> key{folder.st_dev, folder.st_ino};
-        if (std::find(done.begin(), done.end(), key) != done.end()) continue;
-        done.push_back(key);
-        const bool flushed = FlushFolder(item.original->Folder());
-        for (Replacement& other : replacements) {
-            struct stat otherFolder {};
-            if (!other.failure && ::fstat(other.original->Folder(), &otherFolder) == 0 &&
-                otherFolder.st_dev == key.first && otherFolder.st_ino == key.second)
-                other.folderFlushed = flushed;
-        }
+        auto [entry, first] = folderFlushed.try_emplace({folder.st_dev, folder.st_ino}, false);
+        if (first) entry->second = FlushFolder(item.original->Folder());
+        item.folderFlushed = entry->second;
     }
 }
 
