@@ -155,7 +155,7 @@ private:
     std::string ExistingWorkbookModule() const {
         if (!info_.codeName.empty()) return info_.codeName;
         for (const auto& module : project_->Modules()) {
-            if (module.type != 100) continue;
+            if (module.type != vba::ModuleType::Document) continue;
             const bool sheet = std::any_of(info_.sheets.begin(), info_.sheets.end(),
                                            [&](const biff::SheetInfo& s) { return s.codeName == module.name; });
             if (!sheet) return module.name;

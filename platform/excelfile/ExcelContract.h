@@ -11,14 +11,15 @@
 #include <vector>
 
 #include "platform/Failure.h"
+#include "platform/excelfile/vba/ModuleType.h"
 
 namespace tolvarin::excelfile {
 
-// Component types.
-constexpr int vbext_ct_StdModule = 1;
-constexpr int vbext_ct_ClassModule = 2;
-constexpr int vbext_ct_MSForm = 3;
-constexpr int vbext_ct_Document = 100;
+// Component types, as numbers: the contract's Type and Add take them so.
+constexpr int vbext_ct_StdModule = vba::ComponentTypeNumber(vba::ModuleType::Standard);
+constexpr int vbext_ct_ClassModule = vba::ComponentTypeNumber(vba::ModuleType::Class);
+constexpr int vbext_ct_MSForm = vba::ComponentTypeNumber(vba::ModuleType::Form);
+constexpr int vbext_ct_Document = vba::ComponentTypeNumber(vba::ModuleType::Document);
 
 // Procedure kinds.
 constexpr int vbext_pk_Proc = 0;

@@ -75,7 +75,7 @@ public:
     EngineComponent(std::shared_ptr<OpenWorkbook> book, std::string name)
         : book_(std::move(book)), name_(std::move(name)) {}
 
-    int Type() override { return Module().type; }
+    int Type() override { return vba::ComponentTypeNumber(Module().type); }
     std::string Name() override { return Module().name; }
     std::shared_ptr<tolvarin::excelfile::CodeModule> CodeModule() override {
         Module();

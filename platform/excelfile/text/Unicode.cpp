@@ -95,6 +95,18 @@ bool SameVbaName(std::string_view a, std::string_view b) {
     return p == pEnd && q == qEnd;
 }
 
+bool IsVbaIdentifier(std::string_view text) {
+    if (text.empty() || !IsValidUtf8(text)) return false;
+    bool first = true;
+    for (const char* at = text.data(); at != text.data() + text.size(); at = g_utf8_next_char(at)) {
+        const gunichar c = g_utf8_get_char(at);
+        const bool fits = g_unichar_isalpha(c) || (!first && (g_unichar_isdigit(c) || c == '_'));
+        if (!fits) return false;
+        first = false;
+    }
+    return true;
+}
+
 int CompareCompoundFileNames(std::string_view a, std::string_view b) {
     const auto x = Utf16FromUtf8(a);
     const auto y = Utf16FromUtf8(b);

@@ -38,6 +38,11 @@ bool AppendCodePoint(std::string& out, char32_t code);
 // not UTF-8 equals nothing but itself.
 bool SameVbaName(std::string_view a, std::string_view b);
 
+// A VBA identifier's shape, as the editor takes a module's name: a letter, then
+// letters, digits and underscores, letters and digits of any script. Whether the
+// word is reserved is the language's business (vba::IsReservedIdentifier).
+bool IsVbaIdentifier(std::string_view text);
+
 // The order of names in a compound-file directory (MS-CFB 2.6.4): the shorter
 // name in UTF-16 code units first, then code unit by code unit after simple
 // upper-casing. Negative, zero or positive as a is before, equal to or after b.

@@ -1,7 +1,5 @@
 #include "platform/excelfile/vba/VbaProject.h"
 
-#include <glib.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <random>
@@ -11,6 +9,7 @@
 #include "platform/excelfile/vba/Compression.h"
 #include "platform/excelfile/vba/DirStream.h"
 #include "platform/excelfile/vba/ProjectStream.h"
+#include "platform/excelfile/vba/ReservedWords.h"
 #include "platform/excelfile/vba/SourceText.h"
 #include "platform/excelfile/text/Unicode.h"
 
@@ -47,20 +46,20 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 // The project's digital signatures (in the storage that holds the project).
 bool IsSignatureStream(const cfb::Entry& entry) { return StartsWith(entry.name, "\x05" "DigitalSignature"); }
 
-int TypeOfModule(const DirModule& module, const ProjectStream& project, int codePage) {
-    if (module.procedural) return 1;
+ModuleType TypeOfModule(const DirModule& module, const ProjectStream& project, int codePage) {
+    if (module.procedural) return ModuleType::Standard;
     for (const ProjectItem& item : project.items) {
         const bool same = item.nameBytes == module.nameBytes ||
                           text::SameVbaName(DecodeCodePage(item.nameBytes, codePage), module.name);
         if (!same) continue;
         switch (item.kind) {
-            case ProjectItem::Document: return 100;
-            case ProjectItem::Class: return 2;
-            case ProjectItem::Designer: return 3;
+            case ProjectItem::Document: return ModuleType::Document;
+            case ProjectItem::Class: return ModuleType::Class;
+            case ProjectItem::Designer: return ModuleType::Form;
             case ProjectItem::Standard: break;
         }
     }
-    return 100;
+    return ModuleType::Document;
 }
 
 Bytes StoredSource(const std::string& utf8Source, int codePage) {
@@ -193,17 +192,12 @@ void VbaProject::CheckCodeName(const std::string& name) {
                                                   "; Excel would not accept it. Rename it in Excel and try again.");
     };
     if (name.empty()) refuse("is empty");
-    if (!g_utf8_validate(name.data(), static_cast<gssize>(name.size()), nullptr)) refuse("is not valid text");
-    std::size_t units = 0;
-    bool first = true;
-    for (const char* at = name.data(); at != name.data() + name.size(); at = g_utf8_next_char(at)) {
-        const gunichar c = g_utf8_get_char(at);
-        units += c > 0xFFFF ? 2 : 1;
-        const bool fits = g_unichar_isalpha(c) || (!first && (g_unichar_isdigit(c) || c == '_'));
-        if (!fits) refuse("is not a VBA identifier (a letter, then letters, digits and underscores)");
-        first = false;
-    }
-    if (units > kMaxCodeNameLength)
+    const auto units = text::Utf16FromUtf8(name);
+    if (!units) refuse("is not valid text");
+    if (!text::IsVbaIdentifier(name))
+        refuse("is not a VBA identifier (a letter, then letters, digits and underscores)");
+    if (IsReservedIdentifier(name)) refuse("is a word the VBA language reserves");
+    if (units->size() > kMaxCodeNameLength)
         refuse("is longer than " + std::to_string(kMaxCodeNameLength) + " characters");
 }
 
@@ -247,7 +241,7 @@ cfb::Entry VbaProject::CreateStorage(const std::string& workbookCodeName, const 
 
 bool VbaProject::HoldsMacros() const {
     return std::any_of(state_->modules.begin(), state_->modules.end(), [](const Module& module) {
-        return module.type != 100 || module.code.find_first_not_of(" \t\r\n") != std::string::npos;
+        return module.type != ModuleType::Document || module.code.find_first_not_of(" \t\r\n") != std::string::npos;
     });
 }
 
@@ -277,7 +271,7 @@ std::size_t VbaProject::AddStandardModule() {
     }
     Module module;
     module.name = name;
-    module.type = 1;
+    module.type = ModuleType::Standard;
     module.added = true;
     state_->modules.push_back(std::move(module));
     return state_->modules.size() - 1;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/excelfile/cfb/StorageTree.h"
+#include "platform/excelfile/vba/ModuleType.h"
 #include "platform/excelfile/text/ReadBudget.h"
 
 namespace tolvarin::excelfile::vba {
@@ -22,7 +23,7 @@ struct DocumentModule {
 
 struct Module {
     std::string name;   // UTF-8
-    int type = 1;       // 1 standard, 2 class, 3 form, 100 document
+    ModuleType type = ModuleType::Standard;
     std::string code;   // UTF-8, lines joined with CR LF, Attribute lines left out
     bool added = false; // added since the project was read
 };
@@ -46,8 +47,8 @@ public:
                                     const std::vector<DocumentModule>& sheets, int codePage);
 
     // Throws Failure naming `name` unless Excel would take it as a document's code
-    // name: a VBA identifier (a letter, then letters, digits and underscores) that
-    // its module stream can be named after in full.
+    // name: a VBA identifier (a letter, then letters, digits and underscores), no
+    // word the language reserves, that its module stream can be named after in full.
     static void CheckCodeName(const std::string& name);
 
     // Whether the project holds macros: a module that is not a document's, or code

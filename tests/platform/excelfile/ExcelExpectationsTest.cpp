@@ -312,7 +312,7 @@ TEST(ExcelExpectations, EveryFixtureKindAfterAddModule) {
 // every byte.
 TEST(ExcelExpectations, ACodeNameExcelWouldRefuseLeavesTheFileUntouched) {
     const std::string tooLong(32, 'S');
-    for (const std::string& codeName : {tooLong, std::string("Sheet 1"), std::string("1Sheet")}) {
+    for (const std::string& codeName : {tooLong, std::string("Sheet 1"), std::string("1Sheet"), std::string("Select")}) {
         TempFolder folder;
         // In a package: the first sheet's code name.
         const std::string xltm = folder.Copy("no-vba/empty.xltm");

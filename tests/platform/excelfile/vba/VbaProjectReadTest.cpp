@@ -13,7 +13,7 @@ namespace {
 
 std::string Listing(const VbaProject& project) {
     std::string out;
-    for (const Module& m : project.Modules()) out += (out.empty() ? "" : " ") + m.name + ":" + std::to_string(m.type);
+    for (const Module& m : project.Modules()) out += (out.empty() ? "" : " ") + m.name + ":" + std::to_string(ComponentTypeNumber(m.type));
     return out;
 }
 

@@ -72,7 +72,7 @@ TEST(VbaProjectWriteTest, AddingAModuleToEveryUnlockedFixture) {
             EXPECT_EQ(modules[i].code, before[i].code) << fixture << " " << before[i].name;
         }
         EXPECT_EQ(modules.back().name, project.Modules()[index].name) << fixture;
-        EXPECT_EQ(modules.back().type, 1) << fixture;
+        EXPECT_EQ(modules.back().type, ModuleType::Standard) << fixture;
         EXPECT_EQ(modules.back().code, kMacro) << fixture;
 
         ExpectUntouched(original, written, fixture);
@@ -144,7 +144,7 @@ TEST(VbaProjectWriteTest, AddingInTwoSessionsAndTwoModulesInOne) {
     const VbaProject reread = VbaProject::Read(Reopened(storage));
 
     std::vector<std::string> names;
-    for (const Module& m : reread.Modules()) names.push_back(m.name + ":" + std::to_string(m.type));
+    for (const Module& m : reread.Modules()) names.push_back(m.name + ":" + std::to_string(ComponentTypeNumber(m.type)));
     EXPECT_EQ(names, (std::vector<std::string>{"Sheet1:100", "ThisWorkbook:100", "Module1:1", "Module2:1", "Module3:1"}));
     EXPECT_EQ(reread.Modules()[2].code, kMacro);
     EXPECT_EQ(reread.Modules()[3].code, kMacro);
@@ -253,7 +253,7 @@ TEST(VbaProjectWriteTest, ANewProjectStorageReadsBackAndTakesModules) {
     EXPECT_EQ(project.Modules()[0].name, "ThisWorkbook");
     EXPECT_EQ(project.Modules()[2].name, "Chart1");
     for (const Module& m : project.Modules()) {
-        EXPECT_EQ(m.type, 100);
+        EXPECT_EQ(m.type, ModuleType::Document);
         EXPECT_EQ(m.code, "");
     }
     // Each document module extends the class Excel gives its kind of document.
@@ -292,13 +292,19 @@ TEST(VbaProjectWriteTest, CodeNamesExcelWouldNotAcceptAreRefused) {
     const std::string longest(31, 'A');
     std::string longestCyrillic;  // 31 characters in 62 bytes
     for (int i = 0; i < 31; ++i) longestCyrillic += "Ж";
+    // Words that only begin or end like a reserved word are names like any other.
     for (const std::string& good : {std::string("Sheet1"), std::string("ЭтаКнига"), std::string("Sheet_1_"), longest,
-                                    longestCyrillic}) {
+                                    longestCyrillic, std::string("Subtotal"), std::string("End1"),
+                                    std::string("Dimensions"), std::string("Sheet_Sub"), std::string("Dates")}) {
         EXPECT_NO_THROW(VbaProject::CheckCodeName(good)) << good;
     }
     for (const std::string& bad : {longest + "B", std::string("1Sheet"), std::string("_Sheet"), std::string("Sheet 1"),
                                    std::string("Sheet-1"), std::string("Sheet.1"), std::string(""),
-                                   std::string("Sheet\xFF"), std::string("Tab\t")}) {
+                                   std::string("Sheet\xFF"), std::string("Tab\t"),
+                                   // reserved words of the language, in any case
+                                   std::string("Sub"), std::string("end"), std::string("DIM"), std::string("Nothing"),
+                                   std::string("Date"), std::string("Me"), std::string("VB_Name"),
+                                   std::string("LongPtr"), std::string("Decimal")}) {
         try {
             VbaProject::CheckCodeName(bad);
             ADD_FAILURE() << "accepted \"" << bad << "\"";
