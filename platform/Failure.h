@@ -23,6 +23,7 @@ namespace errors {
 constexpr long kInvalidProcedureCall = 5;
 constexpr long kOverflow = 6;
 constexpr long kSubscriptOutOfRange = 9;
+constexpr long kProcedureNotDefined = 35;     // no procedure of that name and kind in the module
 constexpr long kFileNotFound = 53;
 constexpr long kPermissionDenied = 70;
 constexpr long kPathNotFound = 76;

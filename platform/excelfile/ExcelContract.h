@@ -40,6 +40,11 @@ public:
     // The lines joined with CR LF, without a line break after the last one.
     virtual std::string Lines(long startLine, long count) = 0;
     virtual void AddFromString(const std::string& text) = 0;
+    // The editor's own line operations. DeleteLines fails unless every line named
+    // is in the module; InsertLines puts the text's lines before the line given
+    // (past the end: after the last). The engine serves them for standard modules.
+    virtual void DeleteLines(long startLine, long count) = 0;
+    virtual void InsertLines(long line, const std::string& text) = 0;
 };
 
 class VBComponent {
@@ -109,6 +114,11 @@ public:
         done(nullptr);
     }
     virtual void Close(bool saveChanges) = 0;
+    // Everything Save does short of writing: its checks, and the new content made,
+    // read back and checked where the engine can do so without a file. Throws as
+    // Save would; the workbook's file and folder are not touched either way.
+    // Doubles that never fail to save need not check anything.
+    virtual void CheckSave() {}
     // What the last Save changed beyond what was asked, for the user to read
     // (a digital signature dropped, for one). Doubles need not say anything.
     virtual std::vector<std::string> SaveNotes() { return {}; }

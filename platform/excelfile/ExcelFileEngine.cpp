@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 #include "platform/excelfile/OriginalFile.h"
@@ -39,14 +40,36 @@ public:
     long ProcCountLines(const std::string& name, int kind) override { return Text().ProcCountLines(name, kind); }
     std::string Lines(long startLine, long count) override { return Text().Lines(startLine, count); }
     void AddFromString(const std::string& text) override {
-        vba::CodeModuleText changed = Text();
-        changed.AddFromString(text);
-        WorkbookFile& file = book_->File();
-        file.SetCode(Index(), changed.Code());
-        cache_.reset();
+        Change([&](vba::CodeModuleText& changed) { changed.AddFromString(text); });
+    }
+    void DeleteLines(long startLine, long count) override {
+        NeedStandardModule();
+        Change([&](vba::CodeModuleText& changed) { changed.DeleteLines(startLine, count); });
+    }
+    void InsertLines(long line, const std::string& text) override {
+        NeedStandardModule();
+        Change([&](vba::CodeModuleText& changed) { changed.InsertLines(line, text); });
     }
 
 private:
+    // The module's text changed on a copy and handed to the workbook whole, so a
+    // change that fails leaves the module as it was.
+    void Change(const std::function<void(vba::CodeModuleText&)>& change) {
+        vba::CodeModuleText changed = Text();
+        change(changed);
+        book_->File().SetCode(Index(), changed.Code());
+        cache_.reset();
+    }
+
+    // Lines are deleted and inserted in standard modules only: those are the
+    // modules a run changes, and their source is all there is of them.
+    void NeedStandardModule() {
+        const vba::Module& module = book_->File().Components()[Index()];
+        if (module.type != vba::ModuleType::Standard)
+            throw Failure(errors::kInvalidProcedureCall,
+                          "The lines of \"" + module.name + "\" cannot be changed here: it is no standard module.");
+    }
+
     std::size_t Index() {
         const std::size_t index = book_->File().Find(component_);
         if (index == std::string::npos)
@@ -213,6 +236,7 @@ public:
         return std::make_shared<EngineProject>(book_);
     }
     void Save() override { book_->File().Save(); }
+    void CheckSave() override { book_->File().CheckSave(); }
     void SaveInto(SaveGroup& group, SaveDone done) override {
         auto* engineGroup = dynamic_cast<EngineSaveGroup*>(&group);
         if (!engineGroup) return Workbook::SaveInto(group, std::move(done));

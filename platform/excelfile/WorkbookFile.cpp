@@ -1,7 +1,13 @@
 #include "platform/excelfile/WorkbookFile.h"
 
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 
 #include "platform/excelfile/ExcelContract.h"
 #include "platform/excelfile/FileFailures.h"
@@ -15,6 +21,39 @@ namespace tolvarin::excelfile {
 namespace {
 
 bool SameName(const std::string& a, const std::string& b) { return text::SameVbaName(a, b); }
+
+// What write puts into a file, made in memory: a check of a save that must leave
+// the workbook's folder as it is. The content is as large as the workbook.
+std::vector<std::uint8_t> WrittenInMemory(const std::string& path, const std::function<void(std::FILE*)>& write) {
+    const int descriptor = ::memfd_create("tolvarin-check", MFD_CLOEXEC);
+    if (descriptor < 0) throw SaveFailure(path, std::string("no room to check it in memory (") + std::strerror(errno) + ")");
+    std::FILE* file = ::fdopen(descriptor, "w+b");
+    if (!file) {
+        ::close(descriptor);
+        throw SaveFailure(path, std::string("no room to check it in memory (") + std::strerror(errno) + ")");
+    }
+    std::vector<std::uint8_t> bytes;
+    try {
+        write(file);
+        if (std::fflush(file) != 0 || std::ferror(file))
+            throw SaveFailure(path, std::string("the new content could not be made (") + std::strerror(errno) + ")");
+        struct stat info {};
+        if (::fstat(descriptor, &info) != 0) throw SaveFailure(path, std::strerror(errno));
+        bytes.resize(static_cast<std::size_t>(info.st_size));
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t got = ::pread(descriptor, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got <= 0) throw SaveFailure(path, std::string("the new content cannot be read (") + std::strerror(errno) + ")");
+            done += static_cast<std::size_t>(got);
+        }
+    } catch (...) {
+        std::fclose(file);
+        throw;
+    }
+    std::fclose(file);
+    return bytes;
+}
 
 }  // namespace
 
@@ -160,7 +199,7 @@ void WorkbookFile::Save() {
     if (!replacing[0].folderFlushed) notes_.push_back(kFolderNotFlushedNote);
 }
 
-std::unique_ptr<PendingSave> WorkbookFile::PrepareSave() {
+void WorkbookFile::CheckMayWrite() const {
     if (lockFile_)
         throw Failure(errors::kEngineFailure,
                       "\"" + path_ + "\" is open in another program (its lock file \"" + *lockFile_ +
@@ -169,6 +208,37 @@ std::unique_ptr<PendingSave> WorkbookFile::PrepareSave() {
     if (!original_) throw SaveFailure(path_, "it was not opened from a file");
     // With nothing to write, a file the user may not save is still said to be so.
     CheckMaySave(*original_);
+}
+
+void WorkbookFile::WriteNewContent(const std::function<void(const std::function<void(std::FILE*)>&)>& into) {
+    try {
+        if (newStorage_) FitNewProjectCodePage();
+        into([&](std::FILE* file) { WriteChanges(file); });
+    } catch (const Failure& failure) {
+        throw AboutFile(path_, failure);
+    }
+}
+
+// Nothing replaces the original until our own reader has found in the new content
+// exactly what was meant to be there.
+std::unique_ptr<WorkbookFile> WorkbookFile::CheckNewContent(std::vector<std::uint8_t> bytes) const {
+    std::unique_ptr<WorkbookFile> saved;
+    try {
+        saved = ReadSaved(std::move(bytes));
+    } catch (const Failure& failure) {
+        throw SaveFailure(path_, std::string("the new file, read back, could not be read: ") + failure.what());
+    }
+    CheckSavedModules(*saved);
+    try {
+        CheckUnchangedParts(*saved);
+    } catch (const Failure& failure) {
+        throw SaveFailure(path_, std::string("the new file, read back, differs from the original: ") + failure.what());
+    }
+    return saved;
+}
+
+std::unique_ptr<PendingSave> WorkbookFile::PrepareSave() {
+    CheckMayWrite();
     if (!changed_) return nullptr;
     CheckCanHoldProject();
     auto pending = std::make_unique<PendingSave>();
@@ -176,28 +246,28 @@ std::unique_ptr<PendingSave> WorkbookFile::PrepareSave() {
     pending->original = original_;
     pending->file = std::make_unique<NewFile>(*original_);
     notes_.clear();
-    try {
-        if (newStorage_) FitNewProjectCodePage();
-        pending->file->Write([&](std::FILE* file) { WriteChanges(file); });
-    } catch (const Failure& failure) {
-        throw AboutFile(path_, failure);
-    }
+    WriteNewContent([&](const std::function<void(std::FILE*)>& write) { pending->file->Write(write); });
     pending->notes = notes_;
-    // Nothing replaces the original until our own reader has found in the new file
-    // exactly what was meant to be there.
-    try {
-        pending->saved = ReadSaved(pending->file->ReadBack());
-    } catch (const Failure& failure) {
-        throw SaveFailure(path_, std::string("the new file, read back, could not be read: ") + failure.what());
-    }
-    CheckSavedModules(*pending->saved);
-    try {
-        CheckUnchangedParts(*pending->saved);
-    } catch (const Failure& failure) {
-        throw SaveFailure(path_, std::string("the new file, read back, differs from the original: ") + failure.what());
-    }
+    pending->saved = CheckNewContent(pending->file->ReadBack());
     pending->file->StartFlush();
     return pending;
+}
+
+void WorkbookFile::CheckSave() {
+    CheckMayWrite();
+    if (!changed_) return;
+    CheckCanHoldProject();
+    // The notes of the last real save stay what they were.
+    const std::vector<std::string> notes = notes_;
+    std::vector<std::uint8_t> bytes;
+    try {
+        WriteNewContent([&](const std::function<void(std::FILE*)>& write) { bytes = WrittenInMemory(path_, write); });
+    } catch (...) {
+        notes_ = notes;
+        throw;
+    }
+    notes_ = notes;
+    CheckNewContent(std::move(bytes));
 }
 
 void WorkbookFile::CheckSavedModules(const WorkbookFile& saved) const {

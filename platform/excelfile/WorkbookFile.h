@@ -5,6 +5,7 @@
 // the file before Save. OpenWorkbookFile (WorkbookOpening.h) reads one.
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,6 +68,13 @@ public:
     // the workbook becomes what the new file holds.
     void Saved(PendingSave& save);
 
+    // A save's checks without the save: those made before writing, then the new
+    // content made in memory, read back and checked as a save checks its new file.
+    // Throws what Save would throw, except failures only the disk can give (making
+    // the new file beside the original, the flush and the rename). Neither the file
+    // nor its folder is touched.
+    void CheckSave();
+
 protected:
     explicit WorkbookFile(std::string path);
 
@@ -110,6 +118,11 @@ protected:
 
 private:
     friend std::unique_ptr<WorkbookFile> OpenWorkbookFile(const std::string& path);
+    void CheckMayWrite() const;
+    // Calls into with a writer of the changed workbook, for the stream it chooses.
+    void WriteNewContent(const std::function<void(const std::function<void(std::FILE*)>&)>& into);
+    // The workbook the new content holds, once checked against what was meant.
+    std::unique_ptr<WorkbookFile> CheckNewContent(std::vector<std::uint8_t> bytes) const;
     void CheckSavedModules(const WorkbookFile& saved) const;
     void EnsureProject();
     void FitNewProjectCodePage();

@@ -56,6 +56,16 @@ public:
             from = at + 2;
         }
     }
+    void DeleteLines(long startLine, long count) override {
+        auto text = Text();
+        text.DeleteLines(startLine, count);
+        component_.lines = excelfile::vba::SplitLines(text.Code());
+    }
+    void InsertLines(long line, const std::string& added) override {
+        auto text = Text();
+        text.InsertLines(line, added);
+        component_.lines = excelfile::vba::SplitLines(text.Code());
+    }
 
 private:
     // The engine's own module text answers the procedure queries, so the double
@@ -172,6 +182,10 @@ public:
         if (memory_->saveFails) throw Failure(errors::kPermissionDenied, "Permission denied: " + path_);
         memory_->saves = excel_.files.at(path_).saves + 1;
         excel_.files[path_] = *memory_;
+    }
+    void CheckSave() override {
+        excel_.calls.push_back("CheckSave " + path_);
+        if (memory_->saveFails) throw Failure(errors::kPermissionDenied, "Permission denied: " + path_);
     }
     void Close(bool saveChanges) override {
         excel_.calls.push_back(std::string("Close ") + (saveChanges ? "saving" : "without saving"));

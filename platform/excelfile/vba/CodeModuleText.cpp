@@ -12,9 +12,6 @@ namespace tolvarin::excelfile::vba {
 
 namespace {
 
-// The editor's "Sub or Function not defined".
-constexpr long kProcedureNotDefined = 35;
-
 // A key that two names the editor takes for the same always share: ASCII letters
 // in one case, every other code point as one placeholder (the editor's comparison
 // folds a letter to one letter of the same script). Names under one key are then
@@ -72,7 +69,7 @@ const ProcedureSpan& CodeModuleText::Find(const std::string& name, int kind) con
     if (candidates != byName_.end())
         for (const std::size_t i : candidates->second)
             if (text::SameVbaName(outline_.procedures[i].name, name)) return outline_.procedures[i];
-    throw Failure(kProcedureNotDefined, "Sub or Function not defined: \"" + name + "\".");
+    throw Failure(errors::kProcedureNotDefined, "Sub or Function not defined: \"" + name + "\".");
 }
 
 long CodeModuleText::ProcBodyLine(const std::string& name, int kind) const { return Find(name, kind).bodyLine; }
@@ -103,6 +100,30 @@ void CodeModuleText::AddFromString(const std::string& text) {
     const std::size_t at =
         outline_.procedures.empty() ? lines_.size() : static_cast<std::size_t>(outline_.declarationLines);
     lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
+    linesChanged();
+}
+
+void CodeModuleText::DeleteLines(long startLine, long count) {
+    if (startLine < 1 || count < 0 || count > CountOfLines() - startLine + 1)
+        throw Failure(errors::kInvalidProcedureCall,
+                      "Lines " + std::to_string(startLine) + " to " + std::to_string(startLine + count - 1) +
+                          " are not all in the module, which has " + std::to_string(CountOfLines()) + " lines.");
+    const auto first = lines_.begin() + static_cast<std::ptrdiff_t>(startLine - 1);
+    lines_.erase(first, first + static_cast<std::ptrdiff_t>(count));
+    linesChanged();
+}
+
+void CodeModuleText::InsertLines(long line, const std::string& text) {
+    if (line < 1)
+        throw Failure(errors::kInvalidProcedureCall, "Line " + std::to_string(line) + " is not in the module.");
+    const std::vector<std::string> added = SplitLines(text);
+    if (added.empty()) return;
+    const std::size_t at = std::min(static_cast<std::size_t>(line - 1), lines_.size());
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
+    linesChanged();
+}
+
+void CodeModuleText::linesChanged() {
     code_.clear();
     for (const std::string& line : lines_) code_ += line + "\r\n";
     parse();

@@ -36,9 +36,15 @@ public:
     // Inserts the text's lines before the first procedure, or at the end when the
     // module has none.
     void AddFromString(const std::string& text);
+    // Removes lines startLine .. startLine+count-1. Throws Failure, changing
+    // nothing, unless all of them are in the module.
+    void DeleteLines(long startLine, long count);
+    // Inserts the text's lines before the given line; a line past the end appends
+    // them. An empty text inserts nothing. Throws Failure for a line below 1.
+    void InsertLines(long line, const std::string& text);
 
-    // The module's text: the code as given until AddFromString changes it, then
-    // every line ended with CR LF.
+    // The module's text: the code as given until a change, then every line ended
+    // with CR LF, as the editor stores a module it has changed.
     const std::string& Code() const;
 
     // The procedures, top to bottom, as the grammar outlines them.
@@ -51,6 +57,7 @@ private:
     // Procedures by kind and name key (NameKey in the .cpp), in module order.
     std::unordered_map<std::string, std::vector<std::size_t>> byName_;
     void parse();
+    void linesChanged();
     const ProcedureSpan& Find(const std::string& name, int kind) const;
 };
 

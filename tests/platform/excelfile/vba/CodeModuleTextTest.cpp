@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <tuple>
 
 #include "ProjectFixtures.h"
@@ -158,6 +159,59 @@ TEST(CodeModuleTextTest, AddFromStringGoesBeforeTheFirstProcedure) {
     CodeModuleText declarations("Option Explicit");
     declarations.AddFromString("Sub D()\r\nEnd Sub");
     EXPECT_EQ(declarations.Code(), "Option Explicit\r\nSub D()\r\nEnd Sub\r\n");
+}
+
+// The editor's line operations: what they leave, and that one that cannot be done
+// leaves the module as it was.
+TEST(CodeModuleTextTest, DeleteLinesAndInsertLines) {
+    const std::string module = Join({"Option Explicit", "' A", "Sub A()", "End Sub", "Sub B()", "End Sub"});
+    struct Case {
+        const char* what;
+        std::function<void(CodeModuleText&)> change;
+        std::string expected;  // the module's code after it, or "" when the change must fail
+    };
+    const std::vector<Case> cases = {
+        {"delete a procedure's lines", [](CodeModuleText& t) { t.DeleteLines(3, 2); },
+         Join({"Option Explicit", "' A", "Sub B()", "End Sub"})},
+        {"delete nothing", [](CodeModuleText& t) { t.DeleteLines(2, 0); }, module},
+        {"delete through the last line", [](CodeModuleText& t) { t.DeleteLines(5, 2); },
+         Join({"Option Explicit", "' A", "Sub A()", "End Sub"})},
+        {"insert before a line", [](CodeModuleText& t) { t.InsertLines(3, "Sub Z()\nEnd Sub"); },
+         Join({"Option Explicit", "' A", "Sub Z()", "End Sub", "Sub A()", "End Sub", "Sub B()", "End Sub"})},
+        {"insert after the last line", [](CodeModuleText& t) { t.InsertLines(7, "' end"); },
+         module + "' end\r\n"},
+        {"insert far past the end", [](CodeModuleText& t) { t.InsertLines(100, "' end\r\n"); },
+         module + "' end\r\n"},
+        {"insert an empty text", [](CodeModuleText& t) { t.InsertLines(1, ""); }, module},
+        {"replace a procedure", [](CodeModuleText& t) {
+             t.DeleteLines(3, 2);
+             t.InsertLines(3, "Sub A(x)\r\n    x = 1\r\nEnd Sub");
+         },
+         Join({"Option Explicit", "' A", "Sub A(x)", "    x = 1", "End Sub", "Sub B()", "End Sub"})},
+        {"delete past the end", [](CodeModuleText& t) { t.DeleteLines(6, 2); }, ""},
+        {"delete from line 0", [](CodeModuleText& t) { t.DeleteLines(0, 1); }, ""},
+        {"delete a negative count", [](CodeModuleText& t) { t.DeleteLines(2, -1); }, ""},
+        {"insert before line 0", [](CodeModuleText& t) { t.InsertLines(0, "' x"); }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CodeModuleText text(module);
+        if (c.expected.empty()) {
+            EXPECT_THROW(c.change(text), Failure);
+            EXPECT_EQ(text.Code(), module);
+            continue;
+        }
+        c.change(text);
+        EXPECT_EQ(text.Code(), c.expected);
+    }
+
+    // The outline follows the change: B's place moves with the lines above it.
+    CodeModuleText text(module);
+    text.DeleteLines(3, 2);
+    text.InsertLines(3, "Sub A()\r\n    a = 1\r\n    b = 2\r\nEnd Sub");
+    EXPECT_EQ(text.ProcBodyLine("A", 0), 3);
+    EXPECT_EQ(text.ProcBodyLine("B", 0), 7);
+    EXPECT_EQ(text.ProcStartLine("A", 0), 2);
 }
 
 // Real modules: the procedure names MANIFEST.md lists, in order, and the counts.
