@@ -1,6 +1,7 @@
 #include "app/Form1.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QGroupBox>
@@ -37,6 +38,9 @@ constexpr const char* kListToolTip =
     "reveal full names.";
 constexpr long kInvalidPicture = 481;
 
+// The remembered state of Check1, "True" or "False".
+constexpr const char* kSkipPresentSetting = "SkipPresent";
+
 QPushButton* NewButton(QWidget* parent, const char* name, const char* caption) {
     auto* button = new QPushButton(QString::fromUtf8(caption), parent);
     button->setObjectName(name);
@@ -61,6 +65,7 @@ Form1::Form1(Form1Services services, QWidget* parent)
       Label2(new QLabel("Macro:", this)),
       Text1(new QLineEdit(this)),
       Combo1(new QComboBox(this)),
+      Check1(new QCheckBox("Skip workbooks that already contain this macro", this)),
       services_(std::move(services)),
       listView_(ListView1),
       combo_(Combo1),
@@ -89,6 +94,13 @@ Form1::Form1(Form1Services services, QWidget* parent)
     form_.ShowMacroAccessHelp = [this] { ShowMacroAccessHelpWindow(form_, this); };
     form_.Progress = new ui::ProgressWindow(this);
 
+    // A setting that cannot be read leaves the box as it starts: off.
+    try {
+        if (form_.Settings) Check1->setChecked(form_.Settings->Get(kSkipPresentSetting, "False") == "True");
+    } catch (...) {
+    }
+    form_.RunOptions.skipPresent = Check1->isChecked();
+
     listEvents_ = new FileListEvents(form_, ListView1, services_.programFolder);
     wireHandlers();
 }
@@ -108,6 +120,7 @@ void Form1::buildControls() {
     Label2->setObjectName("Label2");
     Text1->setObjectName("Text1");
     Combo1->setObjectName("Combo1");
+    Check1->setObjectName("Check1");
     Label1->setBuddy(Text1);
     Label2->setBuddy(Combo1);
 
@@ -126,11 +139,14 @@ void Form1::buildControls() {
     frameGrid->addWidget(Label2, 1, 0);
     frameGrid->addWidget(Combo1, 1, 1);
     frameGrid->addWidget(PushButton2, 1, 2, 1, 2);
+    // Under the macro list it belongs to.
+    frameGrid->addWidget(Check1, 2, 1, 1, 3);
     frameGrid->setColumnStretch(1, 1);
     Label1->setParent(Frame1);
     Label2->setParent(Frame1);
     Text1->setParent(Frame1);
     Combo1->setParent(Frame1);
+    Check1->setParent(Frame1);
     // The path is set by "..." and the samples only: the catalogue's list belongs to it.
     Text1->setReadOnly(true);
     Combo1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -153,7 +169,7 @@ void Form1::buildControls() {
 
     // Tab follows the window from top to bottom, left to right.
     QWidget* tabOrder[] = {ListView1, PushButton3, PushButton6, PushButton5, PushButton8, PushButton4,
-                           Text1,     PushButton1, Combo1,      PushButton2, PushButton7};
+                           Text1,     PushButton1, Combo1,      PushButton2, Check1,      PushButton7};
     for (std::size_t i = 1; i < std::size(tabOrder); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
     resize(760, 520);
 
@@ -189,6 +205,13 @@ void Form1::wireHandlers() {
     wire(PushButton6, "PushButton6_Click", &PushButton6_Click);
     wire(PushButton7, "PushButton7_Click", &PushButton7_Click);
     wire(PushButton8, "PushButton8_Click", &PushButton8_Click);
+    connect(Check1, &QCheckBox::toggled, this, [this] { Check1_Click(); });
+}
+
+void Form1::Check1_Click() {
+    Steps steps(form_, "in Pellquist2021/08/31.Form1.Check1_Click ");
+    steps.Run(100, [&] { form_.RunOptions.skipPresent = Check1->isChecked(); });
+    steps.Run(102, [&] { form_.Settings->Save(kSkipPresentSetting, Check1->isChecked() ? "True" : "False"); });
 }
 
 void Form1::Form_Load() {

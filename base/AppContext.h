@@ -17,6 +17,19 @@ namespace tolvarin {
 
 class FailureSink;
 
+// What a run does where a workbook already holds the macro, and whether it writes.
+// All off: every workbook gets the macro as a new module, and is saved.
+struct RunOptions {
+    // A workbook whose standard modules hold the macro's procedure with the same
+    // text is left alone and counted as already present.
+    bool skipPresent = false;
+    // The same, and a procedure of the macro's name and kind with another text is
+    // replaced by the macro's text in its own module.
+    bool replace = false;
+    // Every check up to the save, and nothing written.
+    bool dryRun = false;
+};
+
 struct AppContext {
     // Controls of Form1.
     ui::ListView* ListView1 = nullptr;
@@ -42,6 +55,9 @@ struct AppContext {
 
     // The macro-code collection: item k (1-based) is MacroCodes[k - 1].
     std::vector<std::string> MacroCodes;
+
+    // Set by the window's check box and the command line's options.
+    tolvarin::RunOptions RunOptions;
 };
 
 }  // namespace tolvarin

@@ -79,12 +79,17 @@ private:
 }  // namespace
 
 std::string DoneMessage(const BatchOutcome& outcome) {
-    if (outcome.notChanged == 0 && outcome.notReached == 0) return "Done.";
-    // "Done." alone after failures would tell the user a failed run succeeded.
-    std::string counts = std::to_string(outcome.changed) + " workbook(s) changed, " +
-                         std::to_string(outcome.notChanged) + " not changed";
+    if (!outcome.dryRun && outcome.notChanged == 0 && outcome.notReached == 0 && outcome.alreadyPresent == 0)
+        return "Done.";
+    // "Done." alone after failures would tell the user a failed run succeeded, and
+    // after a dry run that workbooks were changed.
+    std::string counts =
+        std::to_string(outcome.changed) + (outcome.dryRun ? " workbook(s) would change" : " workbook(s) changed");
+    if (outcome.alreadyPresent > 0) counts += ", " + std::to_string(outcome.alreadyPresent) + " already present";
+    if (outcome.notChanged > 0 || outcome.alreadyPresent == 0)
+        counts += ", " + std::to_string(outcome.notChanged) + " not changed";
     if (outcome.notReached > 0) counts += ", " + std::to_string(outcome.notReached) + " not reached";
-    return "Done.\r\n\r\n" + counts + ".";
+    return std::string("Done.\r\n\r\n") + (outcome.dryRun ? "Nothing was written: " : "") + counts + ".";
 }
 
 std::string DoneDetails(const BatchOutcome& outcome) {
@@ -119,6 +124,7 @@ BatchOutcome RunBatch(AppContext& form, const BatchRowObserver& onRow) {
     if (steps.Test(104, [&] { return CancelForOpenExcel(form); })) return outcome;
 
     outcome.ran = true;
+    outcome.dryRun = form.RunOptions.dryRun;
     long long bound = 0;  // wide: a list of any length is worked through
     steps.Run(106, [&] { bound = form.ListView1->Count(); });
 
@@ -133,17 +139,20 @@ BatchOutcome RunBatch(AppContext& form, const BatchRowObserver& onRow) {
             [&](long long row, const std::string& path, const Failure& failure) {
                 reports.ReportOfRow({kPushButton7Location, 122, failure.Number(), failure.what(), row, path});
             },
-            [&](long long row, const std::string& path, bool saved, const std::string& reason) {
-                RowOutcome result{row, path, saved, saved ? std::string() : reason};
-                if (saved) {
+            [&](long long row, const std::string& path, RowResult ended, const std::string& reason) {
+                RowOutcome result{row, path, ended == RowResult::Changed, ended == RowResult::AlreadyPresent, {}};
+                if (ended == RowResult::Changed) {
                     ++outcome.changed;
+                } else if (ended == RowResult::AlreadyPresent) {
+                    ++outcome.alreadyPresent;
                 } else {
                     ++outcome.notChanged;
-                    if (result.reason.empty()) result.reason = "not saved";
+                    result.reason = reason.empty() ? "not saved" : reason;
                     outcome.notChangedRows.push_back(result);
                 }
                 if (onRow) onRow(result);
-            });
+            },
+            form.RunOptions.dryRun);
         for (long long row = 1; row <= bound; ++row) {
             if (reports.StopRequested() || (form.Progress != nullptr && form.Progress->StopRequested())) {
                 outcome.notReached = bound - row + 1;
@@ -157,7 +166,7 @@ BatchOutcome RunBatch(AppContext& form, const BatchRowObserver& onRow) {
             std::string path;
             std::shared_ptr<excelfile::Application> application;
             std::shared_ptr<excelfile::Workbook> workbook;
-            bool transferred = false;
+            TransferResult transferred = TransferResult::NotDone;
 
             rowSteps.Run(108, [&] { path = form.ListView1->Text(static_cast<int>(row)); });
             reports.SetPath(path);
@@ -177,7 +186,8 @@ BatchOutcome RunBatch(AppContext& form, const BatchRowObserver& onRow) {
             rowSteps.Run(122, [&] {
                 excelfile::Workbook& opened = Need(workbook);
                 // A failed transfer is not saved: the file keeps its previous content.
-                if (!transferred) return;
+                if (transferred == TransferResult::NotDone) return;
+                if (transferred == TransferResult::AlreadyPresent) return saves.AlreadyPresent(row, path);
                 saves.Save(opened, row, path);
             });
             rowSteps.Run(124, [&] { Need(application).Quit(); });

@@ -5,6 +5,7 @@
 
 #include "base/AppContext.h"
 #include "base/ErrorReport.h"
+#include "batch/RowSaves.h"
 
 namespace tolvarin {
 
@@ -14,14 +15,17 @@ constexpr const char* kPushButton7Location = "in Pellquist2021/08/31.Form1.PushB
 struct RowOutcome {
     long long row = 0;  // 1-based
     std::string path;
-    bool changed = false;  // the workbook got the macro and was saved
-    std::string reason;    // why not: the row's first failure
+    bool changed = false;  // the workbook got the macro and was saved (in a dry run: would be)
+    bool alreadyPresent = false;  // it held the macro already and was left alone
+    std::string reason;    // why not changed: the row's first failure
 };
 
 // What a run did, for the closing message and for callers that report it further.
 struct BatchOutcome {
     bool ran = false;  // the rows were worked through (no check or guard stopped it)
+    bool dryRun = false;  // nothing was written: "changed" counts what a run would change
     long long changed = 0;
+    long long alreadyPresent = 0;
     long long notChanged = 0;
     long long notReached = 0;              // rows after a stop
     std::vector<RowOutcome> notChangedRows;  // each with its first reason
@@ -37,7 +41,8 @@ void PushButton7_Click(AppContext& form);
 // The same run, telling the observer about every row.
 BatchOutcome RunBatch(AppContext& form, const BatchRowObserver& onRow);
 
-// The closing message: "Done." alone when every row changed its workbook.
+// The closing message: "Done." alone when every row changed its workbook and
+// something was written.
 std::string DoneMessage(const BatchOutcome& outcome);
 
 // The closing message's details: each workbook not changed with its first reason,

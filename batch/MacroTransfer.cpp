@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/ErrorReport.h"
+#include "batch/PresentMacro.h"
 #include "platform/excelfile/LockFiles.h"
 
 namespace tolvarin {
@@ -22,12 +23,13 @@ std::string SelectedMacroCode(AppContext& form) {
 
 }  // namespace
 
-bool AddSelectedMacroToExcel(AppContext& form, const std::shared_ptr<excelfile::Workbook>& workbook) {
+TransferResult AddSelectedMacroToExcel(AppContext& form, const std::shared_ptr<excelfile::Workbook>& workbook) {
     Steps steps(form, kAddSelectedMacroToExcelLocation);
     bool transferred = true;
     auto run = [&](long statement, const std::function<void()>& step) {
         if (!steps.Run(statement, step)) transferred = false;
     };
+    const RunOptions& options = form.RunOptions;
 
     // Read before the module is added: a module added for a missing selection would
     // stay in the workbook empty.
@@ -42,6 +44,17 @@ bool AddSelectedMacroToExcel(AppContext& form, const std::shared_ptr<excelfile::
     std::shared_ptr<excelfile::VBComponent> component;
     std::shared_ptr<excelfile::CodeModule> codeModule;
     run(100, [&] { project = Need(workbook).VBProject(); });
+    if (code && (options.skipPresent || options.replace)) {
+        // A look that fails cannot tell whether the macro is there: nothing is added.
+        std::optional<PresentProcedure> present;
+        if (!steps.Run(101, [&] { present = FindPresentProcedure(Need(project), *code); }))
+            return TransferResult::NotDone;
+        if (present && present->sameText) return TransferResult::AlreadyPresent;
+        if (present && options.replace) {
+            if (!steps.Run(108, [&] { ReplaceProcedure(*present, *code); })) return TransferResult::NotDone;
+            return TransferResult::Replaced;
+        }
+    }
     if (code) {
         run(102, [&] { component = Need(project).VBComponents()->Add(excelfile::vbext_ct_StdModule); });
         run(104, [&] { codeModule = Need(component).CodeModule(); });
@@ -51,7 +64,7 @@ bool AddSelectedMacroToExcel(AppContext& form, const std::shared_ptr<excelfile::
         Need(codeModule).AddFromString(text);
     });
     codeModule.reset();
-    return transferred;
+    return transferred ? TransferResult::Added : TransferResult::NotDone;
 }
 
 bool IsExcelRunning(AppContext& form) {

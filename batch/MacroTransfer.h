@@ -23,10 +23,21 @@ constexpr const char* kOpenExcelQuestion =
 // The question names at most this many workbooks held open, so it fits on the screen.
 constexpr std::size_t kMostHeldOpenListed = 10;
 
+// What the transfer did to the workbook.
+enum class TransferResult {
+    NotDone,         // a step failed: nothing to save
+    Added,           // a new module holds the macro
+    Replaced,        // a module's procedure of the macro's name and kind now holds its text
+    AlreadyPresent,  // a standard module held the macro's text: nothing was changed
+};
+
 // Adds a standard module holding MacroCodes(selected index + 1) to the workbook.
-// Reports its own failures; returns true only when the text went in. Without a
-// valid selection no module is added, so a failed transfer never leaves an empty one.
-bool AddSelectedMacroToExcel(AppContext& form, const std::shared_ptr<excelfile::Workbook>& workbook);
+// With the run's skipPresent or replace, it first looks for the macro's procedure
+// in the standard modules (statement 101): the same text there leaves the workbook
+// alone, and with replace another text there is replaced in place (statement 108).
+// Reports its own failures. Without a valid selection no module is added, so a
+// failed transfer never leaves an empty one.
+TransferResult AddSelectedMacroToExcel(AppContext& form, const std::shared_ptr<excelfile::Workbook>& workbook);
 
 // True when a spreadsheet program that can hold workbooks open runs for this user;
 // any failure gives false.

@@ -2,22 +2,34 @@
 
 namespace tolvarin {
 
-RowSaves::RowSaves(AppContext& form, ReportLate reportLate, Tell tell)
+RowSaves::RowSaves(AppContext& form, ReportLate reportLate, Tell tell, bool dryRun)
     : group_(form.Excel ? form.Excel->CreateSaveGroup() : std::make_shared<excelfile::ImmediateSaveGroup>()),
+      dryRun_(dryRun),
       reportLate_(std::move(reportLate)),
       tell_(std::move(tell)) {}
 
 void RowSaves::Save(excelfile::Workbook& workbook, long long row, const std::string& path) {
+    if (dryRun_) {
+        workbook.CheckSave();
+        finished_[row] = {path, RowResult::Changed, ""};
+        handedOn_[row] = true;
+        return;
+    }
     if (group_->Full()) group_->Commit();
     workbook.SaveInto(*group_, [this, row, path](const Failure* failure) {
         if (failure && reportLate_) reportLate_(row, path, *failure);
-        finished_[row] = {path, failure == nullptr, failure ? failure->what() : ""};
+        finished_[row] = {path, failure ? RowResult::NotChanged : RowResult::Changed, failure ? failure->what() : ""};
     });
     handedOn_[row] = true;
 }
 
+void RowSaves::AlreadyPresent(long long row, const std::string& path) {
+    finished_[row] = {path, RowResult::AlreadyPresent, ""};
+    handedOn_[row] = true;
+}
+
 void RowSaves::RowOver(long long row, const std::string& path, const std::string& reason) {
-    if (!handedOn_.count(row)) finished_[row] = {path, false, reason};
+    if (!handedOn_.count(row)) finished_[row] = {path, RowResult::NotChanged, reason};
     handedOn_.erase(row);
     TellFinishedRows();
 }
@@ -31,7 +43,7 @@ void RowSaves::TellFinishedRows() {
     for (auto next = finished_.find(nextToTell_); next != finished_.end(); next = finished_.find(++nextToTell_)) {
         const Finished row = std::move(next->second);
         finished_.erase(next);
-        if (tell_) tell_(nextToTell_, row.path, row.saved, row.reason);
+        if (tell_) tell_(nextToTell_, row.path, row.result, row.reason);
     }
 }
 

@@ -12,20 +12,30 @@
 
 namespace tolvarin {
 
+// How a row ended.
+enum class RowResult {
+    Changed,         // its workbook holds the macro on the disk (in a dry run: would)
+    NotChanged,      // a failure kept the workbook as it was
+    AlreadyPresent,  // its workbook held the macro already and was left alone
+};
+
 class RowSaves {
 public:
-    // reason: why a row's workbook was not changed ("" when it was).
-    using Tell = std::function<void(long long row, const std::string& path, bool saved, const std::string& reason)>;
+    // reason: why a row's workbook was not changed ("" otherwise).
+    using Tell = std::function<void(long long row, const std::string& path, RowResult result, const std::string& reason)>;
     // Reports, as the row's step 122, a failure found when its save was committed,
     // which may be after later rows have begun.
     using ReportLate = std::function<void(long long row, const std::string& path, const Failure& failure)>;
 
-    RowSaves(AppContext& form, ReportLate reportLate, Tell tell);
+    // dryRun: a save is only checked, nothing is written.
+    RowSaves(AppContext& form, ReportLate reportLate, Tell tell, bool dryRun = false);
 
     // Step 122 for the row: the save is handed on. A failure found now is thrown
     // (the step reports it); one found when the group commits is reported then,
-    // as step 122.
+    // as step 122. In a dry run the save is checked and the row counts as changed.
     void Save(excelfile::Workbook& workbook, long long row, const std::string& path);
+    // The row's workbook held the macro already: nothing to save.
+    void AlreadyPresent(long long row, const std::string& path);
     // The row is over; one whose save was not handed on counts as not changed, for
     // the reason given.
     void RowOver(long long row, const std::string& path, const std::string& reason);
@@ -38,9 +48,10 @@ private:
     std::shared_ptr<excelfile::SaveGroup> group_;
     struct Finished {
         std::string path;
-        bool saved = false;
+        RowResult result = RowResult::NotChanged;
         std::string reason;
     };
+    bool dryRun_ = false;
     ReportLate reportLate_;
     Tell tell_;
     std::map<long long, Finished> finished_;

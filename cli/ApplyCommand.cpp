@@ -16,6 +16,7 @@ struct ApplyArguments {
     std::vector<std::string> workbooks;
     bool yes = false;
     bool quiet = false;
+    RunOptions run;
     std::optional<std::string> folder;
     std::optional<std::string> extension;
 };
@@ -29,6 +30,12 @@ std::string Parse(const std::vector<std::string>& args, ApplyArguments& parsed) 
             parsed.yes = true;
         } else if (arg == "--quiet") {
             parsed.quiet = true;
+        } else if (arg == "--skip-present") {
+            parsed.run.skipPresent = true;
+        } else if (arg == "--replace") {
+            parsed.run.replace = true;
+        } else if (arg == "--dry-run") {
+            parsed.run.dryRun = true;
         } else if (arg == "--folder" || arg == "--extension") {
             if (i + 1 >= args.size()) return arg + " needs a value";
             (arg == "--folder" ? parsed.folder : parsed.extension) = args[++i];
@@ -42,6 +49,9 @@ std::string Parse(const std::vector<std::string>& args, ApplyArguments& parsed) 
         }
     }
     if (parsed.extension && !parsed.folder) return "--extension goes with --folder";
+    // --replace leaves a workbook holding the same text alone already; together the
+    // two would read as if one of them changed what the other does.
+    if (parsed.run.skipPresent && parsed.run.replace) return "--replace already skips workbooks that hold the same text; give one of --skip-present and --replace";
     if (positional.size() < 2) return "apply takes MACROBOOK ENTRY WORKBOOK...";
     parsed.macroBook = positional[0];
     parsed.entry = positional[1];
@@ -59,6 +69,7 @@ int RunApply(const std::vector<std::string>& args) {
     macro.console.prompts.questionAnswer = parsed.yes ? ui::vbYes : ui::vbNo;
     macro.console.prompts.quiet = parsed.quiet;
     macro.console.progress.quiet = parsed.quiet;
+    macro.form().RunOptions = parsed.run;
     macro.LoadMacroBook(parsed.macroBook);
     if (macro.console.combo.ListCount() > 0) {
         auto index = FindMacroEntry(macro.console.combo, parsed.entry);
@@ -73,22 +84,33 @@ int RunApply(const std::vector<std::string>& args) {
 
     BatchOutcome outcome = RunBatch(macro.form(), [&](const RowOutcome& row) {
         if (row.changed) {
-            if (!parsed.quiet) std::cout << "changed: " << row.path << "\n";
+            if (!parsed.quiet) std::cout << (parsed.run.dryRun ? "would change: " : "changed: ") << row.path << "\n";
+        } else if (row.alreadyPresent) {
+            if (!parsed.quiet) std::cout << "already present: " << row.path << "\n";
         } else {
             std::cout << "not changed: " << row.path << ": " << OneLine(row.reason) << "\n";
         }
         std::cout.flush();  // a watcher of the output sees each workbook as it is done
     });
-    bool everyWorkbookChanged = outcome.ran && outcome.notChanged == 0 && outcome.changed > 0;
-    return everyWorkbookChanged ? 0 : 1;
+    // A workbook that already holds the macro is done: a run over finished workbooks succeeds.
+    bool everyWorkbookDone = outcome.ran && outcome.notChanged == 0 && outcome.changed + outcome.alreadyPresent > 0;
+    return everyWorkbookDone ? 0 : 1;
 }
 
 const CommandRegistration registration(
-    {"apply", "MACROBOOK ENTRY WORKBOOK... [--yes] [--quiet] [--folder FOLDER [--extension EXT]]",
+    {"apply",
+     "MACROBOOK ENTRY WORKBOOK... [--yes] [--quiet] [--folder FOLDER [--extension EXT]] "
+     "[--skip-present | --replace] [--dry-run]",
      "add macro ENTRY of MACROBOOK to every workbook as a new module and save it; one line per workbook, "
-     "\"changed: PATH\" or \"not changed: PATH: WHY\" (--quiet: only these), each failure on stderr, and "
-     "\"[i/n] PATH\" there while a terminal watches. Without --yes nothing is changed while a spreadsheet "
-     "program runs or a workbook is held open. Exit status 0 when every workbook changed, 1 when some did not",
+     "\"changed: PATH\", \"already present: PATH\" or \"not changed: PATH: WHY\" (--quiet: only the last), "
+     "each failure on stderr, and \"[i/n] PATH\" there while a terminal watches. --skip-present: a workbook "
+     "whose standard modules hold the procedure (same name and kind) with the same text, line by line without "
+     "trailing blanks, is already present and not saved. --replace: the same, and where such a procedure has "
+     "another text, its lines from declaration through End are replaced in its own module; where none is, a "
+     "new module is added. --dry-run: every check up to the save and nothing written; \"would change: PATH\" "
+     "instead of \"changed: PATH\". Without --yes nothing is changed while a spreadsheet program runs or a "
+     "workbook is held open. Exit status 0 when every workbook changed or already held the macro, 1 when "
+     "some did not",
      RunApply});
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QFile>
@@ -324,7 +325,7 @@ TEST(Form1, TheColumnStartsAt7000TwipsAndNeverEndsShortOfTheList) {
 // Every control in Tab order, from the start button round to the start button again.
 std::vector<QWidget*> TabOrder(Form1& w) {
     return {w.PushButton7, w.ListView1,   w.PushButton3, w.PushButton6, w.PushButton5, w.PushButton8, w.PushButton4,
-            w.Text1,       w.PushButton1, w.Combo1,      w.PushButton2, w.PushButton7, w.ListView1};
+            w.Text1,       w.PushButton1, w.Combo1,      w.PushButton2, w.Check1,      w.PushButton7, w.ListView1};
 }
 
 TEST(Form1, KeyboardAloneReachesEveryControlAndTheFocusAlwaysShows) {

@@ -305,6 +305,111 @@ TEST(StartButton, ListsLongerThanASixteenBitCounterAreWorkedThrough) {
     EXPECT_EQ(f.Seen(), std::vector<std::string>{"Done."});
 }
 
+// Workbooks for a re-run of entry 1 (Bye): its procedure with the same text but
+// for trailing blanks, with another text among other procedures, and only where a
+// re-run must not look (a Property Get of that name, a class module).
+void PrepareRerun(ScriptedForm& f) {
+    Prepare(f, {"/w/same.xls", "/w/other.xlsm", "/w/elsewhere.xlt"});
+    f.excel.files["/w/same.xls"].components.push_back(
+        {"Module1", vbext_ct_StdModule, {"Option Explicit", "Function Bye()  ", "End Function", "", ""}});
+    f.excel.files["/w/other.xlsm"].components.push_back(
+        {"Tools", vbext_ct_StdModule,
+         {"Option Explicit", "Sub Before()", "End Sub", "' says bye", "Function Bye()", "    Bye = 1",
+          "End Function", "Sub After()", "End Sub"}});
+    f.excel.files["/w/elsewhere.xlt"].components.push_back(
+        {"Values", vbext_ct_StdModule, {"Property Get Bye()", "End Property"}});
+    f.excel.files["/w/elsewhere.xlt"].components.push_back(
+        {"Class1", excelfile::vbext_ct_ClassModule, {"Function Bye()", "    Bye = 2", "End Function"}});
+}
+
+TEST(StartButton, SkippingPresentMacrosLeavesThoseWorkbooksUnsavedAndCountsThem) {
+    ScriptedForm f;
+    PrepareRerun(f);
+    f.form.RunOptions.skipPresent = true;
+    std::vector<RowOutcome> rows;
+    BatchOutcome outcome = RunBatch(f.form, [&](const RowOutcome& row) { rows.push_back(row); });
+
+    EXPECT_EQ(f.Seen(), std::vector<std::string>{"Done.\r\n\r\n2 workbook(s) changed, 1 already present."});
+    EXPECT_EQ(outcome.changed, 2);
+    EXPECT_EQ(outcome.alreadyPresent, 1);
+    EXPECT_EQ(outcome.notChanged, 0);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_TRUE(rows[0].alreadyPresent);
+    EXPECT_FALSE(rows[0].changed);
+    EXPECT_EQ(f.excel.files["/w/same.xls"].saves, 0);
+    EXPECT_EQ(std::count(f.excel.calls.begin(), f.excel.calls.end(), "Save /w/same.xls"), 0);
+    // Another text is no reason to skip: the macro is added as ever.
+    EXPECT_EQ(Modules(f, "/w/other.xlsm"), (std::vector<std::string>{"Tools", "Module1"}));
+    EXPECT_EQ(f.excel.ModuleCode("/w/other.xlsm", "Module1"), kBye);
+    EXPECT_EQ(Modules(f, "/w/elsewhere.xlt"), (std::vector<std::string>{"Values", "Class1", "Module1"}));
+}
+
+TEST(StartButton, ReplacingPutsTheTextInPlaceOfTheProcedureWithAnotherText) {
+    ScriptedForm f;
+    PrepareRerun(f);
+    f.form.MacroCodes[1] = "Function Bye()\r\n    Bye = 3\r\nEnd Function";
+    f.form.RunOptions.replace = true;
+    f.excel.files["/w/same.xls"].components.back().lines[2] = "    Bye = 3";
+    f.excel.files["/w/same.xls"].components.back().lines.insert(
+        f.excel.files["/w/same.xls"].components.back().lines.begin() + 3, "End Function");
+    BatchOutcome outcome = RunBatch(f.form, nullptr);
+
+    EXPECT_EQ(f.Seen(), std::vector<std::string>{"Done.\r\n\r\n2 workbook(s) changed, 1 already present."});
+    EXPECT_EQ(outcome.alreadyPresent, 1);
+    EXPECT_EQ(f.excel.files["/w/same.xls"].saves, 0);
+    // The module keeps its name, its declarations, its other procedures and the
+    // comment above the replaced one.
+    EXPECT_EQ(Modules(f, "/w/other.xlsm"), std::vector<std::string>{"Tools"});
+    EXPECT_EQ(f.excel.ModuleCode("/w/other.xlsm", "Tools"),
+              "Option Explicit\r\nSub Before()\r\nEnd Sub\r\n' says bye\r\nFunction Bye()\r\n    Bye = 3\r\n"
+              "End Function\r\nSub After()\r\nEnd Sub");
+    EXPECT_EQ(f.excel.files["/w/other.xlsm"].saves, 1);
+    // Neither a property of that name nor a class module's function is replaced: a new module is added.
+    EXPECT_EQ(Modules(f, "/w/elsewhere.xlt"), (std::vector<std::string>{"Values", "Class1", "Module1"}));
+    EXPECT_EQ(f.excel.ModuleCode("/w/elsewhere.xlt", "Class1"), "Function Bye()\r\n    Bye = 2\r\nEnd Function");
+}
+
+TEST(StartButton, ALookThatFailsAddsNothingAndIsReportedOnce) {
+    ScriptedForm f;
+    PrepareRerun(f);
+    f.form.RunOptions.skipPresent = true;
+    f.excel.files["/w/other.xlsm"].components.back().unreadable = true;
+    BatchOutcome outcome = RunBatch(f.form, nullptr);
+    EXPECT_EQ(f.Seen(), (std::vector<std::string>{"report ExcelExtract.AddSelectedMacroToExcel 101",
+                                                  "Done.\r\n\r\n1 workbook(s) changed, 1 already present, 1 not changed."}));
+    EXPECT_EQ(Modules(f, "/w/other.xlsm"), std::vector<std::string>{"Tools"});
+    EXPECT_EQ(f.excel.files["/w/other.xlsm"].saves, 0);
+    EXPECT_EQ(outcome.notChanged, 1);
+}
+
+TEST(StartButton, ADryRunChecksEachSaveAndSavesNothing) {
+    ScriptedForm f;
+    PrepareRerun(f);
+    f.form.RunOptions = {true, false, true};
+    f.excel.files["/w/elsewhere.xlt"].saveFails = true;
+    std::vector<RowOutcome> rows;
+    BatchOutcome outcome = RunBatch(f.form, [&](const RowOutcome& row) { rows.push_back(row); });
+
+    EXPECT_TRUE(outcome.dryRun);
+    EXPECT_EQ(f.Seen(), (std::vector<std::string>{"report Form1.PushButton7_Click 122",
+                                                  "Done.\r\n\r\nNothing was written: 1 workbook(s) would change, "
+                                                  "1 already present, 1 not changed."}));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_TRUE(rows[0].alreadyPresent);
+    EXPECT_TRUE(rows[1].changed);
+    EXPECT_FALSE(rows[2].changed);
+    for (const auto& [path, file] : f.excel.files) EXPECT_EQ(file.saves, 0) << path;
+    EXPECT_EQ(std::count(f.excel.calls.begin(), f.excel.calls.end(), "CheckSave /w/other.xlsm"), 1);
+    for (const std::string& call : f.excel.calls) EXPECT_NE(call.rfind("Save ", 0), 0u) << call;
+
+    // Every workbook would change: the closing message still says nothing was written.
+    ScriptedForm g;
+    Prepare(g);
+    g.form.RunOptions.dryRun = true;
+    RunBatch(g.form, nullptr);
+    EXPECT_EQ(g.Seen(), std::vector<std::string>{"Done.\r\n\r\nNothing was written: 3 workbook(s) would change, 0 not changed."});
+}
+
 TEST(MacroTransfer, InsertsTheTextOfTheSelectedEntryUnchanged) {
     ScriptedForm f;
     Prepare(f, {"/w/a.xls"});
@@ -312,7 +417,7 @@ TEST(MacroTransfer, InsertsTheTextOfTheSelectedEntryUnchanged) {
         f.combo.SetListIndex(selected);
         auto application = f.excel.CreateApplication();
         auto workbook = application->Workbooks()->Open("/w/a.xls");
-        EXPECT_TRUE(AddSelectedMacroToExcel(f.form, workbook));
+        EXPECT_EQ(AddSelectedMacroToExcel(f.form, workbook), TransferResult::Added);
         workbook->Save();
     }
     EXPECT_EQ(f.excel.ModuleCode("/w/a.xls", "Module1"), kHello);

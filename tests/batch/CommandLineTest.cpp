@@ -1,12 +1,17 @@
 // tolvarin-cli list, show and apply, run as a user runs them.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
+
+#include "platform/excelfile/ExcelFileEngine.h"
 
 namespace tolvarin {
 namespace {
@@ -87,6 +92,7 @@ TEST_F(CommandLine, UsageErrorsExitWithTwo) {
              {"apply", book, "SQR", "x.xls", "--bogus"},
              {"apply", book, "SQR", "x.xls", "--extension", "xlsm"},
              {"apply", book, "NINE", "x.xls"},
+             {"apply", book, "SQR", "x.xls", "--skip-present", "--replace"},
              {"add-module", "--source", book, "--source=" + book, "x.xls"},
          }) {
         Result result = RunCli(args);
@@ -225,6 +231,202 @@ TEST_F(CommandLine, WithoutYesNothingChangesWhileASpreadsheetProgramRuns) {
     EXPECT_TRUE(run.out.empty()) << run.out;
     EXPECT_NE(run.err.find("Excel may be open. It is recommended that you close Excel first."), std::string::npos);
     EXPECT_EQ(Bytes(a), before);
+}
+
+// A workbook's bytes and modification time, and what its folder holds.
+struct Untouched {
+    std::string bytes;
+    std::int64_t modified = 0;
+    bool operator==(const Untouched&) const = default;
+};
+
+Untouched StateOf(const std::string& path) {
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    return {Bytes(path), info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec};
+}
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) names.push_back(entry.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Module name -> its code as the editor shows it.
+std::map<std::string, std::string> ModuleTexts(const std::string& path) {
+    auto excel = excelfile::MakeExcelFileFactory()->CreateApplication();
+    auto components = excel->Workbooks()->Open(path)->VBProject()->VBComponents();
+    std::map<std::string, std::string> texts;
+    for (long i = 1; i <= components->Count(); ++i) {
+        auto code = components->Item(i)->CodeModule();
+        texts[components->Item(i)->Name()] = code->Lines(1, code->CountOfLines());
+    }
+    excel->Quit();
+    return texts;
+}
+
+// A copy of every kind of workbook the fixtures have, each able to take a module.
+const std::vector<std::string> kEveryKind = {
+    "with-vba-xls/SimpleMacro.xls",    "no-vba/empty.xls",           "no-vba/testEXCEL_template.xlt",
+    "no-vba/embedded-simple-2007.xla", "with-vba-ooxml/SimpleMacro.xlsm", "with-vba-ooxml/testVarious.xlsb",
+    "no-vba/empty.xltm",               "with-vba-ooxml/stress002.xlsx",
+};
+
+TEST_F(CommandLine, ARerunWithSkipPresentSavesNothingAndExitsZero) {
+    const std::string book = Fixture("with-vba-xls/SquareMacro.xls");
+    std::vector<std::string> paths;
+    for (const std::string& fixture : kEveryKind) paths.push_back(Copy(fixture));
+    std::vector<std::string> first = {"apply", book, "TWO"};
+    first.insert(first.end(), paths.begin(), paths.end());
+    first.push_back("--yes");
+    Result run = RunCli(first);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+
+    std::vector<Untouched> before;
+    for (const auto& path : paths) before.push_back(StateOf(path));
+    const auto names = FolderNames(work.path().toStdString());
+    std::vector<std::string> again = first;
+    again.push_back("--skip-present");
+    Result rerun = RunCli(again);
+    EXPECT_EQ(rerun.status, 0) << rerun.err;
+    std::string expected;
+    for (const auto& path : paths) expected += "already present: " + path + "\n";
+    expected += "Done.\n\n0 workbook(s) changed, " + std::to_string(paths.size()) + " already present.\n";
+    EXPECT_EQ(rerun.out, expected);
+    EXPECT_EQ(rerun.err, "");
+    for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_TRUE(StateOf(paths[i]) == before[i]) << paths[i] << " changed";
+    EXPECT_EQ(FolderNames(work.path().toStdString()), names);
+
+    // Another entry is not present: it is added, and the first stays as it was.
+    Result other = RunCli({"apply", book, "ONE", paths[0], "--yes", "--skip-present"});
+    EXPECT_EQ(other.status, 0) << other.err;
+    EXPECT_EQ(other.out, "changed: " + paths[0] + "\nDone.\n");
+    const auto texts = ModuleTexts(paths[0]);
+    EXPECT_EQ(texts.at("Module2"), "Function TWO()\r\n    TWO = 2\r\nEnd Function");
+    EXPECT_EQ(texts.at("Module3"), "Function ONE()\r\n    ONE = 1\r\nEnd Function");
+}
+
+TEST_F(CommandLine, ReplaceRewritesTheProcedureWhereItIsAndAddsItWhereItIsNot) {
+    // A macro workbook whose ONE has another text than SquareMacro's.
+    const std::string source = work.path().toStdString() + "/one.bas";
+    std::ofstream(source) << "Function ONE()\r\n    ' eleven now\r\n    ONE = 11\r\nEnd Function\r\n";
+    const std::string macroBook = Copy("no-vba/empty.xls", "macros.xls");
+    ASSERT_EQ(RunCli({"add-module", "--source", source, macroBook}).status, 0);
+    const std::string newOne = "Function ONE()\r\n    ' eleven now\r\n    ONE = 11\r\nEnd Function";
+
+    // ONE among others; ONE in a module added by an earlier run; no ONE at all.
+    const std::string among = Copy("with-vba-xls/SquareMacro.xls");
+    const std::string earlier = Copy("with-vba-ooxml/testVarious.xlsb");
+    const std::string template_ = Copy("no-vba/empty.xltm");
+    ASSERT_EQ(RunCli({"apply", Fixture("with-vba-xls/SquareMacro.xls"), "ONE", earlier, template_, "--yes"}).status, 0);
+    const std::string absent = Copy("with-vba-ooxml/SimpleMacro.xlsm");
+    std::map<std::string, std::map<std::string, std::string>> before;
+    for (const auto& path : {among, earlier, template_, absent}) before[path] = ModuleTexts(path);
+
+    Result run = RunCli({"apply", macroBook, "ONE", among, earlier, template_, absent, "--yes", "--replace"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "changed: " + among + "\nchanged: " + earlier + "\nchanged: " + template_ + "\nchanged: " +
+                           absent + "\nDone.\n");
+
+    const std::string oldOne = "Function ONE()\r\n    ONE = 1\r\nEnd Function";
+    const auto replacedIn = [&](const std::string& path, const std::string& module) {
+        SCOPED_TRACE(path);
+        auto after = ModuleTexts(path);
+        ASSERT_EQ(after.size(), before[path].size());
+        for (const auto& [name, text] : before[path]) {
+            if (name != module) {
+                EXPECT_EQ(after[name], text) << name;
+                continue;
+            }
+            std::string expected = text;
+            const auto at = expected.find(oldOne);
+            ASSERT_NE(at, std::string::npos) << text;
+            expected.replace(at, oldOne.size(), newOne);
+            EXPECT_EQ(after[name], expected);
+        }
+    };
+    replacedIn(among, "UserDefinedFunctions");
+    replacedIn(earlier, "Module2");
+    replacedIn(template_, "Module1");
+    auto added = ModuleTexts(absent);
+    EXPECT_EQ(added.size(), before[absent].size() + 1);
+    EXPECT_EQ(added["Module2"], newOne);
+
+    // Again: now every one holds the text.
+    Result again = RunCli({"apply", macroBook, "ONE", among, earlier, template_, absent, "--yes", "--replace"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, "already present: " + among + "\nalready present: " + earlier + "\nalready present: " +
+                             template_ + "\nalready present: " + absent + "\nDone.\n\n0 workbook(s) changed, 4 already present.\n");
+}
+
+TEST_F(CommandLine, ADryRunReportsAsARunWouldAndLeavesTheFolderAlone) {
+    const std::string book = Fixture("with-vba-xls/SquareMacro.xls");
+    std::vector<std::string> paths;
+    for (const std::string& fixture : kEveryKind) paths.push_back(Copy(fixture));
+    const std::string present = Copy("no-vba/empty.xls", "present.xls");
+    ASSERT_EQ(RunCli({"apply", book, "SQR", present, "--yes"}).status, 0);
+    const std::string bad = Copy("bad/too_small.xls");
+    const std::string xlsx = Copy("no-vba/55640.xlsx");
+    const std::string held = Copy("no-vba/empty.xls", "held.xls");
+    std::ofstream(work.path().toStdString() + "/.~lock.held.xls#") << "someone,host,2026";
+    const std::string readOnly = Copy("with-vba-xls/SimpleMacro.xls", "readonly.xls");
+    ::chmod(readOnly.c_str(), 0444);
+    const std::string wide = Copy("with-vba-ooxml/SimpleMacro.xlsm", "western.xlsm");  // code page 1252
+    const std::string wideSource = work.path().toStdString() + "/wide.bas";
+    std::ofstream(wideSource) << "Sub Wide()\r\n    MsgBox \"\xD0\x96\"\r\nEnd Sub\r\n";
+    const std::string wideBook = Copy("no-vba/empty.xls", "wide-macro.xls");
+    ASSERT_EQ(RunCli({"add-module", "--source", wideSource, wideBook}).status, 0);
+
+    std::vector<std::string> all = paths;
+    for (const auto& path : {present, bad, xlsx, held, readOnly}) all.push_back(path);
+    std::map<std::string, Untouched> before;
+    for (const auto& path : all) before[path] = StateOf(path);
+    before[wide] = StateOf(wide);
+    const auto names = FolderNames(work.path().toStdString());
+
+    std::vector<std::string> args = {"apply", book, "SQR"};
+    args.insert(args.end(), all.begin(), all.end());
+    for (const char* option : {"--yes", "--dry-run", "--skip-present"}) args.push_back(option);
+    Result dry = RunCli(args);
+    Result wideDry = RunCli({"apply", wideBook, "Wide", wide, "--yes", "--dry-run"});
+
+    for (const auto& [path, state] : before) EXPECT_TRUE(StateOf(path) == state) << path << " changed";
+    EXPECT_EQ(FolderNames(work.path().toStdString()), names);
+
+    EXPECT_EQ(dry.status, 1);
+    const std::vector<std::string> out = Lines(dry.out);
+    ASSERT_EQ(out.size(), all.size() + 3) << dry.out;
+    for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_EQ(out[i], "would change: " + paths[i]);
+    EXPECT_EQ(out[paths.size()], "already present: " + present);
+    for (std::size_t i = paths.size() + 1; i < all.size(); ++i)
+        EXPECT_EQ(out[i].rfind("not changed: " + all[i] + ": ", 0), 0u) << out[i];
+    EXPECT_NE(out[paths.size() + 3].find(".~lock.held.xls#"), std::string::npos) << out[paths.size() + 3];
+    EXPECT_NE(out[paths.size() + 4].find("read-only"), std::string::npos) << out[paths.size() + 4];
+    EXPECT_EQ(dry.out.substr(dry.out.find("\nDone.") + 1),
+              "Done.\n\nNothing was written: " + std::to_string(paths.size()) +
+                  " workbook(s) would change, 1 already present, 4 not changed.\n");
+    // Standard error: the question about the workbook held open, then one line per failure.
+    const std::vector<std::string> err = Lines(dry.err);
+    EXPECT_EQ(std::count_if(err.begin(), err.end(),
+                            [](const std::string& line) { return line.find(" (in Pellquist2021/08/31.") != std::string::npos; }),
+              4)
+        << dry.err;
+
+    EXPECT_EQ(wideDry.status, 1);
+    EXPECT_NE(wideDry.out.find("not changed: " + wide + ": "), std::string::npos) << wideDry.out;
+    EXPECT_NE(wideDry.out.find("code page"), std::string::npos) << wideDry.out;
+
+    // The same run for real reports the same.
+    ::chmod(readOnly.c_str(), 0444);
+    args.erase(std::find(args.begin(), args.end(), "--dry-run"));
+    Result real = RunCli(args);
+    EXPECT_EQ(real.status, dry.status);
+    std::string expected = dry.out;
+    for (std::size_t at; (at = expected.find("would change: ")) != std::string::npos;) expected.replace(at, 14, "changed: ");
+    expected.replace(expected.find("Nothing was written: "), 21, "");
+    expected.replace(expected.find(" would change,"), 14, " changed,");
+    EXPECT_EQ(real.out, expected);
 }
 
 }  // namespace

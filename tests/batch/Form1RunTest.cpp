@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -49,10 +51,12 @@ std::string Bytes(const std::string& path) {
 
 class StartedSettings : public settings::SettingsStore {
 public:
+    std::map<std::string, std::string> saved;
     std::string Get(const std::string& key, const std::string& defaultText) override {
+        if (auto found = saved.find(key); found != saved.end()) return found->second;
         return key == "Snapshot" ? "recorded" : defaultText;  // not a first start
     }
-    void Save(const std::string&, const std::string&) override {}
+    void Save(const std::string& key, const std::string& text) override { saved[key] = text; }
 };
 
 // The engine, with a look at the window's pointer whenever a row opens its workbook.
@@ -97,7 +101,9 @@ struct Rig {
     int ended = 0;
     std::unique_ptr<Form1> window;
 
-    Rig() {
+    // remembered: the settings a window of an earlier start saved.
+    explicit Rig(std::map<std::string, std::string> remembered = {}) {
+        settings.saved = std::move(remembered);
         prompts.SetApplicationTitle("Tolvarin");
         Form1Services services;
         services.prompts = &prompts;
@@ -434,6 +440,74 @@ TEST(Form1Run, TheReportsCheckBoxKeepsTheRunsFurtherFailuresForTheClosingDetails
     EXPECT_EQ(details.find(paths[0] + ": ", kept), std::string::npos);  // it was shown
     EXPECT_NE(details.find(paths[2] + ": ", kept), std::string::npos);
     EXPECT_NE(details.find(paths[3] + ": ", kept), std::string::npos);
+}
+
+TEST(Form1Run, TheSkipCheckBoxSitsUnderTheMacroListIsRememberedAndSkipsWorkbooksThatHoldTheMacro) {
+    Rig rig;
+    QCheckBox* box = rig.window->Check1;
+    EXPECT_EQ(box->text().toStdString(), "Skip workbooks that already contain this macro");
+    EXPECT_FALSE(box->isChecked());
+    rig.window->resize(1024, 700);
+    rig.window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(rig.window.get()));
+    ASSERT_EQ(rig.window->size(), QSize(1024, 700));
+
+    // In the macro frame, under the macro list, its caption whole, over no other control.
+    const auto place = [&](QWidget* widget) { return QRect(widget->mapTo(rig.window.get(), QPoint(0, 0)), widget->size()); };
+    const QRect boxPlace = place(box);
+    EXPECT_TRUE(place(rig.window->Frame1).contains(boxPlace));
+    EXPECT_GE(boxPlace.top(), place(rig.window->Combo1).bottom());
+    EXPECT_GE(box->width(), box->sizeHint().width());
+    EXPECT_GE(box->height(), box->sizeHint().height());
+    for (QWidget* other : std::initializer_list<QWidget*>{
+             rig.window->ListView1, rig.window->PushButton1, rig.window->PushButton2, rig.window->PushButton3,
+             rig.window->PushButton4, rig.window->PushButton5, rig.window->PushButton6, rig.window->PushButton7,
+             rig.window->PushButton8, rig.window->Label1, rig.window->Label2, rig.window->Text1, rig.window->Combo1})
+        EXPECT_FALSE(boxPlace.intersects(place(other))) << other->objectName().toStdString();
+
+    // Tab goes from "View Code" to the box and on to the start button.
+    rig.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(rig.window.get()));
+    rig.window->PushButton2->setFocus();
+    QTest::keyClick(rig.window->PushButton2, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), box);
+    QTest::keyClick(box, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), rig.window->PushButton7);
+
+    // Ticked with the mouse on its box, remembered for the next start.
+    const QPoint onTheBox(box->height() / 2, box->height() / 2);
+    QTest::mouseClick(box, Qt::LeftButton, {}, onTheBox);
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(rig.settings.saved["SkipPresent"], "True");
+    EXPECT_TRUE(Rig(rig.settings.saved).window->Check1->isChecked());
+
+    // A run, then the same run again: the second leaves every workbook alone.
+    ChooseSquareMacro(rig);
+    WorkFolder work;
+    const std::vector<std::string> paths = {work.Copy("with-vba-xls/SimpleMacro.xls"), work.Copy("no-vba/empty.xltm"),
+                                            work.Copy("with-vba-ooxml/testVarious.xlsb")};
+    for (const auto& path : paths) rig.window->List().Add(path);
+    rig.window->PushButton7->click();
+    EXPECT_EQ(rig.Seen(), std::vector<std::string>{"Done."});
+    std::map<std::string, std::string> saved;
+    for (const auto& path : paths) saved[path] = Bytes(path);
+    rig.prompts.shown.clear();
+    rig.window->PushButton7->click();
+    EXPECT_EQ(rig.Seen(), std::vector<std::string>{"Done.\r\n\r\n0 workbook(s) changed, 3 already present."});
+    for (const auto& path : paths) EXPECT_TRUE(Bytes(path) == saved[path]) << path << " changed";
+
+    // Unticked, a run adds the macro again as it always has.
+    QTest::mouseClick(box, Qt::LeftButton, {}, onTheBox);
+    EXPECT_EQ(rig.settings.saved["SkipPresent"], "False");
+    rig.prompts.shown.clear();
+    rig.window->PushButton7->click();
+    EXPECT_EQ(rig.Seen(), std::vector<std::string>{"Done."});
+    for (const auto& path : paths) {
+        const std::vector<Module> modules = ReadModules(*rig.excel->engine, path);
+        ASSERT_GE(modules.size(), 2u);
+        EXPECT_EQ(modules.back().code, modules[modules.size() - 2].code) << path;
+        EXPECT_EQ(modules.back().code, rig.form().MacroCodes[0]) << path;
+    }
 }
 
 // How long this thread has waited for a processor: on a busy machine the run's
