@@ -316,6 +316,8 @@ void PrepareRerun(ScriptedForm& f) {
         {"Tools", vbext_ct_StdModule,
          {"Option Explicit", "Sub Before()", "End Sub", "' says bye", "Function Bye()", "    Bye = 1",
           "End Function", "Sub After()", "End Sub"}});
+    f.excel.files["/w/other.xlsm"].components.push_back(
+        {"More", vbext_ct_StdModule, {"Function Bye()", "    Bye = 4", "End Function"}});
     f.excel.files["/w/elsewhere.xlt"].components.push_back(
         {"Values", vbext_ct_StdModule, {"Property Get Bye()", "End Property"}});
     f.excel.files["/w/elsewhere.xlt"].components.push_back(
@@ -339,7 +341,7 @@ TEST(StartButton, SkippingPresentMacrosLeavesThoseWorkbooksUnsavedAndCountsThem)
     EXPECT_EQ(f.excel.files["/w/same.xls"].saves, 0);
     EXPECT_EQ(std::count(f.excel.calls.begin(), f.excel.calls.end(), "Save /w/same.xls"), 0);
     // Another text is no reason to skip: the macro is added as ever.
-    EXPECT_EQ(Modules(f, "/w/other.xlsm"), (std::vector<std::string>{"Tools", "Module1"}));
+    EXPECT_EQ(Modules(f, "/w/other.xlsm"), (std::vector<std::string>{"Tools", "More", "Module1"}));
     EXPECT_EQ(f.excel.ModuleCode("/w/other.xlsm", "Module1"), kBye);
     EXPECT_EQ(Modules(f, "/w/elsewhere.xlt"), (std::vector<std::string>{"Values", "Class1", "Module1"}));
 }
@@ -359,11 +361,13 @@ TEST(StartButton, ReplacingPutsTheTextInPlaceOfTheProcedureWithAnotherText) {
     EXPECT_EQ(f.excel.files["/w/same.xls"].saves, 0);
     // The module keeps its name, its declarations, its other procedures and the
     // comment above the replaced one.
-    EXPECT_EQ(Modules(f, "/w/other.xlsm"), std::vector<std::string>{"Tools"});
+    EXPECT_EQ(Modules(f, "/w/other.xlsm"), (std::vector<std::string>{"Tools", "More"}));
     EXPECT_EQ(f.excel.ModuleCode("/w/other.xlsm", "Tools"),
               "Option Explicit\r\nSub Before()\r\nEnd Sub\r\n' says bye\r\nFunction Bye()\r\n    Bye = 3\r\n"
               "End Function\r\nSub After()\r\nEnd Sub");
     EXPECT_EQ(f.excel.files["/w/other.xlsm"].saves, 1);
+    // Only the first module that holds it: a second copy elsewhere stays as it was.
+    EXPECT_EQ(f.excel.ModuleCode("/w/other.xlsm", "More"), "Function Bye()\r\n    Bye = 4\r\nEnd Function");
     // Neither a property of that name nor a class module's function is replaced: a new module is added.
     EXPECT_EQ(Modules(f, "/w/elsewhere.xlt"), (std::vector<std::string>{"Values", "Class1", "Module1"}));
     EXPECT_EQ(f.excel.ModuleCode("/w/elsewhere.xlt", "Class1"), "Function Bye()\r\n    Bye = 2\r\nEnd Function");
@@ -377,7 +381,7 @@ TEST(StartButton, ALookThatFailsAddsNothingAndIsReportedOnce) {
     BatchOutcome outcome = RunBatch(f.form, nullptr);
     EXPECT_EQ(f.Seen(), (std::vector<std::string>{"report ExcelExtract.AddSelectedMacroToExcel 101",
                                                   "Done.\r\n\r\n1 workbook(s) changed, 1 already present, 1 not changed."}));
-    EXPECT_EQ(Modules(f, "/w/other.xlsm"), std::vector<std::string>{"Tools"});
+    EXPECT_EQ(Modules(f, "/w/other.xlsm"), (std::vector<std::string>{"Tools", "More"}));
     EXPECT_EQ(f.excel.files["/w/other.xlsm"].saves, 0);
     EXPECT_EQ(outcome.notChanged, 1);
 }
