@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """LibreOffice as the independent reader of the workbooks tolvarin-cli reads and writes.
 
-    interop_test.py --cli PATH --fixtures DIR --part read|write|batch|samples [--data DIR] [--keep]
+    interop_test.py --cli PATH --fixtures DIR --part read|write|batch|samples|rerun [--data DIR] [--keep]
 
 read   the standard modules and their code that `tolvarin-cli modules` shows
        equal what LibreOffice imports from the same files;
@@ -11,7 +11,9 @@ write  `tolvarin-cli add-module` on copies of workbooks of every kind: LibreOffi
 batch  `tolvarin-cli apply` over copies: every workbook holds the entry's text as
        `tolvarin-cli show` prints it;
 samples the shipped samples changed with the sample macro workbook, and each of its
-       macros, copied alone into an empty workbook, compiles in LibreOffice's Basic.
+       macros, copied alone into an empty workbook, compiles in LibreOffice's Basic;
+rerun  `tolvarin-cli apply --replace` rewrites a procedure among others in its module:
+       LibreOffice reads the new text there and everything else unchanged.
 
 A part whose command does not exist yet, or a machine without LibreOffice, is
 skipped (exit status 77). Otherwise the exit status is 1 when any check failed.
@@ -727,6 +729,117 @@ def part_batch(args, results, reader, work):
                   problems)
 
 
+# --- part e: re-runs ------------------------------------------------------------
+
+RERUN_OLD = "Function ONE()\r\n    ONE = 1\r\nEnd Function"
+RERUN_NEW = "Function ONE()\r\n    ' eleven now\r\n    ONE = 11\r\nEnd Function"
+# ONE among other procedures, with declarations and a comment above it.
+RERUN_MODULE = ("Option Explicit\r\n"
+                "Dim Calls As Long\r\n"
+                "\r\n"
+                "Sub BeforeOne()\r\n"
+                "    Calls = Calls + 1\r\n"
+                "End Sub\r\n"
+                "\r\n"
+                "' the one\r\n" + RERUN_OLD + "\r\n"
+                "\r\n"
+                "Property Get AfterOne() As Long\r\n"
+                "    AfterOne = Calls\r\n"
+                "End Property\r\n")
+# ONE already among a fixture's own procedures (UserDefinedFunctions), or put among
+# others by add-module into workbooks of the other kinds.
+RERUN_WORKBOOKS = [
+    ("rerun-SquareMacro.xls", "with-vba-xls/SquareMacro.xls", False),
+    ("rerun-empty.xls", "no-vba/empty.xls", True),
+    ("rerun-template.xlt", "no-vba/testEXCEL_template.xlt", True),
+    ("rerun-SimpleMacro.xlsm", "with-vba-ooxml/SimpleMacro.xlsm", True),
+    ("rerun-addin.xlam", "@retype:xlam:with-vba-ooxml/SimpleMacro.xlsm", True),
+    ("rerun-empty.xltm", "no-vba/empty.xltm", True),
+    ("rerun-testVarious.xlsb", "with-vba-ooxml/testVarious.xlsb", True),
+]
+
+
+def part_rerun(args, results, reader, work):
+    """`apply --replace` rewrites the procedure inside its module: LibreOffice reads
+    that module with the new text and every other module, every sheet and every
+    stream or entry outside the project as before; `--skip-present` then leaves
+    every workbook byte for byte as it is."""
+    source_new = os.path.join(work, "one-new.bas")
+    source_module = os.path.join(work, "with-one.bas")
+    for path, text in ((source_new, RERUN_NEW), (source_module, RERUN_MODULE)):
+        with open(path, "w", encoding="utf-8", newline="") as f:
+            f.write(text)
+    macrobook = prepare_copy(args, reader, work, "rerun-macros.xls", "no-vba/empty.xls")
+    status, out, err = run_cli(args.cli, ["add-module", "--source", source_new, macrobook])
+    if status != 0:
+        results.check("rerun: the macro workbook", ["tolvarin-cli add-module exited with %s: %s" % (status, err)])
+        return
+
+    paths = []
+    for name, fixture, add in RERUN_WORKBOOKS:
+        path = prepare_copy(args, reader, work, name, fixture)
+        if add:
+            status, out, err = run_cli(args.cli, ["add-module", "--source", source_module, path])
+            if status != 0:
+                results.check("rerun: prepare " + name, ["tolvarin-cli add-module exited with %s: %s" % (status, err)])
+                continue
+        paths.append(path)
+    before = {path: reader.read(path) for path in paths}
+    originals = {}
+    for path in paths:
+        originals[path] = path + ".original"
+        shutil.copyfile(path, originals[path])
+
+    status, out, err = run_cli(args.cli, ["apply", macrobook, "ONE"] + paths + ["--yes", "--replace"])
+    results.check("rerun: apply --replace over %d workbooks" % len(paths),
+                  [] if status == 0 else ["tolvarin-cli apply exited with %s:\n%s" % (status, (out + err).strip())])
+    for path in paths:
+        after = reader.read(path)
+        problems = []
+        if not after["ok"]:
+            results.check("rerun: %s" % os.path.basename(path), ["LibreOffice could not read it: %s" % after["error"]])
+            continue
+        old = lo_modules(before[path])
+        new = lo_modules(after)
+        if sorted(old) != sorted(new):
+            problems.append("modules %r before, %r after" % (sorted(old), sorted(new)))
+        holding = [name for name, m in old.items() if m["type"] == "standard" and normalise(RERUN_OLD) in m["code"]]
+        if len(holding) != 1:
+            problems.append("LibreOffice finds ONE's old text in %r before the run" % holding)
+        for name, m in old.items():
+            if name not in new:
+                continue
+            if name in holding:
+                expected = m["code"].replace(normalise(RERUN_OLD), normalise(RERUN_NEW))
+                difference = text_difference(expected, new[name]["code"], "expected", "LibreOffice " + name)
+                if difference:
+                    problems.append("module %r does not hold the new text in place of the old:\n%s" %
+                                    (name, difference))
+            else:
+                difference = text_difference(m["code_raw"], new[name]["code_raw"], "before", "after")
+                if difference:
+                    problems.append("module %r changed:\n%s" % (name, difference))
+        problems += sheet_differences(before[path], after)
+        problems += reread_differences(args, path, after)
+        if lo_reader.is_zip(path):
+            problems += zip_entry_differences(originals[path], path)
+        else:
+            problems += compound_file_differences(originals[path], path)
+        results.check("rerun: %s has ONE replaced in its module, all else as it was" % os.path.basename(path),
+                      problems)
+
+    hashes = {path: sha256(path) for path in paths}
+    problems = []
+    for option in ("--skip-present", "--replace"):
+        status, out, err = run_cli(args.cli, ["apply", macrobook, "ONE"] + paths + ["--yes", option])
+        if status != 0:
+            problems.append("apply %s exited with %s:\n%s" % (option, status, (out + err).strip()))
+        if out.count("already present: ") != len(paths):
+            problems.append("apply %s did not find the macro present everywhere:\n%s" % (option, out.strip()))
+    problems += ["%s changed" % os.path.basename(p) for p in paths if sha256(p) != hashes[p]]
+    results.check("rerun: --skip-present and --replace again change nothing", problems)
+
+
 # --- part d: the shipped samples ------------------------------------------------
 
 SAMPLE_ENTRY = "FormatHeaderRow"
@@ -792,6 +905,7 @@ PARTS = {
     "write": (["add-module"], part_write),
     "batch": (["list", "show", "apply"], part_batch),
     "samples": (["show", "apply"], part_samples),
+    "rerun": (["add-module", "apply"], part_rerun),
 }
 
 
