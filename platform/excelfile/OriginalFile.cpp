@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "platform/excelfile/FileFailures.h"
+#include "platform/excelfile/ReleasedFiles.h"
 
 namespace tolvarin::excelfile {
 
@@ -154,7 +155,8 @@ void OriginalFile::CheckUnchanged() const {
 }
 
 void OriginalFile::Replace(int newDescriptor) {
-    CloseQuietly(descriptor_);
+    // The old file's name is gone; nothing waits for its blocks to be freed.
+    ReleaseInBackground(descriptor_);
     descriptor_ = newDescriptor;
     heldElsewhere_.reset();
     ::fstat(descriptor_, &identity_);
