@@ -1,7 +1,8 @@
 // Adding a module to a 5 MB .xls and saving it, next to what copying the file and
 // syncing it costs, in one run. Target: the save at most twice the copy; the ratio
 // is printed at the end.
-// Run with --memory to see the extra resident memory of one add-and-save.
+// Run with --memory to see the extra resident memory of one add-and-save, and with
+// --memory MB for a workbook whose embedded object has that many megabytes.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -10,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -39,7 +41,7 @@ struct Input {
     std::string base = folder + "/base.xls";
     std::string work = folder + "/work.xls";
     std::string copy = folder + "/copy.xls";
-    Input() {
+    explicit Input(std::size_t objectBytes = 4500 * 1024) {
         const std::string fixture = std::string(TOLVARIN_TEST_DATA) + "/fixtures/no-vba/Test_LotsOfSheets.xls";
         auto root = excelfile::cfb::ReadCompoundFile(ReadFile(fixture), fixture);
         excelfile::cfb::Entry object;
@@ -47,7 +49,7 @@ struct Input {
         object.isStorage = true;
         excelfile::cfb::Entry contents;
         contents.name = "CONTENTS";
-        contents.data.resize(4500 * 1024);
+        contents.data.resize(objectBytes);
         std::mt19937 random(7);
         for (auto& byte : contents.data) byte = static_cast<std::uint8_t>(random());
         object.children.push_back(std::move(contents));
@@ -137,8 +139,8 @@ double ChildPeak(const char* what, const std::string& path) {
     return static_cast<double>(usage.ru_maxrss) * 1024;
 }
 
-int MeasureMemory() {
-    const Input& input = TheInput();
+int MeasureMemory(std::size_t objectBytes) {
+    const Input input(objectBytes);
     std::filesystem::copy_file(input.base, input.work, std::filesystem::copy_options::overwrite_existing);
     const double idle = ChildPeak("--idle", input.work);
     const double peak = ChildPeak("--add-once", input.work);
@@ -157,7 +159,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--memory") == 0) return MeasureMemory();
+        if (std::strcmp(argv[i], "--memory") == 0)
+            return MeasureMemory(i + 1 < argc ? static_cast<std::size_t>(std::atof(argv[i + 1]) * (1 << 20)) : 4500 * 1024);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

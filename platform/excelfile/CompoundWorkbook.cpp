@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/excelfile/FileFailures.h"
+#include "platform/excelfile/SafeSave.h"
 #include "platform/excelfile/WorkbookFormats.h"
 #include "platform/excelfile/biff/WorkbookStream.h"
 #include "platform/excelfile/cfb/CompoundFile.h"
@@ -48,10 +49,8 @@ void CompareStorages(const cfb::Entry& original, const cfb::Entry& saved, const 
 
 class CompoundWorkbook : public WorkbookFile {
 public:
-    CompoundWorkbook(const std::string& path, std::vector<std::uint8_t> bytes) : WorkbookFile(path) {
-        root_ = cfb::ReadCompoundFile(bytes, path);
-        bytes.clear();
-        bytes.shrink_to_fit();
+    CompoundWorkbook(const std::string& path, const cfb::FileBytes& file) : WorkbookFile(path) {
+        root_ = cfb::ReadCompoundFile(file, path);
         if (root_.Find("EncryptedPackage") || root_.Find("EncryptionInfo"))
             throw OpenFailure(path, "the workbook is encrypted (protected with a password to open)");
         const cfb::Entry* workbook = root_.Find("Workbook");
@@ -119,8 +118,8 @@ private:
                              "\" was digitally signed; the signature no longer matched the changed project and was removed.");
     }
 
-    std::unique_ptr<WorkbookFile> ReadSaved(std::vector<std::uint8_t> bytes) const override {
-        return std::make_unique<CompoundWorkbook>(path_, std::move(bytes));
+    std::unique_ptr<WorkbookFile> ReadSaved(const cfb::FileBytes& content) const override {
+        return std::make_unique<CompoundWorkbook>(path_, content);
     }
 
     // Every storage and stream outside the project is in the saved file as it was:
@@ -204,8 +203,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<WorkbookFile> OpenCompoundWorkbook(const std::string& path, std::vector<std::uint8_t> bytes) {
-    return std::make_unique<CompoundWorkbook>(path, std::move(bytes));
+std::unique_ptr<WorkbookFile> OpenCompoundWorkbook(const std::string& path, const cfb::FileBytes& file) {
+    return std::make_unique<CompoundWorkbook>(path, file);
 }
 
 }  // namespace tolvarin::excelfile

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/excelfile/FileFailures.h"
+#include "platform/excelfile/SafeSave.h"
 #include "platform/excelfile/WorkbookFormats.h"
 #include "platform/excelfile/cfb/CompoundFile.h"
 #include "platform/excelfile/ooxml/PackageParts.h"
@@ -131,8 +132,8 @@ private:
                              "\" was digitally signed; the signature no longer matched the changed project and was removed.");
     }
 
-    std::unique_ptr<WorkbookFile> ReadSaved(std::vector<std::uint8_t> bytes) const override {
-        return std::make_unique<PackageWorkbook>(path_, std::move(bytes));
+    std::unique_ptr<WorkbookFile> ReadSaved(const cfb::FileBytes& content) const override {
+        return std::make_unique<PackageWorkbook>(path_, content.Read(0, static_cast<std::size_t>(content.Size()), path_));
     }
 
     // Every entry the write did not put or remove is in the saved package with the

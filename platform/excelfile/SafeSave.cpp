@@ -176,18 +176,10 @@ void NewFile::CopyOwnerAndRights(const OriginalFile& original) {
     CopyExtendedAttributes(original.Descriptor(), descriptor_, path_);
 }
 
-std::vector<std::uint8_t> NewFile::ReadBack() const {
+std::uint64_t NewFile::Size() const {
     struct stat info {};
     if (::fstat(descriptor_, &info) != 0) throw SaveFailure(path_, ErrnoText(errno));
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::pread(descriptor_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) throw SaveFailure(path_, "the new content cannot be read back (" + ErrnoText(errno) + ")");
-        done += static_cast<std::size_t>(got);
-    }
-    return bytes;
+    return static_cast<std::uint64_t>(info.st_size);
 }
 
 void NewFile::StartFlush() { ::sync_file_range(descriptor_, 0, 0, SYNC_FILE_RANGE_WRITE); }

@@ -33,8 +33,8 @@ public:
     // write puts the whole content into the stream it is given and throws Failure
     // when it cannot.
     void Write(const std::function<void(std::FILE*)>& write);
-    // The content as the disk now holds it.
-    std::vector<std::uint8_t> ReadBack() const;
+    // The content's size as the disk now holds it.
+    std::uint64_t Size() const;
     // Starts writing the content to the disk without waiting for it.
     void StartFlush();
     // Returns once the content is on the disk.

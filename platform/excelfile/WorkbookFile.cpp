@@ -221,10 +221,10 @@ void WorkbookFile::WriteNewContent(const std::function<void(const std::function<
 
 // Nothing replaces the original until our own reader has found in the new content
 // exactly what was meant to be there.
-std::unique_ptr<WorkbookFile> WorkbookFile::CheckNewContent(std::vector<std::uint8_t> bytes) const {
+std::unique_ptr<WorkbookFile> WorkbookFile::CheckNewContent(const cfb::FileBytes& content) const {
     std::unique_ptr<WorkbookFile> saved;
     try {
-        saved = ReadSaved(std::move(bytes));
+        saved = ReadSaved(content);
     } catch (const Failure& failure) {
         throw SaveFailure(path_, std::string("the new file, read back, could not be read: ") + failure.what());
     }
@@ -248,7 +248,7 @@ std::unique_ptr<PendingSave> WorkbookFile::PrepareSave() {
     notes_.clear();
     WriteNewContent([&](const std::function<void(std::FILE*)>& write) { pending->file->Write(write); });
     pending->notes = notes_;
-    pending->saved = CheckNewContent(pending->file->ReadBack());
+    pending->saved = CheckNewContent(cfb::FileBytes(pending->file->Descriptor(), pending->file->Size()));
     pending->file->StartFlush();
     return pending;
 }
@@ -267,7 +267,7 @@ void WorkbookFile::CheckSave() {
         throw;
     }
     notes_ = notes;
-    CheckNewContent(std::move(bytes));
+    CheckNewContent(cfb::FileBytes(bytes));
 }
 
 void WorkbookFile::CheckSavedModules(const WorkbookFile& saved) const {

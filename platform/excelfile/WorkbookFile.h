@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/excelfile/cfb/FileBytes.h"
 #include "platform/excelfile/vba/VbaProject.h"
 
 namespace tolvarin::excelfile {
@@ -91,8 +92,9 @@ protected:
     // Writes the workbook with its changes; the model stays as it was. notes_ says
     // what the write changed beyond what was asked.
     virtual void WriteChanges(std::FILE* file) = 0;
-    // A workbook of the same kind read from the bytes of its new file.
-    virtual std::unique_ptr<WorkbookFile> ReadSaved(std::vector<std::uint8_t> bytes) const = 0;
+    // A workbook of the same kind read from its new content: the new file as the
+    // disk holds it, or the bytes a save that only checks wrote in memory.
+    virtual std::unique_ptr<WorkbookFile> ReadSaved(const cfb::FileBytes& content) const = 0;
     // Throws when a stream or entry outside what the last write was to change is
     // missing from the saved workbook, differs, or was added.
     virtual void CheckUnchangedParts(const WorkbookFile& saved) const = 0;
@@ -122,7 +124,7 @@ private:
     // Calls into with a writer of the changed workbook, for the stream it chooses.
     void WriteNewContent(const std::function<void(const std::function<void(std::FILE*)>&)>& into);
     // The workbook the new content holds, once checked against what was meant.
-    std::unique_ptr<WorkbookFile> CheckNewContent(std::vector<std::uint8_t> bytes) const;
+    std::unique_ptr<WorkbookFile> CheckNewContent(const cfb::FileBytes& content) const;
     void CheckSavedModules(const WorkbookFile& saved) const;
     void EnsureProject();
     void FitNewProjectCodePage();

@@ -7,11 +7,13 @@
 #include <vector>
 
 #include "platform/excelfile/WorkbookFile.h"
+#include "platform/excelfile/cfb/FileBytes.h"
 
 namespace tolvarin::excelfile {
 
-// .xls, .xlt, .xla: a compound file with a BIFF8 Workbook stream.
-std::unique_ptr<WorkbookFile> OpenCompoundWorkbook(const std::string& path, std::vector<std::uint8_t> bytes);
+// .xls, .xlt, .xla: a compound file with a BIFF8 Workbook stream, read from the
+// file as the reader needs it.
+std::unique_ptr<WorkbookFile> OpenCompoundWorkbook(const std::string& path, const cfb::FileBytes& file);
 // .xlsx, .xlsm, .xltx, .xltm, .xlam, .xlsb: a ZIP package.
 std::unique_ptr<WorkbookFile> OpenPackageWorkbook(const std::string& path, std::vector<std::uint8_t> bytes);
 

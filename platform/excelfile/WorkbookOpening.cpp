@@ -29,15 +29,18 @@ std::string Lower(std::string text) {
 std::unique_ptr<WorkbookFile> OpenWorkbookFile(const std::string& path) {
     const std::string extension = Lower(std::filesystem::path(path).extension().string());
     auto original = std::make_shared<OriginalFile>(path);
-    std::vector<std::uint8_t> bytes = original->ReadAll();
     if (!kCompoundExtensions.count(extension) && !kPackageExtensions.count(extension))
         throw OpenFailure(path, "\"" + extension + "\" is not a workbook format the engine handles "
                                 "(.xls .xlt .xla .xlsx .xlsm .xltx .xltm .xlam .xlsb)");
+    // A compound file is read as its reader needs it; a package is unpacked from memory.
+    const cfb::FileBytes onDisk(original->Descriptor(), static_cast<std::uint64_t>(original->Identity().st_size));
+    const std::vector<std::uint8_t> start =
+        onDisk.Read(0, static_cast<std::size_t>(std::min<std::uint64_t>(onDisk.Size(), cfb::kSignatureLength)), path);
     std::unique_ptr<WorkbookFile> file;
-    if (cfb::LooksLikeCompoundFile(bytes))
-        file = OpenCompoundWorkbook(path, std::move(bytes));
-    else if (ooxml::ZipPackage::LooksLikeZip(bytes))
-        file = OpenPackageWorkbook(path, std::move(bytes));
+    if (cfb::LooksLikeCompoundFile(start))
+        file = OpenCompoundWorkbook(path, onDisk);
+    else if (ooxml::ZipPackage::LooksLikeZip(start))
+        file = OpenPackageWorkbook(path, original->ReadAll());
     else
         throw OpenFailure(path, "it is not an Excel workbook (neither a compound file nor a ZIP package)");
     file->original_ = std::move(original);

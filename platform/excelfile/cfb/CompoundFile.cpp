@@ -14,7 +14,7 @@ namespace tolvarin::excelfile::cfb {
 
 namespace {
 
-constexpr std::uint8_t kSignature[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+constexpr std::uint8_t kSignature[kSignatureLength] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 // Deeper nesting than this is no workbook; stopping here keeps recursion bounded.
 constexpr int kMaxDepth = 32;
 
@@ -146,14 +146,19 @@ void WriteTree(const Entry& root, GsfOutput* sink, const std::string& displayNam
 }  // namespace
 
 bool LooksLikeCompoundFile(const std::vector<std::uint8_t>& bytes) {
-    return bytes.size() >= sizeof kSignature && std::equal(kSignature, kSignature + 8, bytes.begin());
+    return bytes.size() >= kSignatureLength && std::equal(kSignature, kSignature + kSignatureLength, bytes.begin());
 }
 
 Entry ReadCompoundFile(const std::vector<std::uint8_t>& bytes, const std::string& displayName) {
-    if (!LooksLikeCompoundFile(bytes)) throw Damaged(displayName, "it is not a compound file");
+    return ReadCompoundFile(FileBytes(bytes), displayName);
+}
+
+Entry ReadCompoundFile(const FileBytes& file, const std::string& displayName) {
+    if (file.Size() < kSignatureLength || !LooksLikeCompoundFile(file.Read(0, kSignatureLength, displayName)))
+        throw Damaged(displayName, "it is not a compound file");
     // 512 bytes of header and at least one sector of directory and allocation table.
-    if (bytes.size() < 1536) throw Damaged(displayName, "the file is too short for a compound file");
-    const std::vector<DirectoryEntry> directory = ReadCheckedDirectory(bytes, displayName);
+    if (file.Size() < 1536) throw Damaged(displayName, "the file is too short for a compound file");
+    const std::vector<DirectoryEntry> directory = ReadCheckedDirectory(file, displayName);
     LibraryLog log;
     // What libgsf logged says more than its results do; and a file it complained
     // about, even when it went on, is not one to write back.
@@ -161,7 +166,7 @@ Entry ReadCompoundFile(const std::vector<std::uint8_t>& bytes, const std::string
         return Damaged(displayName, log.First().empty() ? fallback
                                                         : "its structure cannot be read (libgsf: " + log.First() + ")");
     };
-    GPtr<GsfInput> input(gsf_input_memory_new(bytes.data(), static_cast<gsf_off_t>(bytes.size()), FALSE));
+    GPtr<GsfInput> input(file.NewLibraryInput(displayName));
     GError* rawError = nullptr;
     GPtr<GsfInfile> infile(gsf_infile_msole_new(input.get(), &rawError));
     std::unique_ptr<GError, GErrorFree> error(rawError);
@@ -169,7 +174,7 @@ Entry ReadCompoundFile(const std::vector<std::uint8_t>& bytes, const std::string
     Entry root;
     root.name = "Root Entry";
     try {
-        TreeReader(bytes.size(), displayName).ReadStorage(infile.get(), root, 0);
+        TreeReader(file.Size(), displayName).ReadStorage(infile.get(), root, 0);
         MatchDirectory(root, 0, directory, displayName);
     } catch (const Failure&) {
         if (log.First().empty()) throw;

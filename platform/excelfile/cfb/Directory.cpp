@@ -53,8 +53,7 @@ std::uint16_t U16(const std::vector<std::uint8_t>& bytes, std::size_t at) { retu
 
 class DirectoryReader {
 public:
-    DirectoryReader(const std::vector<std::uint8_t>& bytes, const std::string& displayName)
-        : bytes_(bytes), displayName_(displayName) {}
+    DirectoryReader(const FileBytes& file, const std::string& displayName) : file_(file), displayName_(displayName) {}
 
     std::vector<DirectoryEntry> Read() {
         ReadHeader();
@@ -74,48 +73,53 @@ public:
 
 private:
     void ReadHeader() {
-        if (bytes_.size() < kHeaderSize) throw Damaged(displayName_, "the file is too short for a compound file");
-        const unsigned shift = U16(bytes_, kHeaderSectorShift);
-        const unsigned major = U16(bytes_, kHeaderMajorVersion);
+        if (file_.Size() < kHeaderSize) throw Damaged(displayName_, "the file is too short for a compound file");
+        header_ = file_.Read(0, kHeaderSize, displayName_);
+        const unsigned shift = U16(header_, kHeaderSectorShift);
+        const unsigned major = U16(header_, kHeaderMajorVersion);
         if (!((major == 3 && shift == 9) || (major == 4 && shift == 12)))
             throw Damaged(displayName_, "its sector size is not one a compound file uses");
-        if (U16(bytes_, kHeaderMiniSectorShift) != kMiniSectorShift ||
-            U32(bytes_, kHeaderMiniStreamCutoff) != kMiniStreamCutoff)
+        if (U16(header_, kHeaderMiniSectorShift) != kMiniSectorShift ||
+            U32(header_, kHeaderMiniStreamCutoff) != kMiniStreamCutoff)
             throw Damaged(displayName_, "its header gives a mini stream layout no compound file uses");
         version_ = major;
         sectorSize_ = std::uint64_t{1} << shift;
-        sectorsInFile_ = (bytes_.size() + sectorSize_ - 1) / sectorSize_;
+        sectorsInFile_ = (file_.Size() + sectorSize_ - 1) / sectorSize_;
     }
 
     // The byte offset of a sector, or throws when the sector (as far as `length`
     // bytes of it are needed) is not inside the file.
-    std::size_t SectorOffset(std::uint32_t sector, std::uint64_t length, const char* what) const {
+    std::uint64_t SectorOffset(std::uint32_t sector, std::uint64_t length, const char* what) const {
         const std::uint64_t at = (std::uint64_t{sector} + 1) * sectorSize_;
-        if (sector > kMaxRegularSector || at + length > bytes_.size())
+        if (sector > kMaxRegularSector || at + length > file_.Size())
             throw Damaged(displayName_, std::string("the file ends before ") + what);
-        return static_cast<std::size_t>(at);
+        return at;
+    }
+
+    std::vector<std::uint8_t> ReadSector(std::uint32_t sector, const char* what) const {
+        return file_.Read(SectorOffset(sector, sectorSize_, what), static_cast<std::size_t>(sectorSize_), displayName_);
     }
 
     void ReadFat() {
-        const std::uint32_t fatCount = U32(bytes_, kHeaderFatSectorCount);
+        const std::uint32_t fatCount = U32(header_, kHeaderFatSectorCount);
         if (fatCount > sectorsInFile_) throw Damaged(displayName_, "its allocation table is larger than the file");
         std::vector<std::uint32_t> fatSectors;
         for (std::size_t i = 0; i < kHeaderDifatEntries && fatSectors.size() < fatCount; ++i)
-            fatSectors.push_back(U32(bytes_, kHeaderDifat + 4 * i));
+            fatSectors.push_back(U32(header_, kHeaderDifat + 4 * i));
         const std::uint64_t perSector = sectorSize_ / 4;
-        std::uint32_t difat = U32(bytes_, kHeaderFirstDifatSector);
+        std::uint32_t difat = U32(header_, kHeaderFirstDifatSector);
         for (std::uint64_t hops = 0; fatSectors.size() < fatCount; ++hops) {
             if (difat == kEndOfChain || difat == kFreeSector || hops > sectorsInFile_)
                 throw Damaged(displayName_, "its allocation table is incomplete");
-            const std::size_t base = SectorOffset(difat, sectorSize_, "its allocation table");
+            const std::vector<std::uint8_t> sector = ReadSector(difat, "its allocation table");
             for (std::uint64_t i = 0; i + 1 < perSector && fatSectors.size() < fatCount; ++i)
-                fatSectors.push_back(U32(bytes_, base + 4 * i));
-            difat = U32(bytes_, base + static_cast<std::size_t>(4 * (perSector - 1)));
+                fatSectors.push_back(U32(sector, static_cast<std::size_t>(4 * i)));
+            difat = U32(sector, static_cast<std::size_t>(4 * (perSector - 1)));
         }
         fat_.reserve(fatSectors.size() * perSector);
-        for (std::uint32_t sector : fatSectors) {
-            const std::size_t base = SectorOffset(sector, sectorSize_, "its allocation table");
-            for (std::uint64_t j = 0; j < perSector; ++j) fat_.push_back(U32(bytes_, base + static_cast<std::size_t>(4 * j)));
+        for (std::uint32_t fatSector : fatSectors) {
+            const std::vector<std::uint8_t> sector = ReadSector(fatSector, "its allocation table");
+            for (std::uint64_t j = 0; j < perSector; ++j) fat_.push_back(U32(sector, static_cast<std::size_t>(4 * j)));
         }
         owner_.assign(fat_.size(), kUnowned);
     }
@@ -140,12 +144,11 @@ private:
 
     void ReadRawDirectory() {
         const std::vector<std::uint32_t> sectors =
-            Chain(U32(bytes_, kHeaderFirstDirectorySector), 0, kDirectoryOwner, "its directory");
+            Chain(U32(header_, kHeaderFirstDirectorySector), 0, kDirectoryOwner, "its directory");
         directory_.reserve(sectors.size() * sectorSize_);
-        for (std::uint32_t sector : sectors) {
-            const std::size_t at = SectorOffset(sector, sectorSize_, "its directory");
-            directory_.insert(directory_.end(), bytes_.begin() + static_cast<std::ptrdiff_t>(at),
-                              bytes_.begin() + static_cast<std::ptrdiff_t>(at + sectorSize_));
+        for (std::uint32_t directorySector : sectors) {
+            const std::vector<std::uint8_t> sector = ReadSector(directorySector, "its directory");
+            directory_.insert(directory_.end(), sector.begin(), sector.end());
         }
         rawCount_ = directory_.size() / kEntrySize;
         if (rawCount_ == 0) throw Damaged(displayName_, "its directory is empty");
@@ -182,11 +185,11 @@ private:
             const std::uint64_t left = miniStreamSize_ - i * sectorSize_;
             SectorOffset(miniSectors_[i], std::min(left, sectorSize_), "its mini stream");
         }
-        const std::uint32_t miniFatStart = U32(bytes_, kHeaderFirstMiniFatSector);
+        const std::uint32_t miniFatStart = U32(header_, kHeaderFirstMiniFatSector);
         if (miniFatStart == kEndOfChain || miniFatStart == kFreeSector) return;
-        for (std::uint32_t sector : Chain(miniFatStart, 0, kMiniFatOwner, "its mini allocation table")) {
-            const std::size_t at = SectorOffset(sector, sectorSize_, "its mini allocation table");
-            for (std::uint64_t j = 0; j < sectorSize_ / 4; ++j) miniFat_.push_back(U32(bytes_, at + static_cast<std::size_t>(4 * j)));
+        for (std::uint32_t miniFatSector : Chain(miniFatStart, 0, kMiniFatOwner, "its mini allocation table")) {
+            const std::vector<std::uint8_t> sector = ReadSector(miniFatSector, "its mini allocation table");
+            for (std::uint64_t j = 0; j < sectorSize_ / 4; ++j) miniFat_.push_back(U32(sector, static_cast<std::size_t>(4 * j)));
         }
         miniOwner_.assign(miniFat_.size(), kUnowned);
     }
@@ -209,7 +212,7 @@ private:
         entries_[index].size = size;
         if (size == 0) return;
         const std::string what = "stream \"" + name + "\"";
-        if (size > bytes_.size()) throw Damaged(displayName_, what + " claims more bytes than the file holds");
+        if (size > file_.Size()) throw Damaged(displayName_, what + " claims more bytes than the file holds");
         const std::uint32_t start = Field(index, kEntryStartSector);
         if (size < kMiniStreamCutoff) {
             CheckMiniChain(start, size, index, what);
@@ -270,8 +273,9 @@ private:
     static constexpr std::uint32_t kMiniStreamOwner = 0xFFFFFFFD;
     static constexpr std::uint32_t kMiniFatOwner = 0xFFFFFFFC;
 
-    const std::vector<std::uint8_t>& bytes_;
+    const FileBytes& file_;
     const std::string& displayName_;
+    std::vector<std::uint8_t> header_;
     unsigned version_ = 3;
     std::uint64_t sectorSize_ = 512;
     std::uint64_t sectorsInFile_ = 0;
@@ -289,9 +293,8 @@ private:
 
 }  // namespace
 
-std::vector<DirectoryEntry> ReadCheckedDirectory(const std::vector<std::uint8_t>& bytes,
-                                                 const std::string& displayName) {
-    return DirectoryReader(bytes, displayName).Read();
+std::vector<DirectoryEntry> ReadCheckedDirectory(const FileBytes& file, const std::string& displayName) {
+    return DirectoryReader(file, displayName).Read();
 }
 
 std::string ForbiddenNameReason(const std::string& utf8Name) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/excelfile/cfb/FileBytes.h"
+
 namespace tolvarin::excelfile::cfb {
 
 struct DirectoryEntry {
@@ -24,8 +26,7 @@ struct DirectoryEntry {
 // twice, when a reached entry has a name MS-CFB forbids or shares its name with a
 // sibling, or when a stream's sectors run past the file, fall short of its size
 // or are shared with another stream.
-std::vector<DirectoryEntry> ReadCheckedDirectory(const std::vector<std::uint8_t>& bytes,
-                                                 const std::string& displayName);
+std::vector<DirectoryEntry> ReadCheckedDirectory(const FileBytes& file, const std::string& displayName);
 
 // Why a name cannot be carried over ("" when it can): MS-CFB 2.6.1 allows at most
 // 31 UTF-16 code units and forbids "/", "\", ":" and "!". Control characters are
