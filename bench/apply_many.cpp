@@ -4,6 +4,7 @@
 //
 // The CLI is taken from TOLVARIN_CLI, or from the build folder above this program.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -24,6 +25,7 @@ struct Setup {
     std::string cli;
     std::string macroBook;
     double copySeconds = 0, applySeconds = 0;
+    double applyProcessorSeconds = 0;  // the CLI's own, user and system
     int copyRuns = 0, applyRuns = 0;
 };
 
@@ -41,6 +43,15 @@ Setup& Shared() {
         return s;
     }();
     return setup;
+}
+
+// Processor time of every finished child so far; the shell that runs a command is
+// a child too, and costs next to nothing beside the command.
+double ChildrenProcessorSeconds() {
+    rusage usage{};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
 void Shell(const std::string& command) {
@@ -81,11 +92,13 @@ void BM_TolvarinCliApply(benchmark::State& state) {
         state.PauseTiming();
         FreshCopies(target);
         state.ResumeTiming();
+        const double processorBefore = ChildrenProcessorSeconds();
         auto began = std::chrono::steady_clock::now();
         // Exit status 1 would mean a workbook was not changed: that run does not count.
         Shell(Quoted(s.cli) + " apply " + Quoted(s.macroBook) + " SQR --yes --folder " + Quoted(target) +
               " > /dev/null 2>&1");
         s.applySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        s.applyProcessorSeconds += ChildrenProcessorSeconds() - processorBefore;
         ++s.applyRuns;
     }
     state.counters["workbooks"] = kWorkbooks;
@@ -106,6 +119,9 @@ int main(int argc, char** argv) {
         const double copy = s.copySeconds / s.copyRuns, apply = s.applySeconds / s.applyRuns;
         std::printf("%d workbooks: cp + sync %.3f s, tolvarin-cli apply %.3f s, ratio %.1f (target: at most 3)\n",
                     kWorkbooks, copy, apply, apply / copy);
+        // On a busy machine the wall time mostly measures the others; this does not.
+        std::printf("tolvarin-cli's own processor time: %.3f s, %.2f ms per workbook\n",
+                    s.applyProcessorSeconds / s.applyRuns, s.applyProcessorSeconds / s.applyRuns / kWorkbooks * 1000);
     }
     fs::remove_all(s.root);
     return 0;
