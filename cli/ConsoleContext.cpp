@@ -41,6 +41,11 @@ int ConsolePrompts::MsgBox(const std::string& text, int style, const std::string
         std::cerr << title << ": " << shown << "\n";
         return ui::vbOK;
     }
+    // Warnings are not output: a list printed below one stays a list.
+    if ((style & 0x70) == ui::vbExclamation) {
+        std::cerr << shown << "\n";
+        return ui::vbOK;
+    }
     if ((style & 0xF) == ui::vbYesNo) {
         std::cerr << shown << "\n" << (questionAnswer == ui::vbYes ? "Yes" : "No") << "\n";
         return questionAnswer;

@@ -11,10 +11,11 @@ namespace {
 int RunList(const std::vector<std::string>& args) {
     if (args.size() != 1) return UsageError("list takes one MACROBOOK");
     MacroConsole macro;
-    macro.LoadMacroBook(args[0]);
+    const bool read = macro.LoadMacroBook(args[0]);
     const ui::ComboBox& combo = macro.console.combo;
     for (int index = 0; index < combo.ListCount(); ++index) std::cout << combo.List(index) << "\n";
-    return macro.console.failures.count == 0 ? 0 : 1;
+    // An empty list is an answer only when the workbook could be read.
+    return read && macro.console.failures.count == 0 ? 0 : 1;
 }
 
 const CommandRegistration registration({"list", "MACROBOOK",

@@ -19,9 +19,9 @@ MacroConsole::MacroConsole() {
     console.form.Shell = &shell;
 }
 
-void MacroConsole::LoadMacroBook(const std::string& path) {
+bool MacroConsole::LoadMacroBook(const std::string& path) {
     console.text.SetText(path);
-    LoadMacroToCombo(console.form);
+    return LoadMacroToCombo(console.form);
 }
 
 std::optional<int> FindMacroEntry(const ui::ComboBox& combo, const std::string& entry) {

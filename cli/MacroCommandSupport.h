@@ -25,8 +25,9 @@ struct MacroConsole {
     ConsoleShell shell;
     AppContext& form() { return console.form; }
 
-    // Puts the path into Text1 and runs the macro catalogue.
-    void LoadMacroBook(const std::string& path);
+    // Puts the path into Text1 and runs the macro catalogue. False when the
+    // workbook's procedures could not be read; why has been printed.
+    bool LoadMacroBook(const std::string& path);
 };
 
 // The combo index of ENTRY: a 0-based index, or a name (its first entry).

@@ -118,7 +118,22 @@ std::string MacroListEmptyMessage(const std::string& path, const std::string& wh
     return "No macros can be listed from \"" + path + "\".\r\n\r\n" + why;
 }
 
-void LoadMacroToCombo(AppContext& form) {
+namespace {
+
+// A workbook of a format without a place for macros opens with its sheets' modules
+// and nothing else: that says nothing about the workbook the user meant to choose.
+bool CannotHoldMacros(excelfile::Workbook& workbook) {
+    try {
+        const int format = workbook.FileFormat();
+        return format == excelfile::xlOpenXMLWorkbook || format == excelfile::xlOpenXMLTemplate;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace
+
+bool LoadMacroToCombo(AppContext& form) {
     // One load is one chain: a workbook that did not open is reported once, not
     // again by every step that needed it.
     FormFailures shown(form);
@@ -138,6 +153,7 @@ void LoadMacroToCombo(AppContext& form) {
     });
     const bool opened = workbook != nullptr;
     steps.Run(108, [&] { componentCount = CountProjectComponents(form, workbook, &unreadable); });
+    if (opened && unreadable.empty() && CannotHoldMacros(*workbook)) unreadable = kCannotHoldMacros;
     for (long index = 1; index <= componentCount; ++index) {
         bool standardModule = steps.Test(112, [&] {
             return Need(workbook).VBProject()->VBComponents()->Item(index)->Type() == excelfile::vbext_ct_StdModule;
@@ -153,8 +169,11 @@ void LoadMacroToCombo(AppContext& form) {
         steps.Run(150, [&] { form.Combo1->SetListIndex(0); });
     } else if (opened && !unreadable.empty()) {
         // An empty list with no word would look like a workbook without macros.
-        steps.Run(148, [&] { form.Prompts->MsgBox(MacroListEmptyMessage(form.Text1->Text(), unreadable), ui::vbOKOnly); });
+        steps.Run(148, [&] {
+            form.Prompts->MsgBox(MacroListEmptyMessage(form.Text1->Text(), unreadable), ui::vbOKOnly + ui::vbExclamation);
+        });
     }
+    return opened && unreadable.empty();
 }
 
 }  // namespace tolvarin

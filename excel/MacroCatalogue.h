@@ -21,8 +21,11 @@ constexpr const char* kProjectAccessQuestion =
     "\r\n\r\n"
     "Would you like me to open Google to show you how to solve this error?";
 
-// Reads the path from Text1 and refills Combo1 and MacroCodes. Reports its own failures.
-void LoadMacroToCombo(AppContext& form);
+// Reads the path from Text1 and refills Combo1 and MacroCodes. Reports its own
+// failures. False when the workbook's procedures could not be read at all (it did
+// not open, its project is locked or damaged, or its format cannot hold macros);
+// the user has then been told why.
+bool LoadMacroToCombo(AppContext& form);
 
 // The number of components of the workbook's code project, or 0 when it cannot be
 // read. A refused access (1004) first asks whether to open the explaining page;
@@ -32,5 +35,8 @@ long CountProjectComponents(AppContext& form, const std::shared_ptr<excelfile::W
 
 // Why the macro list stays empty for a workbook whose procedures cannot be read.
 std::string MacroListEmptyMessage(const std::string& path, const std::string& why);
+
+constexpr const char* kCannotHoldMacros =
+    "Its format (.xlsx or .xltx) cannot hold macros: it has no place for a VBA project.";
 
 }  // namespace tolvarin

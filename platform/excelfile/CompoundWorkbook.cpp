@@ -5,6 +5,7 @@
 #include <cctype>
 #include <optional>
 
+#include "platform/excelfile/ExcelContract.h"
 #include "platform/excelfile/FileFailures.h"
 #include "platform/excelfile/SafeSave.h"
 #include "platform/excelfile/WorkbookFormats.h"
@@ -116,6 +117,17 @@ private:
         if (wasSigned)
             notes_.push_back("The VBA project of \"" + path_ +
                              "\" was digitally signed; the signature no longer matched the changed project and was removed.");
+    }
+
+    // Templates and add-ins differ from workbooks in flags Excel sets when it saves;
+    // the name is what the user and Excel go by here.
+    int FileFormat() const override {
+        std::string extension = path_.substr(std::min(path_.size(), path_.rfind('.')));
+        std::transform(extension.begin(), extension.end(), extension.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        if (extension == ".xlt") return xlTemplate8;
+        if (extension == ".xla") return xlAddIn8;
+        return xlExcel8;
     }
 
     std::unique_ptr<WorkbookFile> ReadSaved(const cfb::FileBytes& content) const override {

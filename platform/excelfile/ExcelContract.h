@@ -21,6 +21,17 @@ constexpr int vbext_ct_ClassModule = vba::ComponentTypeNumber(vba::ModuleType::C
 constexpr int vbext_ct_MSForm = vba::ComponentTypeNumber(vba::ModuleType::Form);
 constexpr int vbext_ct_Document = vba::ComponentTypeNumber(vba::ModuleType::Document);
 
+// File formats (Excel's XlFileFormat numbers) of the kinds the engine reads.
+constexpr int xlAddIn8 = 18;
+constexpr int xlTemplate8 = 17;
+constexpr int xlExcel12 = 50;
+constexpr int xlOpenXMLWorkbook = 51;
+constexpr int xlOpenXMLWorkbookMacroEnabled = 52;
+constexpr int xlOpenXMLTemplateMacroEnabled = 53;
+constexpr int xlOpenXMLTemplate = 54;
+constexpr int xlOpenXMLAddIn = 55;
+constexpr int xlExcel8 = 56;
+
 // Procedure kinds.
 constexpr int vbext_pk_Proc = 0;
 constexpr int vbext_pk_Let = 1;
@@ -102,6 +113,8 @@ class Workbook {
 public:
     virtual ~Workbook() = default;
     virtual std::string FullName() = 0;
+    // One of the xl… file formats above. Doubles that do not say are a macro-enabled workbook.
+    virtual int FileFormat() { return xlOpenXMLWorkbookMacroEnabled; }
     // Fails with errors::kAccessRefused when access to code projects is refused.
     virtual std::shared_ptr<tolvarin::excelfile::VBProject> VBProject() = 0;
     virtual void Save() = 0;

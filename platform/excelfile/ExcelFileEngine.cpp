@@ -231,6 +231,7 @@ public:
     explicit EngineWorkbook(std::shared_ptr<OpenWorkbook> book) : book_(std::move(book)) {}
 
     std::string FullName() override { return book_->file->Path(); }
+    int FileFormat() override { return book_->file->FileFormat(); }
     std::shared_ptr<tolvarin::excelfile::VBProject> VBProject() override {
         book_->File();
         return std::make_shared<EngineProject>(book_);

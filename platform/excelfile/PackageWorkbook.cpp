@@ -5,6 +5,7 @@
 #include <cctype>
 #include <set>
 
+#include "platform/excelfile/ExcelContract.h"
 #include "platform/excelfile/FileFailures.h"
 #include "platform/excelfile/SafeSave.h"
 #include "platform/excelfile/WorkbookFormats.h"
@@ -94,6 +95,16 @@ private:
             sheetParts_.push_back(part);
         }
         NameDocuments(info.codeName, sheets);
+    }
+
+    // Told by the workbook part's content type, as Excel tells it, not by the name.
+    int FileFormat() const override {
+        if (ooxml::IsBinaryWorkbookType(workbookType_)) return xlExcel12;
+        const bool macros = ooxml::IsMacroEnabledWorkbookType(workbookType_);
+        if (workbookType_.find(".addin.") != std::string::npos) return xlOpenXMLAddIn;
+        if (workbookType_.find(".template.") != std::string::npos)
+            return macros ? xlOpenXMLTemplateMacroEnabled : xlOpenXMLTemplate;
+        return macros ? xlOpenXMLWorkbookMacroEnabled : xlOpenXMLWorkbook;
     }
 
     void CheckCanHoldProject() const override {

@@ -37,6 +37,8 @@ public:
     virtual ~WorkbookFile();
 
     const std::string& Path() const { return path_; }
+    // Excel's number for the file's format (xlExcel8, xlOpenXMLWorkbook, …).
+    virtual int FileFormat() const = 0;
     // A spreadsheet program's lock file beside the workbook: it was opened read-only.
     const std::optional<std::string>& LockFile() const { return lockFile_; }
 

@@ -81,6 +81,16 @@ TEST_F(CommandLine, ListsAndShowsTheMacrosOfAMacroWorkbook) {
     }
 }
 
+TEST_F(CommandLine, AMacroWorkbookWhoseProceduresCannotBeReadIsNoEmptyList) {
+    // Said on standard error, so a script reading the list does not take the reason for names.
+    for (const char* fixture : {"with-vba-xls/31749.xls", "no-vba/55640.xlsx"}) {
+        Result list = RunCli({"list", Fixture(fixture)});
+        EXPECT_EQ(list.status, 1) << fixture;
+        EXPECT_EQ(list.out, "") << fixture;
+        EXPECT_NE(list.err.find("No macros can be listed from"), std::string::npos) << list.err;
+    }
+}
+
 TEST_F(CommandLine, UsageErrorsExitWithTwo) {
     const std::string book = Fixture("with-vba-xls/SquareMacro.xls");
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{

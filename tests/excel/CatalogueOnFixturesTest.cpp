@@ -166,7 +166,7 @@ TEST(CatalogueOnFixtures, ListsEveryProcedureTheManifestNames) {
 TEST(CatalogueOnFixtures, WorkbooksWithoutStandardModuleProceduresGiveAnEmptyListQuietly) {
     auto engine = excelfile::MakeExcelFileFactory();
     for (const char* fixture : {"with-vba-xls/12561-2.xls", "with-vba-xls/Test_git_issue_642.xls",
-                                "with-vba-xls/39234.xls", "no-vba/empty.xls", "no-vba/55640.xlsx"}) {
+                                "with-vba-xls/39234.xls", "no-vba/empty.xls"}) {
         SCOPED_TRACE(fixture);
         ScriptedForm f;
         f.form.Excel = engine.get();
@@ -193,20 +193,28 @@ TEST(CatalogueOnFixtures, AFileThatIsNoWorkbookIsReportedWithItsName) {
     EXPECT_EQ(f.prompts.shown.size(), 1u);  // not again at 106, 138, 140, 142, which needed it
 }
 
-TEST(CatalogueOnFixtures, ALockedProjectLeavesTheListEmptyAndSaysWhyNamingTheWorkbook) {
+TEST(CatalogueOnFixtures, AWorkbookWhoseProceduresCannotBeReadLeavesTheListEmptyAndSaysWhyNamingIt) {
     auto engine = excelfile::MakeExcelFileFactory();
-    for (const char* fixture :
-         {"with-vba-ooxml/xlwings.xlam", "with-vba-xls/31749.xls", "with-vba-ooxml/form_pass_print.xlsm"}) {
-        SCOPED_TRACE(fixture);
+    const struct {
+        const char* fixture;
+        const char* why;
+    } cases[] = {
+        {"with-vba-ooxml/xlwings.xlam", "locked"},
+        {"with-vba-xls/31749.xls", "locked"},
+        {"with-vba-ooxml/form_pass_print.xlsm", "locked"},
+        {"no-vba/55640.xlsx", "cannot hold macros"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
         ScriptedForm f;
         f.form.Excel = engine.get();
-        const std::string path = Fixture(fixture);
+        const std::string path = Fixture(c.fixture);
         f.text.SetText(path);
-        LoadMacroToCombo(f.form);
+        EXPECT_FALSE(LoadMacroToCombo(f.form));
         ASSERT_EQ(f.prompts.shown.size(), 1u);  // and no question about access to code projects
         const std::string& text = f.prompts.shown[0].text;
         EXPECT_EQ(text.rfind("No macros can be listed from \"" + path + "\".\r\n\r\n", 0), 0u) << text;
-        EXPECT_NE(text.find("locked"), std::string::npos) << text;
+        EXPECT_NE(text.find(c.why), std::string::npos) << text;
         EXPECT_TRUE(f.ComboEntries().empty());
     }
 }

@@ -144,7 +144,7 @@ TEST(LoadMacroToCombo, AProjectUnreadableForAnyOtherReasonGivesAnEmptyListAndSay
         EXPECT_EQ(f.Seen(), std::vector<std::string>{std::string("No macros can be listed from \"") + kBook +
                                                      "\".\r\n\r\nThe project is locked"})
             << number;
-        EXPECT_EQ(f.prompts.shown.at(0).style, ui::vbOKOnly);
+        EXPECT_EQ(f.prompts.shown.at(0).style, ui::vbOKOnly + ui::vbExclamation);
         EXPECT_TRUE(f.ComboEntries().empty());
         EXPECT_EQ(f.excel.quits, 1);
     }
