@@ -3,14 +3,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <string>
+#include <vector>
 
 #include "app/Form1.h"
 #include "app/StartUp.h"
 #include "app/UnavailableExcel.h"
 #include "base/WindowLook.h"
+#include "filelist/CommandLineFiles.h"
 #include "platform/excelfile/ExcelFileEngine.h"
 #include "platform/settings/QtSettingsStore.h"
 #include "platform/shell/DesktopShell.h"
+#include "platform/shell/ProgramFolder.h"
 #include "platform/ui/QtPrompts.h"
 
 namespace {
@@ -47,10 +51,13 @@ int main(int argc, char** argv) {
         std::fflush(nullptr);
         std::_Exit(0);
     };
-    services.programFolder = QApplication::applicationDirPath().toStdString();
+    services.programFolder =
+        tolvarin::shell::ProgramDataFolder(QApplication::applicationDirPath().toStdString());
 
     tolvarin::Form1 form(services);
     form.Form_Load();
+    // QApplication took its own options out of argv; what is left names workbooks.
+    tolvarin::AddCommandLineFiles(form.Context(), std::vector<std::string>(argv + 1, argv + argc));
     form.show();
     return app.exec();
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "platform/excelfile/ExcelFileEngine.h"
+#include "platform/shell/ProgramFolder.h"
 
 namespace tolvarin::cli {
 
@@ -99,7 +100,7 @@ ConsoleContext::ConsoleContext() {
     form.Progress = &progress;
     form.Settings = &settings;
     form.Excel = excel.get();
-    form.ProgramFolder = ExecutableFolder();
+    form.ProgramFolder = shell::ProgramDataFolder(ExecutableFolder());
     form.Random = [] { return 0.5; };
     form.EndProgram = [] { std::exit(1); };
     form.ShowMacroCode = [](const std::string& code) { std::cout << code << "\n"; };

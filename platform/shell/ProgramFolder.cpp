@@ -1,0 +1,29 @@
+#include "platform/shell/ProgramFolder.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace tolvarin::shell {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool IsFolder(const fs::path& path) {
+    std::error_code error;
+    return fs::is_directory(path, error);
+}
+
+}  // namespace
+
+std::string ProgramDataFolder(const std::string& executableFolder) {
+    const fs::path beside(executableFolder);
+    // The sample macro workbook's folder is what every copy of the data has.
+    if (IsFolder(beside / "Macro")) return executableFolder;
+    // The install step computes this from the chosen bin and data folders.
+    const fs::path installed = (beside / TOLVARIN_DATA_FROM_BIN).lexically_normal();
+    if (IsFolder(installed)) return installed.string();
+    return executableFolder;
+}
+
+}  // namespace tolvarin::shell
