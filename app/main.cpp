@@ -36,6 +36,8 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(tolvarin::kProductName);
     QApplication::setOrganizationName(tolvarin::settings::kApplicationName);
     QApplication::setWindowIcon(tolvarin::ApplicationIcon());
+    // Ties the window to the installed desktop entry, whose icon the desktop then shows.
+    QGuiApplication::setDesktopFileName("tolvarin");
 
     tolvarin::ui::QtPrompts prompts;
     tolvarin::settings::QtSettingsStore settings;

@@ -40,9 +40,10 @@ TEST(CommandLineFiles, BecomeRowsJustAsTheSameFilesPickedInTheAddFilesDialog) {
     for (const auto& name : names) paths.push_back(dir + "/" + name);
     AddCommandLineFiles(opened.window->Context(), paths);
 
-    ASSERT_EQ(picked.Rows().size(), names.size());
+    const std::vector<std::string> pickedRows = picked.Rows();
+    ASSERT_EQ(pickedRows.size(), names.size());
     std::vector<std::string> expected = {"already listed.xls"};
-    expected.insert(expected.end(), picked.Rows().begin(), picked.Rows().end());
+    expected.insert(expected.end(), pickedRows.begin(), pickedRows.end());
     EXPECT_EQ(opened.Rows(), expected);
     EXPECT_EQ(opened.window->ListView1->topLevelItemCount(), 6);
     EXPECT_TRUE(opened.prompts.Reports().empty());

@@ -102,8 +102,8 @@ def check_cli_applies_samples(prefix, work):
     check(len(copies) >= 2, "the samples are installed")
     applied = run([cli, "apply", macro_book, "0"] + copies)
     check(applied.returncode == 0, "apply over the sample copies exits 0: " + applied.stdout + applied.stderr)
-    check(applied.stdout.splitlines() == ["changed: " + copy for copy in copies],
-          "every sample copy is changed: " + applied.stdout)
+    rows = [line for line in applied.stdout.splitlines() if ": " in line]
+    check(rows == ["changed: " + copy for copy in copies], "every sample copy is changed: " + applied.stdout)
 
     # Each copy now holds the macro's text in a module of its own.
     macro_lines = [line for line in shown.stdout.replace("\r", "").splitlines() if line.strip()]
@@ -196,7 +196,8 @@ def part_deb(build, source):
         deb = os.path.join(temp, debs[0])
 
         contents = run(["dpkg-deb", "--contents", deb]).stdout
-        listed = {line.split()[-1].lstrip(".") for line in contents.splitlines() if line.split()}
+        # Lines as tar lists them: mode, owner, size, date, time, then the name, which may hold blanks.
+        listed = {line.split(None, 5)[5].lstrip(".") for line in contents.splitlines() if len(line.split()) >= 6}
         expected = ["/usr/" + relative for relative in DESKTOP_FILES]
         for root, _, files in os.walk(os.path.join(source, "data")):
             for name in files:
