@@ -12,10 +12,12 @@ import configparser
 import hashlib
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import xml.etree.ElementTree as ElementTree
 
 FAILURES = []
 
@@ -65,6 +67,17 @@ def check_installed_tree(prefix, source):
     data = os.path.join(prefix, "share", "tolvarin")
     check(tree_digest(data) == tree_digest(os.path.join(source, "data")),
           "share/tolvarin holds exactly the data files of data/")
+
+    # The icon theme's folders promise a size: the PNG must have it, the SVG must parse.
+    with open(os.path.join(prefix, DESKTOP_FILES[4]), "rb") as f:
+        head = f.read(24)
+    check(head[:8] == b"\x89PNG\r\n\x1a\n" and struct.unpack(">II", head[16:24]) == (48, 48),
+          "the PNG icon is a 48x48 PNG")
+    try:
+        root = ElementTree.parse(os.path.join(prefix, DESKTOP_FILES[3])).getroot()
+        check(root.tag == "{http://www.w3.org/2000/svg}svg", "the SVG icon is an SVG document: " + root.tag)
+    except ElementTree.ParseError as error:
+        check(False, "the SVG icon parses: %s" % error)
 
     if shutil.which("desktop-file-validate"):
         result = run(["desktop-file-validate", os.path.join(prefix, DESKTOP_FILES[2])])
