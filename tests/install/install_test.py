@@ -11,6 +11,7 @@ import base64
 import configparser
 import hashlib
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -113,7 +114,8 @@ def check_cli_applies_samples(prefix, work):
         shutil.copyfile(os.path.join(data, "Samples", name), copy)
         copies.append(copy)
     check(len(copies) >= 2, "the samples are installed")
-    applied = run([cli, "apply", macro_book, "0"] + copies)
+    # --yes: a spreadsheet program another test or user runs has nothing to do with these copies.
+    applied = run([cli, "apply", macro_book, "0", "--yes"] + copies)
     check(applied.returncode == 0, "apply over the sample copies exits 0: " + applied.stdout + applied.stderr)
     rows = [line for line in applied.stdout.splitlines() if ": " in line]
     check(rows == ["changed: " + copy for copy in copies], "every sample copy is changed: " + applied.stdout)
@@ -126,6 +128,22 @@ def check_cli_applies_samples(prefix, work):
         check(modules.returncode == 0 and all(line in code for line in macro_lines),
               os.path.basename(copy) + " holds the macro's text")
     check(tree_digest(data) == before, "the run left the installed data files as they were")
+
+
+def check_manual_covers_help(prefix):
+    """Every command and option tolvarin-cli --help lists has its place in the manual page."""
+    help_text = run([os.path.join(prefix, "bin", "tolvarin-cli"), "--help"]).stdout
+    with open(os.path.join(prefix, DESKTOP_FILES[5]), encoding="utf-8") as f:
+        manual = f.read().replace("\\-", "-")
+    commands = re.findall(r"^  ([a-z][a-z-]*) ", help_text, re.MULTILINE)
+    check(len(commands) >= 6, "--help lists the commands: " + help_text)
+    for command in commands:
+        # A command's entry opens with its name in bold: .BI "apply " MACROBOOK ...
+        check(re.search(r'^\.BI "%s[ "]' % re.escape(command), manual, re.MULTILINE) is not None,
+              "the manual page describes the command " + command)
+    for option in sorted(set(re.findall(r"--[a-z][a-z-]*", help_text))):
+        check(re.search(r"%s(?![a-z-])" % re.escape(option), manual) is not None,
+              "the manual page describes the option " + option)
 
 
 def decoded_snapshot(stored):
@@ -188,6 +206,7 @@ def part_install(build, source):
         work = os.path.join(temp, "work")
         os.makedirs(work)
         check_cli_applies_samples(prefix, work)
+        check_manual_covers_help(prefix)
         check_window_finds_its_data(prefix, work)
 
 
