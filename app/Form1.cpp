@@ -100,6 +100,7 @@ Form1::Form1(Form1Services services, QWidget* parent)
     } catch (...) {
     }
     form_.RunOptions.skipPresent = Check1->isChecked();
+    form_.RunOptions.offerMacroEnabledCopies = true;
 
     listEvents_ = new FileListEvents(form_, ListView1, services_.programFolder);
     wireHandlers();

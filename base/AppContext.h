@@ -28,6 +28,12 @@ struct RunOptions {
     bool replace = false;
     // Every check up to the save, and nothing written.
     bool dryRun = false;
+    // A workbook whose format cannot hold macros (.xlsx, .xltx) is saved as a
+    // macro-enabled copy beside it (.xlsm, .xltm) instead of being refused.
+    bool macroEnabledCopy = false;
+    // At the end of a run that refused such workbooks the user is asked whether to
+    // save macro-enabled copies of them: the window asks, the command line does not.
+    bool offerMacroEnabledCopies = false;
 };
 
 struct AppContext {

@@ -1,5 +1,7 @@
 #include "batch/BatchRun.h"
 
+#include <algorithm>
+#include <map>
 #include <memory>
 
 #include "base/ErrorReport.h"
@@ -78,13 +80,20 @@ private:
 
 }  // namespace
 
+std::string MacroEnabledCopiesQuestion(long long workbooks) {
+    return std::to_string(workbooks) + " workbook(s) cannot hold macros. Save macro-enabled copies beside them?";
+}
+
 std::string DoneMessage(const BatchOutcome& outcome) {
-    if (!outcome.dryRun && outcome.notChanged == 0 && outcome.notReached == 0 && outcome.alreadyPresent == 0)
+    if (!outcome.dryRun && outcome.notChanged == 0 && outcome.notReached == 0 && outcome.alreadyPresent == 0 &&
+        outcome.copiedRows.empty())
         return "Done.";
-    // "Done." alone after failures would tell the user a failed run succeeded, and
-    // after a dry run that workbooks were changed.
+    // "Done." alone after failures would tell the user a failed run succeeded, after
+    // a dry run that workbooks were changed, and after copies that the files named were.
     std::string counts =
         std::to_string(outcome.changed) + (outcome.dryRun ? " workbook(s) would change" : " workbook(s) changed");
+    if (!outcome.copiedRows.empty())
+        counts += " (" + std::to_string(outcome.copiedRows.size()) + " of them as macro-enabled copies)";
     if (outcome.alreadyPresent > 0) counts += ", " + std::to_string(outcome.alreadyPresent) + " already present";
     if (outcome.notChanged > 0 || outcome.alreadyPresent == 0)
         counts += ", " + std::to_string(outcome.notChanged) + " not changed";
@@ -94,6 +103,11 @@ std::string DoneMessage(const BatchOutcome& outcome) {
 
 std::string DoneDetails(const BatchOutcome& outcome) {
     std::string details;
+    if (!outcome.copiedRows.empty()) {
+        details += outcome.dryRun ? "Would be saved as macro-enabled copies:\r\n" : "Saved as macro-enabled copies:\r\n";
+        for (const RowOutcome& row : outcome.copiedRows) details += row.path + ": " + row.savedAs + "\r\n";
+    }
+    if (!outcome.notChangedRows.empty() && !details.empty()) details += "\r\n";
     if (!outcome.notChangedRows.empty()) {
         details += "Not changed:\r\n";
         for (const RowOutcome& row : outcome.notChangedRows) details += row.path + ": " + row.reason + "\r\n";
@@ -131,18 +145,78 @@ BatchOutcome RunBatch(AppContext& form, const BatchRowObserver& onRow) {
     FormFailures shown(form);
     RunReports reports(shown);
     FailureChain chain(reports);  // one report per failing row
+    std::map<long long, std::string> copies;  // row: the macro-enabled copy its workbook is saved as
+    std::vector<long long> withoutMacros;     // rows whose workbook's format cannot hold macros
+    const auto reportLate = [&](long long row, const std::string& path, const Failure& failure) {
+        reports.ReportOfRow({kPushButton7Location, 122, failure.Number(), failure.what(), row, path});
+    };
+    Steps rowSteps(chain, kPushButton7Location);
+
+    // One row: its workbook opened in a fresh instance, the macro added, the save
+    // handed on; asCopy saves a workbook that cannot hold macros as a macro-enabled
+    // copy. place and rows: where the row stands in what the progress shows.
+    const auto runRow = [&](RowSaves& saves, long long row, long long place, long long rows, bool asCopy) {
+        chain.Restart();
+        reports.StartRow(row);
+
+        // Fresh for every row: a row whose workbook did not open must never reach
+        // the workbook of the row before.
+        std::string path;
+        std::shared_ptr<excelfile::Application> application;
+        std::shared_ptr<excelfile::Workbook> workbook;
+        TransferResult transferred = TransferResult::NotDone;
+
+        rowSteps.Run(108, [&] { path = form.ListView1->Text(static_cast<int>(row)); });
+        reports.SetPath(path);
+        if (form.Progress != nullptr) form.Progress->ShowRow(place, rows, path);
+        form.DoEvents();
+        rowSteps.Run(110, [&] { form.Pointer->SetMousePointer(ui::kPointerBusy); });
+        rowSteps.Run(112, [&] { application = OpenWorkbookInNewExcel(form, path); });
+        form.DoEvents();
+        rowSteps.Run(114, [&] { form.Pointer->SetMousePointer(ui::kPointerBusy); });
+        rowSteps.Run(116, [&] {
+            auto workbooks = Need(application).Workbooks();
+            workbook = workbooks->Item(workbooks->Count());
+        });
+        rowSteps.Run(118, [&] { form.Pointer->SetMousePointer(ui::kPointerBusy); });
+        rowSteps.Run(120, [&] { transferred = AddSelectedMacroToExcel(form, workbook); });
+        form.DoEvents();
+        rowSteps.Run(122, [&] {
+            excelfile::Workbook& opened = Need(workbook);
+            // A failed transfer is not saved: the file keeps its previous content.
+            if (transferred == TransferResult::NotDone) return;
+            if (transferred == TransferResult::AlreadyPresent) return saves.AlreadyPresent(row, path);
+            if (!excelfile::CanHoldMacros(opened.FileFormat())) {
+                if (asCopy)
+                    copies[row] = opened.SaveAsMacroEnabledCopy();
+                else
+                    withoutMacros.push_back(row);  // refused by the save, as the format has no place for macros
+            }
+            saves.Save(opened, row, path);
+        });
+        rowSteps.Run(124, [&] { Need(application).Quit(); });
+        rowSteps.Run(126, [&] { application.reset(); });
+        rowSteps.Run(128, [&] { form.Pointer->SetMousePointer(ui::kPointerDefault); });
+
+        saves.RowOver(row, path, chain.First() ? chain.First()->description : std::string());
+        form.DoEvents();
+    };
+    const auto noteCopy = [&](RowOutcome& result) {
+        auto copy = copies.find(result.row);
+        if (!result.changed || copy == copies.end()) return;
+        result.savedAs = copy->second;
+        outcome.copiedRows.push_back(result);
+    };
+
     {
         DuringRun during(form, chain, bound);
-        Steps rowSteps(chain, kPushButton7Location);
         RowSaves saves(
-            form,
-            [&](long long row, const std::string& path, const Failure& failure) {
-                reports.ReportOfRow({kPushButton7Location, 122, failure.Number(), failure.what(), row, path});
-            },
+            form, reportLate,
             [&](long long row, const std::string& path, RowResult ended, const std::string& reason) {
-                RowOutcome result{row, path, ended == RowResult::Changed, ended == RowResult::AlreadyPresent, {}};
+                RowOutcome result{row, path, ended == RowResult::Changed, ended == RowResult::AlreadyPresent, {}, {}};
                 if (ended == RowResult::Changed) {
                     ++outcome.changed;
+                    noteCopy(result);
                 } else if (ended == RowResult::AlreadyPresent) {
                     ++outcome.alreadyPresent;
                 } else {
@@ -158,44 +232,44 @@ BatchOutcome RunBatch(AppContext& form, const BatchRowObserver& onRow) {
                 outcome.notReached = bound - row + 1;
                 break;
             }
-            chain.Restart();
-            reports.StartRow(row);
+            runRow(saves, row, row, bound, form.RunOptions.macroEnabledCopy);
+        }
+        saves.Finish();
+    }
 
-            // Fresh for every row: a row whose workbook did not open must never reach
-            // the workbook of the row before.
-            std::string path;
-            std::shared_ptr<excelfile::Application> application;
-            std::shared_ptr<excelfile::Workbook> workbook;
-            TransferResult transferred = TransferResult::NotDone;
-
-            rowSteps.Run(108, [&] { path = form.ListView1->Text(static_cast<int>(row)); });
-            reports.SetPath(path);
-            if (form.Progress != nullptr) form.Progress->ShowRow(row, bound, path);
-            form.DoEvents();
-            rowSteps.Run(110, [&] { form.Pointer->SetMousePointer(ui::kPointerBusy); });
-            rowSteps.Run(112, [&] { application = OpenWorkbookInNewExcel(form, path); });
-            form.DoEvents();
-            rowSteps.Run(114, [&] { form.Pointer->SetMousePointer(ui::kPointerBusy); });
-            rowSteps.Run(116, [&] {
-                auto workbooks = Need(application).Workbooks();
-                workbook = workbooks->Item(workbooks->Count());
-            });
-            rowSteps.Run(118, [&] { form.Pointer->SetMousePointer(ui::kPointerBusy); });
-            rowSteps.Run(120, [&] { transferred = AddSelectedMacroToExcel(form, workbook); });
-            form.DoEvents();
-            rowSteps.Run(122, [&] {
-                excelfile::Workbook& opened = Need(workbook);
-                // A failed transfer is not saved: the file keeps its previous content.
-                if (transferred == TransferResult::NotDone) return;
-                if (transferred == TransferResult::AlreadyPresent) return saves.AlreadyPresent(row, path);
-                saves.Save(opened, row, path);
-            });
-            rowSteps.Run(124, [&] { Need(application).Quit(); });
-            rowSteps.Run(126, [&] { application.reset(); });
-            rowSteps.Run(128, [&] { form.Pointer->SetMousePointer(ui::kPointerDefault); });
-
-            saves.RowOver(row, path, chain.First() ? chain.First()->description : std::string());
-            form.DoEvents();
+    // The rows refused only for their format, once more as macro-enabled copies if
+    // the user wants them; a run the user stopped is not taken up again.
+    std::vector<long long> refused;
+    for (const RowOutcome& row : outcome.notChangedRows)
+        if (std::find(withoutMacros.begin(), withoutMacros.end(), row.row) != withoutMacros.end())
+            refused.push_back(row.row);
+    bool copy = false;
+    if (form.RunOptions.offerMacroEnabledCopies && !outcome.dryRun && outcome.notReached == 0 && !refused.empty())
+        steps.Run(130, [&] {
+            copy = form.Prompts->MsgBox(MacroEnabledCopiesQuestion(static_cast<long long>(refused.size())),
+                                        ui::vbYesNo) == ui::vbYes;
+        });
+    if (copy) {
+        DuringRun during(form, chain, static_cast<long long>(refused.size()));
+        RowSaves saves(form, reportLate, [&](long long row, const std::string&, RowResult ended, const std::string& reason) {
+            auto was = std::find_if(outcome.notChangedRows.begin(), outcome.notChangedRows.end(),
+                                    [&](const RowOutcome& r) { return r.row == row; });
+            if (was == outcome.notChangedRows.end()) return;
+            if (ended != RowResult::Changed) {
+                if (!reason.empty()) was->reason = reason;
+                return;
+            }
+            RowOutcome result = *was;
+            result.changed = true;
+            result.reason.clear();
+            outcome.notChangedRows.erase(was);
+            --outcome.notChanged;
+            ++outcome.changed;
+            noteCopy(result);
+        });
+        for (std::size_t i = 0; i < refused.size(); ++i) {
+            if (reports.StopRequested() || (form.Progress != nullptr && form.Progress->StopRequested())) break;
+            runRow(saves, refused[i], static_cast<long long>(i) + 1, static_cast<long long>(refused.size()), true);
         }
         saves.Finish();
     }

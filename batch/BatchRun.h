@@ -17,6 +17,7 @@ struct RowOutcome {
     std::string path;
     bool changed = false;  // the workbook got the macro and was saved (in a dry run: would be)
     bool alreadyPresent = false;  // it held the macro already and was left alone
+    std::string savedAs;   // the macro-enabled copy it was saved as ("" when saved in place)
     std::string reason;    // why not changed: the row's first failure
 };
 
@@ -28,6 +29,7 @@ struct BatchOutcome {
     long long alreadyPresent = 0;
     long long notChanged = 0;
     long long notReached = 0;              // rows after a stop
+    std::vector<RowOutcome> copiedRows;      // the changed rows saved as macro-enabled copies
     std::vector<RowOutcome> notChangedRows;  // each with its first reason
     std::vector<FailureReport> keptForEnd;   // failures the user asked to see only at the end
 };
@@ -41,8 +43,12 @@ void PushButton7_Click(AppContext& form);
 // The same run, telling the observer about every row.
 BatchOutcome RunBatch(AppContext& form, const BatchRowObserver& onRow);
 
-// The closing message: "Done." alone when every row changed its workbook and
-// something was written.
+// The question at the end of a window's run that refused workbooks whose format
+// cannot hold macros.
+std::string MacroEnabledCopiesQuestion(long long workbooks);
+
+// The closing message: "Done." alone when every row changed its workbook in place
+// and something was written.
 std::string DoneMessage(const BatchOutcome& outcome);
 
 // The closing message's details: each workbook not changed with its first reason,

@@ -31,6 +31,7 @@ void RowSaves::AlreadyPresent(long long row, const std::string& path) {
 void RowSaves::RowOver(long long row, const std::string& path, const std::string& reason) {
     if (!handedOn_.count(row)) finished_[row] = {path, RowResult::NotChanged, reason};
     handedOn_.erase(row);
+    toTell_.push_back(row);
     TellFinishedRows();
 }
 
@@ -40,10 +41,14 @@ void RowSaves::Finish() {
 }
 
 void RowSaves::TellFinishedRows() {
-    for (auto next = finished_.find(nextToTell_); next != finished_.end(); next = finished_.find(++nextToTell_)) {
+    while (!toTell_.empty()) {
+        const auto next = finished_.find(toTell_.front());
+        if (next == finished_.end()) return;
+        const long long number = next->first;
         const Finished row = std::move(next->second);
         finished_.erase(next);
-        if (tell_) tell_(nextToTell_, row.path, row.result, row.reason);
+        toTell_.pop_front();
+        if (tell_) tell_(number, row.path, row.result, row.reason);
     }
 }
 

@@ -2,7 +2,8 @@
 // The saves of a run's rows, made durable together: each row's workbook is written
 // and checked at its step 122, several rows' files reach the disk with one flush,
 // and a row is told as changed only once its workbook is there. Rows are told in
-// list order, each after its row is over.
+// the order they were worked through, each after its row is over.
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -56,7 +57,7 @@ private:
     Tell tell_;
     std::map<long long, Finished> finished_;
     std::map<long long, bool> handedOn_;
-    long long nextToTell_ = 1;
+    std::deque<long long> toTell_;  // rows over and not yet told, in the order they were worked through
 };
 
 }  // namespace tolvarin

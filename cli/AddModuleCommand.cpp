@@ -134,7 +134,12 @@ std::string ModuleTextFromSource(const std::string& bytes) {
 int RunAddModule(const std::vector<std::string>& args) {
     std::string source;
     std::vector<std::string> workbooks;
+    bool macroEnabledCopy = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--macro-enabled-copy") {
+            macroEnabledCopy = true;
+            continue;
+        }
         const bool joined = args[i].rfind("--source=", 0) == 0;
         if (args[i] != "--source" && !joined) {
             workbooks.push_back(args[i]);
@@ -165,8 +170,10 @@ int RunAddModule(const std::vector<std::string>& args) {
             auto book = excel->Workbooks()->Open(path);
             auto component = book->VBProject()->VBComponents()->Add(excelfile::vbext_ct_StdModule);
             component->CodeModule()->AddFromString(text);
+            std::string copy;
+            if (macroEnabledCopy && !excelfile::CanHoldMacros(book->FileFormat())) copy = book->SaveAsMacroEnabledCopy();
             book->Save();
-            std::string line = path + ": saved, new module " + component->Name();
+            std::string line = path + (copy.empty() ? ": saved" : ": saved as " + copy) + ", new module " + component->Name();
             for (const auto& note : book->SaveNotes()) line += ". " + note;
             std::cout << line << "\n";
         } catch (const std::exception& failure) {
@@ -181,12 +188,14 @@ int RunAddModule(const std::vector<std::string>& args) {
 
 const CommandRegistration registration({
     "add-module",
-    "--source FILE.bas WORKBOOK...",
+    "--source FILE.bas WORKBOOK... [--macro-enabled-copy]",
     "Add the text of FILE (plain text, or a standard module exported from Excel's editor; UTF-8, UTF-16 "
     "with a byte order mark, or Windows-1252) as a new standard module to each workbook and save it. A FILE "
     "that is empty, holds only Attribute lines, is a class or form export, or is no regular file is refused "
     "before any workbook is touched (exit status 1). One line per workbook, \"PATH: saved, new module NAME\" or "
-    "\"PATH: not saved: WHY\" (on stderr). Exit status 0 when every workbook was saved, 1 otherwise.",
+    "\"PATH: not saved: WHY\" (on stderr). --macro-enabled-copy: a workbook whose format cannot hold macros (.xlsx, "
+    ".xltx) is saved as a macro-enabled copy beside it (NAME.xlsm, NAME.xltm), \"PATH: saved as COPY, new module "
+    "NAME\"; the original is left as it is and an existing COPY is never overwritten. Exit status 0 when every workbook was saved, 1 otherwise.",
     RunAddModule,
 });
 

@@ -36,6 +36,8 @@ std::string Parse(const std::vector<std::string>& args, ApplyArguments& parsed) 
             parsed.run.replace = true;
         } else if (arg == "--dry-run") {
             parsed.run.dryRun = true;
+        } else if (arg == "--macro-enabled-copy") {
+            parsed.run.macroEnabledCopy = true;
         } else if (arg == "--folder" || arg == "--extension") {
             if (i + 1 >= args.size()) return arg + " needs a value";
             (arg == "--folder" ? parsed.folder : parsed.extension) = args[++i];
@@ -84,7 +86,12 @@ int RunApply(const std::vector<std::string>& args) {
 
     BatchOutcome outcome = RunBatch(macro.form(), [&](const RowOutcome& row) {
         if (row.changed) {
-            if (!parsed.quiet) std::cout << (parsed.run.dryRun ? "would change: " : "changed: ") << row.path << "\n";
+            if (!parsed.quiet) {
+                std::cout << (parsed.run.dryRun ? "would change: " : "changed: ") << row.path;
+                if (!row.savedAs.empty())
+                    std::cout << (parsed.run.dryRun ? ": would be saved as " : ": saved as ") << row.savedAs;
+                std::cout << "\n";
+            }
         } else if (row.alreadyPresent) {
             if (!parsed.quiet) std::cout << "already present: " << row.path << "\n";
         } else {
@@ -100,7 +107,7 @@ int RunApply(const std::vector<std::string>& args) {
 const CommandRegistration registration(
     {"apply",
      "MACROBOOK ENTRY WORKBOOK... [--yes] [--quiet] [--folder FOLDER [--extension EXT]] "
-     "[--skip-present | --replace] [--dry-run]",
+     "[--skip-present | --replace] [--dry-run] [--macro-enabled-copy]",
      "add macro ENTRY of MACROBOOK to every workbook as a new module and save it; one line per workbook, "
      "\"changed: PATH\", \"already present: PATH\" or \"not changed: PATH: WHY\" (--quiet: only the last), "
      "each failure on stderr, and \"[i/n] PATH\" there while a terminal watches. --skip-present: a workbook "
@@ -108,7 +115,10 @@ const CommandRegistration registration(
      "trailing blanks, is already present and not saved. --replace: the same, and where such a procedure has "
      "another text, its lines from declaration through End are replaced in its own module; where none is, a "
      "new module is added. --dry-run: every check up to the save and nothing written; \"would change: PATH\" "
-     "instead of \"changed: PATH\". Without --yes nothing is changed while a spreadsheet program runs or a "
+     "instead of \"changed: PATH\". --macro-enabled-copy: a workbook whose format cannot hold macros (.xlsx, "
+     ".xltx) is not refused but saved as a macro-enabled copy beside it (NAME.xlsm, NAME.xltm), "
+     "\"changed: PATH: saved as COPY\"; the original is left as it is and an existing COPY is never "
+     "overwritten. Without --yes nothing is changed while a spreadsheet program runs or a "
      "workbook is held open. Exit status 0 when every workbook changed or already held the macro, 1 when "
      "some did not",
      RunApply});

@@ -32,6 +32,9 @@ constexpr int xlOpenXMLTemplate = 54;
 constexpr int xlOpenXMLAddIn = 55;
 constexpr int xlExcel8 = 56;
 
+// The formats whose workbooks have no place for a VBA project (.xlsx, .xltx).
+constexpr bool CanHoldMacros(int fileFormat) { return fileFormat != xlOpenXMLWorkbook && fileFormat != xlOpenXMLTemplate; }
+
 // Procedure kinds.
 constexpr int vbext_pk_Proc = 0;
 constexpr int vbext_pk_Let = 1;
@@ -132,6 +135,13 @@ public:
     // Save would; the workbook's file and folder are not touched either way.
     // Doubles that never fail to save need not check anything.
     virtual void CheckSave() {}
+    // Excel's "Save As" into the macro-enabled form of a format that cannot hold
+    // macros (.xlsx to .xlsm, .xltx to .xltm), beside the workbook's file: every save
+    // from now on writes that copy, which must not exist yet, and never the file
+    // itself. Returns the copy's path. Doubles make no copies.
+    virtual std::string SaveAsMacroEnabledCopy() {
+        throw Failure(errors::kEngineFailure, "\"" + FullName() + "\" cannot be saved as a macro-enabled copy.");
+    }
     // What the last Save changed beyond what was asked, for the user to read
     // (a digital signature dropped, for one). Doubles need not say anything.
     virtual std::vector<std::string> SaveNotes() { return {}; }

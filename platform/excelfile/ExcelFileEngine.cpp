@@ -238,6 +238,7 @@ public:
     }
     void Save() override { book_->File().Save(); }
     void CheckSave() override { book_->File().CheckSave(); }
+    std::string SaveAsMacroEnabledCopy() override { return book_->File().SaveAsMacroEnabledCopy(); }
     void SaveInto(SaveGroup& group, SaveDone done) override {
         auto* engineGroup = dynamic_cast<EngineSaveGroup*>(&group);
         if (!engineGroup) return Workbook::SaveInto(group, std::move(done));

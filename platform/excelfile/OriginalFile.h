@@ -29,6 +29,8 @@ public:
     const std::string& Path() const { return path_; }
     // The file's own name in its folder, links resolved.
     const std::string& Name() const { return name_; }
+    // The whole path, links resolved.
+    const std::string& ResolvedPath() const { return resolved_; }
     int Folder() const { return folder_; }
     int Descriptor() const { return descriptor_; }
     // The file's status when it was opened (or last saved).

@@ -107,8 +107,14 @@ private:
         return macros ? xlOpenXMLWorkbookMacroEnabled : xlOpenXMLWorkbook;
     }
 
+    std::string MacroEnabledCopyExtension() const override {
+        if (ooxml::IsMacroEnabledWorkbookType(workbookType_) || ooxml::MacroEnabledWorkbookType(workbookType_).empty())
+            return "";
+        return FileFormat() == xlOpenXMLTemplate ? ".xltm" : ".xlsm";
+    }
+
     void CheckCanHoldProject() const override {
-        if (!ooxml::IsMacroEnabledWorkbookType(workbookType_))
+        if (!ooxml::IsMacroEnabledWorkbookType(workbookType_) && !copy_)
             throw Failure(errors::kEngineFailure,
                           "\"" + path_ + "\" cannot hold macros: its format has no place for a VBA project. Save it "
                           "in a macro-enabled format (.xlsm) and try again. The file was left as it was.");
@@ -128,6 +134,7 @@ private:
         try {
             const std::string projectPart = creating ? "xl/vbaProject.bin" : projectPart_;
             Put(projectPart, cfb::WriteCompoundFile(projectRoot));
+            if (copy_) TakeMacroEnabledType();
             if (creating) TieInProject(projectPart);
             wasSigned = DropSignature(projectPart) || wasSigned;
             const std::vector<std::uint8_t> bytes = package_.Write();
@@ -184,6 +191,14 @@ private:
     void Remove(const std::string& name) {
         written_.insert(name);
         package_.Remove(name);
+    }
+
+    // The workbook part's content type of the macro-enabled form; nothing else of
+    // the package tells the formats apart.
+    void TakeMacroEnabledType() {
+        const std::string typesPart = *package_.FindEntry(kContentTypes);
+        PutText(typesPart, ooxml::SetContentType(package_.ReadText(typesPart), workbookPart_,
+                                                 ooxml::MacroEnabledWorkbookType(workbookType_)));
     }
 
     // The relationship, content type and code names a new project needs.

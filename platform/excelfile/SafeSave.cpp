@@ -100,9 +100,40 @@ std::string HiddenNameFor(const std::string& workbookName) {
     return kHiddenPrefix + std::string(hex);
 }
 
+namespace {
+
+Failure CopyNameTaken(const std::string& copyPath, const std::string& originalPath) {
+    return Failure(errors::kEngineFailure,
+                   "\"" + copyPath + "\" already exists, and a macro-enabled copy of \"" + originalPath +
+                       "\" is never saved over another file. Both were left as they were.");
+}
+
+}  // namespace
+
+void CheckCopyNameFree(const OriginalFile& original, const std::string& copyPath, const std::string& copyName) {
+    struct stat info {};
+    if (::fstatat(original.Folder(), copyName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
+        throw CopyNameTaken(copyPath, original.Path());
+    if (errno != ENOENT) throw SaveFailure(copyPath, "its folder cannot be looked at (" + ErrnoText(errno) + ")");
+}
+
 NewFile::NewFile(const OriginalFile& original)
     : path_(original.Path()), hiddenName_(HiddenNameFor(original.Name())) {
     CheckMaySave(original);
+    Create(original);
+}
+
+NewFile::NewFile(const OriginalFile& original, std::string copyPath, std::string copyName)
+    : path_(original.Path()),
+      copyPath_(std::move(copyPath)),
+      copyName_(std::move(copyName)),
+      hiddenName_(HiddenNameFor(copyName_)) {
+    if (original.HeldElsewhere()) throw SaveFailure(path_, *original.HeldElsewhere());
+    CheckCopyNameFree(original, copyPath_, copyName_);
+    Create(original);
+}
+
+void NewFile::Create(const OriginalFile& original) {
     folder_ = ::dup(original.Folder());
     if (folder_ < 0) throw SaveFailure(path_, ErrnoText(errno));
     try {
@@ -164,6 +195,11 @@ void NewFile::Write(const std::function<void(std::FILE*)>& write) {
 
 void NewFile::CopyOwnerAndRights(const OriginalFile& original) {
     const struct stat& wanted = original.Identity();
+    if (!copyName_.empty()) {
+        // A copy is this user's new file: readable as the original is, and theirs to change.
+        if (::fchmod(descriptor_, (wanted.st_mode & 0777) | S_IWUSR) != 0) throw SaveFailure(path_, ErrnoText(errno));
+        return;
+    }
     struct stat made {};
     if (::fstat(descriptor_, &made) != 0) throw SaveFailure(path_, ErrnoText(errno));
     if ((made.st_uid != wanted.st_uid || made.st_gid != wanted.st_gid) &&
@@ -189,7 +225,37 @@ void NewFile::Flush() {
         throw SaveFailure(path_, "the disk did not take the new content (" + ErrnoText(errno) + ")");
 }
 
+// The copy's name is taken in one step that fails when the name is there already,
+// so a file that appeared since the first look is never replaced.
+void NewFile::NameCopy() {
+    int named = -1;
+    if (!named_) {
+        const std::string self = "/proc/self/fd/" + std::to_string(descriptor_);
+        named = ::linkat(AT_FDCWD, self.c_str(), folder_, copyName_.c_str(), AT_SYMLINK_FOLLOW);
+        if (named != 0 && errno == ENOENT)
+            named = ::linkat(descriptor_, "", folder_, copyName_.c_str(), AT_EMPTY_PATH);
+    } else {
+        named = ::renameat2(folder_, hiddenName_.c_str(), folder_, copyName_.c_str(), RENAME_NOREPLACE);
+        if (named != 0 && (errno == EINVAL || errno == ENOSYS)) {
+            // A file system without that rename: a second name, then the hidden one goes.
+            named = ::linkat(folder_, hiddenName_.c_str(), folder_, copyName_.c_str(), 0);
+            if (named == 0) ::unlinkat(folder_, hiddenName_.c_str(), 0);
+        }
+    }
+    if (named != 0) {
+        if (errno == EEXIST) throw CopyNameTaken(copyPath_, path_);
+        throw SaveFailure(copyPath_, "the copy cannot be named in its folder (" + ErrnoText(errno) + ")");
+    }
+}
+
 void NewFile::Replace(OriginalFile& original) {
+    if (!copyName_.empty()) {
+        Interfere(SaveMoment::kBeforeReplace, descriptor_);
+        // A copy of content that has changed since it was read would be no copy of the file.
+        original.CheckUnchanged();
+        NameCopy();
+        return;
+    }
     if (!named_) {
         // Linking through /proc needs no privilege; the direct form is the fallback.
         const std::string self = "/proc/self/fd/" + std::to_string(descriptor_);

@@ -25,6 +25,12 @@ public:
     // group, mode, access control list and extended attributes, or refuses. Throws
     // Failure naming the file.
     explicit NewFile(const OriginalFile& original);
+    // A file of its own beside the original, named copyName in its folder (copyPath
+    // names it to the user): a copy in another format, as Excel's "Save As" makes.
+    // The original need not be writable and is never replaced; the copy belongs to
+    // this user, with the original's permissions and write access for its owner.
+    // Replace gives it its name only where no file has that name yet.
+    NewFile(const OriginalFile& original, std::string copyPath, std::string copyName);
     // Discards the new file unless it replaced the original.
     ~NewFile();
     NewFile(const NewFile&) = delete;
@@ -41,14 +47,19 @@ public:
     void Flush();
     int Descriptor() const { return descriptor_; }
     // Compares the original with what was read and renames the new file over it; the
-    // original then holds the new file. Throws Failure, the original untouched.
+    // original then holds the new file. Throws Failure, the original untouched. A
+    // copy takes its own name instead, and the original stays as it is.
     void Replace(OriginalFile& original);
 
 private:
+    void Create(const OriginalFile& original);
     void CopyOwnerAndRights(const OriginalFile& original);
+    void NameCopy();
     void Discard();
 
     std::string path_;
+    std::string copyPath_;  // "" when the new file replaces the original
+    std::string copyName_;
     std::string hiddenName_;
     int folder_ = -1;
     int descriptor_ = -1;
@@ -59,6 +70,11 @@ private:
 // Throws Failure naming the file when this user may not save it as it is: another
 // run holds it, it is read-only or not the user's to change, or it has more names.
 void CheckMaySave(const OriginalFile& original);
+
+// Throws Failure naming the copy when a file (or a link, even a broken one) already
+// has the copy's name in the original's folder. Only a first look: the copy's
+// naming itself never takes the place of a file that appeared meanwhile.
+void CheckCopyNameFree(const OriginalFile& original, const std::string& copyPath, const std::string& copyName);
 
 // One new file to put in place of its original, and how that went.
 struct Replacement {

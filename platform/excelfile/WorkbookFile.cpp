@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/excelfile/ExcelContract.h"
 #include "platform/excelfile/FileFailures.h"
@@ -199,7 +200,35 @@ void WorkbookFile::Save() {
     if (!replacing[0].folderFlushed) notes_.push_back(kFolderNotFlushedNote);
 }
 
+std::string WorkbookFile::SaveAsMacroEnabledCopy() {
+    if (copy_) return copy_->path;
+    const std::string extension = MacroEnabledCopyExtension();
+    if (extension.empty())
+        throw Failure(errors::kEngineFailure, "\"" + path_ + "\" is no workbook without macros that could be saved "
+                                              "as a macro-enabled copy; it was left as it was.");
+    if (!original_) throw SaveFailure(path_, "it was not opened from a file");
+    const std::filesystem::path name(original_->Name());
+    MacroEnabledCopy copy;
+    copy.name = name.stem().string() + extension;
+    // Beside the file the user named; where that name is a link, beside the file it leads to.
+    std::filesystem::path shown(path_);
+    if (shown.filename() != name) shown = original_->ResolvedPath();
+    copy.path = shown.replace_filename(copy.name).string();
+    copy_ = std::move(copy);
+    return copy_->path;
+}
+
 void WorkbookFile::CheckMayWrite() const {
+    if (copy_) {
+        if (lockFile_) throw Failure(errors::kEngineFailure, "\"" + path_ + "\" is open in another program (its lock file \"" +
+                                                                 *lockFile_ + "\" is beside it), so no copy of it is saved. "
+                                                                 "Close it there, or remove the lock file if no program has "
+                                                                 "it open, and try again.");
+        if (!original_) throw SaveFailure(path_, "it was not opened from a file");
+        if (original_->HeldElsewhere()) throw SaveFailure(path_, *original_->HeldElsewhere());
+        CheckCopyNameFree(*original_, copy_->path, copy_->name);
+        return;
+    }
     if (lockFile_)
         throw Failure(errors::kEngineFailure,
                       "\"" + path_ + "\" is open in another program (its lock file \"" + *lockFile_ +
@@ -244,7 +273,8 @@ std::unique_ptr<PendingSave> WorkbookFile::PrepareSave() {
     auto pending = std::make_unique<PendingSave>();
     pending->path = path_;
     pending->original = original_;
-    pending->file = std::make_unique<NewFile>(*original_);
+    pending->file = copy_ ? std::make_unique<NewFile>(*original_, copy_->path, copy_->name)
+                          : std::make_unique<NewFile>(*original_);
     notes_.clear();
     WriteNewContent([&](const std::function<void(std::FILE*)>& write) { pending->file->Write(write); });
     pending->notes = notes_;
@@ -296,6 +326,13 @@ void WorkbookFile::Saved(PendingSave& save) {
     workbookCodeName_ = std::move(saved.workbookCodeName_);
     sheetCodeNames_ = std::move(saved.sheetCodeNames_);
     newStorage_.reset();
+    if (copy_) {
+        // Excel's "Save As": the workbook is now the copy; the original is let go of.
+        path_ = copy_->path;
+        copy_.reset();
+        original_.reset();
+        lockFile_.reset();
+    }
     notes_ = save.notes;
     changed_ = false;
     ++revision_;

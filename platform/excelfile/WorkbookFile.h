@@ -71,6 +71,14 @@ public:
     // the workbook becomes what the new file holds.
     void Saved(PendingSave& save);
 
+    // From now on the workbook is saved as a macro-enabled copy beside its file, as
+    // Excel's "Save As" .xlsm (.xltm for a template) would make it, instead of over
+    // it: for a workbook whose format cannot hold macros. Returns the copy's path.
+    // The file itself is never written; once the copy is saved, the workbook is the
+    // copy. Throws Failure naming the file when its format has no macro-enabled
+    // form to take or can hold macros already.
+    std::string SaveAsMacroEnabledCopy();
+
     // A save's checks without the save: those made before writing, then the new
     // content made in memory, read back and checked as a save checks its new file.
     // Throws what Save would throw, except failures only the disk can give (making
@@ -104,6 +112,17 @@ protected:
     virtual void TakeOver(WorkbookFile& saved) = 0;
     // The checks a save makes before writing anything, beyond locks and permissions.
     virtual void CheckCanHoldProject() const {}
+    // The extension of the macro-enabled form a workbook of this format is saved as
+    // (".xlsm"), or "" when it can hold macros already or has no such form.
+    virtual std::string MacroEnabledCopyExtension() const { return ""; }
+
+    // Where saves go while the workbook is saved as a macro-enabled copy; WriteChanges
+    // then writes the copy's format.
+    struct MacroEnabledCopy {
+        std::string path;  // as the user sees it
+        std::string name;  // in the original's folder
+    };
+    std::optional<MacroEnabledCopy> copy_;
 
     std::string path_;
     std::shared_ptr<OriginalFile> original_;

@@ -441,3 +441,76 @@ TEST_F(CommandLine, ADryRunReportsAsARunWouldAndLeavesTheFolderAlone) {
 
 }  // namespace
 }  // namespace tolvarin
+
+namespace tolvarin {
+namespace {
+
+// The code of a workbook's last component, as our reader finds it.
+std::string LastModuleCode(const std::string& path) {
+    auto excel = excelfile::MakeExcelFileFactory()->CreateApplication();
+    auto components = excel->Workbooks()->Open(path)->VBProject()->VBComponents();
+    auto code = components->Item(components->Count())->CodeModule();
+    std::string text = code->Lines(1, code->CountOfLines());
+    excel->Quit();
+    return text;
+}
+
+TEST_F(CommandLine, MacroEnabledCopyWritesACopyBesideEachWorkbookThatCannotHoldMacros) {
+    const std::string book = Fixture("with-vba-xls/SquareMacro.xls");
+    const std::string folder = work.path().toStdString();
+    const std::string xlsx = Copy("no-vba/55640.xlsx");
+    const std::string xltx = Copy("../generated/55640.xltx", "template.xltx");
+    const std::string xls = Copy("no-vba/empty.xls");
+    const std::string taken = Copy("no-vba/Test_LotsOfSheets.xlsx", "taken.xlsx");
+    std::ofstream(folder + "/taken.xlsm") << "mine";
+    const std::vector<std::string> originals = {xlsx, xltx, taken};
+    std::map<std::string, std::string> before;
+    for (const auto& path : originals) before[path] = Bytes(path);
+    const auto names = FolderNames(folder);
+    const std::vector<std::string> args = {"apply", book, "SQR", xlsx, xltx, xls, taken, "--yes", "--macro-enabled-copy"};
+
+    std::vector<std::string> dryArgs = args;
+    dryArgs.push_back("--dry-run");
+    Result dry = RunCli(dryArgs);
+    EXPECT_EQ(dry.status, 1);
+    EXPECT_EQ(FolderNames(folder), names);
+    std::vector<std::string> out = Lines(dry.out);
+    ASSERT_GE(out.size(), 4u) << dry.out;
+    EXPECT_EQ(out[0], "would change: " + xlsx + ": would be saved as " + folder + "/55640.xlsm");
+    EXPECT_EQ(out[1], "would change: " + xltx + ": would be saved as " + folder + "/template.xltm");
+    EXPECT_EQ(out[2], "would change: " + xls);
+    EXPECT_EQ(out[3].rfind("not changed: " + taken + ": \"" + folder + "/taken.xlsm\" already exists", 0), 0u) << out[3];
+
+    Result run = RunCli(args);
+    EXPECT_EQ(run.status, 1);
+    out = Lines(run.out);
+    ASSERT_GE(out.size(), 4u) << run.out;
+    EXPECT_EQ(out[0], "changed: " + xlsx + ": saved as " + folder + "/55640.xlsm");
+    EXPECT_EQ(out[1], "changed: " + xltx + ": saved as " + folder + "/template.xltm");
+    EXPECT_EQ(out[2], "changed: " + xls);
+    EXPECT_EQ(out[3].rfind("not changed: " + taken + ": \"" + folder + "/taken.xlsm\" already exists", 0), 0u) << out[3];
+    for (const auto& path : originals) EXPECT_EQ(Bytes(path), before[path]) << path;
+    EXPECT_EQ(Bytes(folder + "/taken.xlsm"), "mine");
+    EXPECT_EQ(FolderNames(folder).size(), names.size() + 2);
+    const std::string macro = RunCli({"show", book, "SQR"}).out;
+    for (const char* copy : {"/55640.xlsm", "/template.xltm"}) EXPECT_EQ(LastModuleCode(folder + copy) + "\n", macro) << copy;
+
+    // add-module makes the same copies, and names them.
+    const std::string source = folder + "/hello.bas";
+    std::ofstream(source) << "Sub Hello()\r\n    MsgBox \"Hello\"\r\nEnd Sub\r\n";
+    const std::string other = Copy("no-vba/55640.xlsx", "other.xlsx");
+    const std::string otherBefore = Bytes(other);
+    Result add = RunCli({"add-module", "--source", source, other, "--macro-enabled-copy"});
+    EXPECT_EQ(add.status, 0) << add.err;
+    EXPECT_EQ(add.out, other + ": saved as " + folder + "/other.xlsm, new module Module1\n");
+    EXPECT_EQ(LastModuleCode(folder + "/other.xlsm"), "Sub Hello()\r\n    MsgBox \"Hello\"\r\nEnd Sub");
+    const std::string copyBefore = Bytes(folder + "/other.xlsm");
+    Result again = RunCli({"add-module", "--source", source, other, "--macro-enabled-copy"});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_NE(again.err.find("\"" + folder + "/other.xlsm\" already exists"), std::string::npos) << again.err;
+    EXPECT_EQ(Bytes(other), otherBefore);
+    EXPECT_EQ(Bytes(folder + "/other.xlsm"), copyBefore);
+}
+
+}  // namespace
+}  // namespace tolvarin

@@ -204,6 +204,7 @@ TEST(Form1Run, ChoosesTheMacroWorkbookShowsItsCodeAndAppliesItToEveryKindOfWorkb
                               "ExcelExtract.AddSelectedMacroToExcel 102",  // xlwings.xlam: project locked
                               "Form1.PushButton7_Click 122",               // 55640.xlsx cannot hold macros
                               "Form1.PushButton7_Click 112",               // too_small.xls is no workbook
+                              MacroEnabledCopiesQuestion(1),               // answered No
                               "Done.\r\n\r\n8 workbook(s) changed, 3 not changed.",
                           }));
     EXPECT_EQ(rig.excel->seen, std::vector<int>(books.size(), ui::kPointerBusy));
@@ -383,6 +384,73 @@ TEST(Form1Run, StopAfterTheThirdRowEndsTheRunAndCountsTheRowsNotReached) {
     EXPECT_EQ(rig.form().Pointer->MousePointer(), ui::kPointerDefault);
 }
 
+TEST(Form1Run, YesToTheQuestionSavesMacroEnabledCopiesOfTheWorkbooksThatCannotHoldMacros) {
+    Rig rig;
+    ChooseSquareMacro(rig);
+    WorkFolder work;
+    const std::vector<std::string> paths = {work.Copy("no-vba/empty.xls"), work.Copy("no-vba/55640.xlsx"),
+                                            work.Copy("../generated/55640.xltx"), work.Copy("no-vba/55640.xlsx")};
+    const std::string folder = fs::path(paths[0]).parent_path().string();
+    const std::string xlsm = folder + "/2-55640.xlsm", xltm = folder + "/3-55640.xltm", taken = folder + "/4-55640.xlsm";
+    std::ofstream(taken) << "mine";
+    std::map<std::string, std::string> before;
+    for (const auto& path : paths) {
+        before[path] = Bytes(path);
+        rig.window->List().Add(path);
+    }
+
+    rig.prompts.msgBoxAnswers = {ui::vbYes};
+    rig.window->PushButton7->click();
+
+    const std::string question = MacroEnabledCopiesQuestion(3);
+    EXPECT_EQ(question, "3 workbook(s) cannot hold macros. Save macro-enabled copies beside them?");
+    EXPECT_EQ(rig.Seen(), (std::vector<std::string>{
+                              "Form1.PushButton7_Click 122", "Form1.PushButton7_Click 122", "Form1.PushButton7_Click 122",
+                              question,
+                              "Form1.PushButton7_Click 122",  // 4-55640.xlsm is there already
+                              "Done.\r\n\r\n3 workbook(s) changed (2 of them as macro-enabled copies), 1 not changed.",
+                          }));
+    EXPECT_EQ(rig.prompts.shown[3].style, ui::vbYesNo);
+    const std::string& details = rig.prompts.shown.back().details;
+    EXPECT_EQ(details.rfind("Saved as macro-enabled copies:\r\n" + paths[1] + ": " + xlsm + "\r\n" + paths[2] + ": " +
+                                xltm + "\r\n\r\nNot changed:\r\n" + paths[3] + ": \"" + taken + "\" already exists",
+                            0),
+              0u)
+        << details;
+
+    EXPECT_NE(Bytes(paths[0]), before[paths[0]]);
+    for (std::size_t i = 1; i < paths.size(); ++i) EXPECT_EQ(Bytes(paths[i]), before[paths[i]]) << paths[i];
+    EXPECT_EQ(Bytes(taken), "mine");
+    for (const std::string& copy : {xlsm, xltm}) {
+        const std::vector<Module> modules = ReadModules(*rig.excel->engine, copy);
+        ASSERT_FALSE(modules.empty()) << copy;
+        EXPECT_EQ(modules.back().type, excelfile::vbext_ct_StdModule);
+        EXPECT_EQ(modules.back().code, rig.form().MacroCodes[0]);
+    }
+    EXPECT_EQ(rig.form().Pointer->MousePointer(), ui::kPointerDefault);
+}
+
+TEST(Form1Run, NoToTheQuestionLeavesTheRunAsItWasAndARunWithoutSuchWorkbooksAsksNothing) {
+    Rig rig;
+    ChooseSquareMacro(rig);
+    WorkFolder work;
+    const std::string xls = work.Copy("no-vba/empty.xls"), xlsx = work.Copy("no-vba/55640.xlsx");
+    const std::string untouched = Bytes(xlsx);
+    rig.window->List().Add(xls);
+    rig.window->List().Add(xlsx);
+    rig.window->PushButton7->click();  // the question is answered No
+    EXPECT_EQ(rig.Seen(), (std::vector<std::string>{"Form1.PushButton7_Click 122", MacroEnabledCopiesQuestion(1),
+                                                    "Done.\r\n\r\n1 workbook(s) changed, 1 not changed."}));
+    EXPECT_EQ(Bytes(xlsx), untouched);
+    EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(xls).parent_path()), fs::directory_iterator()), 2);
+
+    rig.prompts.shown.clear();
+    rig.window->List().Clear();
+    rig.window->List().Add(xls);
+    rig.window->PushButton7->click();
+    EXPECT_EQ(rig.Seen(), std::vector<std::string>{"Done."});
+}
+
 // Answers the boxes the real prompts show, as a user would, and records them.
 class BoxAnswerer {
 public:
@@ -407,7 +475,9 @@ private:
             answered_.insert(box);
             seen.push_back({box->text().toStdString(), box->detailedText().toStdString(), box->checkBox() != nullptr});
             if (box->checkBox() != nullptr && tickCheckBox) box->checkBox()->setChecked(true);
-            QMetaObject::invokeMethod(box->button(QMessageBox::Ok), "click", Qt::QueuedConnection);
+            // A question is answered No, as its Escape button does.
+            QAbstractButton* button = box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok) : box->button(QMessageBox::No);
+            QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection);
         }
     }
     QTimer timer_;
@@ -429,12 +499,14 @@ TEST(Form1Run, TheReportsCheckBoxKeepsTheRunsFurtherFailuresForTheClosingDetails
     BoxAnswerer user;
     rig.window->PushButton7->click();
 
-    ASSERT_EQ(user.seen.size(), 2u);
+    ASSERT_EQ(user.seen.size(), 3u);
     EXPECT_TRUE(user.seen[0].hadCheckBox);
     EXPECT_EQ(user.seen[0].text, ui::DisplayLineBreaks(firstReport));
-    EXPECT_FALSE(user.seen[1].hadCheckBox);
-    EXPECT_EQ(user.seen[1].text, "Done.\n\n1 workbook(s) changed, 3 not changed.");
-    const std::string& details = user.seen[1].details;
+    // The failures kept for the end include 55640.xlsx's, and the question about it is still asked.
+    EXPECT_EQ(user.seen[1].text, MacroEnabledCopiesQuestion(1));
+    EXPECT_FALSE(user.seen[2].hadCheckBox);
+    EXPECT_EQ(user.seen[2].text, "Done.\n\n1 workbook(s) changed, 3 not changed.");
+    const std::string& details = user.seen[2].details;
     const std::size_t kept = details.find("Failures not shown during the run:");
     ASSERT_NE(kept, std::string::npos) << details;
     EXPECT_EQ(details.find(paths[0] + ": ", kept), std::string::npos);  // it was shown

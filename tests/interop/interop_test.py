@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """LibreOffice as the independent reader of the workbooks tolvarin-cli reads and writes.
 
-    interop_test.py --cli PATH --fixtures DIR --part read|write|batch|samples|rerun [--data DIR] [--keep]
+    interop_test.py --cli PATH --fixtures DIR --part read|write|batch|samples|rerun|copy [--data DIR] [--keep]
 
 read   the standard modules and their code that `tolvarin-cli modules` shows
        equal what LibreOffice imports from the same files;
@@ -13,7 +13,10 @@ batch  `tolvarin-cli apply` over copies: every workbook holds the entry's text a
 samples the shipped samples changed with the sample macro workbook, and each of its
        macros, copied alone into an empty workbook, compiles in LibreOffice's Basic;
 rerun  `tolvarin-cli apply --replace` rewrites a procedure among others in its module:
-       LibreOffice reads the new text there and everything else unchanged.
+       LibreOffice reads the new text there and everything else unchanged;
+copy   `tolvarin-cli add-module --macro-enabled-copy` on .xlsx and .xltx workbooks:
+       LibreOffice reads the new module from the copy beside each, the originals
+       stay byte-identical, and a copy's name already taken is refused.
 
 A part whose command does not exist yet, or a machine without LibreOffice, is
 skipped (exit status 77). Otherwise the exit status is 1 when any check failed.
@@ -898,6 +901,67 @@ def check_sample_macros_compile_alone(args, results, macrobook, work):
                           [error] if error else ([] if compiles else ["the module does not compile"]))
 
 
+# --- part: macro-enabled copies -------------------------------------------------
+
+# (name of the copy in the work folder, source, its copy's name, the copy's workbook type)
+COPY_WORKBOOKS = [
+    ("55640.xlsx", "no-vba/55640.xlsx", "55640.xlsm", "application/vnd.ms-excel.sheet.macroEnabled.main+xml"),
+    ("Test_LotsOfSheets.xlsx", "no-vba/Test_LotsOfSheets.xlsx", "Test_LotsOfSheets.xlsm",
+     "application/vnd.ms-excel.sheet.macroEnabled.main+xml"),
+    ("made-by-libreoffice.xltx", "../generated/55640.xltx", "made-by-libreoffice.xltm",
+     "application/vnd.ms-excel.template.macroEnabled.main+xml"),
+]
+OVERRIDE = re.compile(r'<Override\s[^>]*PartName="/xl/workbook\.xml"[^>]*ContentType="([^"]*)"')
+
+
+def part_copy(args, results, reader, work):
+    source = os.path.join(work, "source-wide.bas")
+    with open(source, "w", encoding="cp1252", newline="") as f:
+        f.write(SOURCE_WIDE)
+    cases = [(prepare_copy(args, reader, work, name, fixture), os.path.join(work, copy), wanted)
+             for name, fixture, copy, wanted in COPY_WORKBOOKS]
+    before = {path: reader.read(path) for path, _, _ in cases}
+
+    for path, copy, wanted in cases:
+        name = os.path.basename(path)
+        digest = sha256(path)
+        status, out, err = run_cli(args.cli, ["add-module", "--source", source, path, "--macro-enabled-copy"])
+        if status != 0:
+            results.check("copy " + name, ["tolvarin-cli add-module exited with %s: %s" % (status, (out + err).strip())])
+            continue
+        problems = []
+        if out.strip() != "%s: saved as %s, new module Module1" % (path, copy):
+            problems.append("the success line does not name the copy: %s" % out.strip())
+        if sha256(path) != digest:
+            problems.append("the original changed")
+        with zipfile.ZipFile(copy) as package:
+            found = OVERRIDE.search(package.read("[Content_Types].xml").decode("utf-8"))
+        if not found or found.group(1) != wanted:
+            problems.append("the copy's workbook part is %r, not %r" % (found and found.group(1), wanted))
+        after = reader.read(copy)
+        problems += check_added(before[path], after, expected_text_of(SOURCE_WIDE))
+        problems += reread_differences(args, copy, after)
+        problems += zip_entry_differences(path, copy)
+        results.check("copy %s as %s: LibreOffice reads the new module" % (name, os.path.basename(copy)), problems)
+
+    # A second time the copy's name is taken: refused, naming it, and nothing changes.
+    path, copy, _ = cases[0]
+    digests = {p: sha256(p) for p in (path, copy)}
+    status, out, err = run_cli(args.cli, ["add-module", "--source", source, path, "--macro-enabled-copy"])
+    problems = []
+    if status == 0:
+        problems.append("tolvarin-cli add-module succeeded: %s" % out.strip())
+    elif copy not in err:
+        problems.append("the failure does not name the copy: %s" % (out + err).strip())
+    problems += ["%s changed" % p for p, digest in digests.items() if sha256(p) != digest]
+    results.check("copy refused where %s exists" % os.path.basename(copy), problems)
+
+    expected = {os.path.basename(p) for p in [source] + [c[0] for c in cases] + [c[1] for c in cases]}
+    leftovers = sorted(set(os.listdir(work)) - expected)
+    results.check("copy: no temporary files left beside the workbooks",
+                  ["left in the folder: %r" % leftovers] if leftovers else [])
+
+
 # --- main -----------------------------------------------------------------------
 
 PARTS = {
@@ -906,6 +970,7 @@ PARTS = {
     "batch": (["list", "show", "apply"], part_batch),
     "samples": (["show", "apply"], part_samples),
     "rerun": (["add-module", "apply"], part_rerun),
+    "copy": (["add-module"], part_copy),
 }
 
 

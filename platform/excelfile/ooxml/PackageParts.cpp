@@ -101,6 +101,15 @@ std::string AddOverride(const std::string& typesXml, const std::string& partName
     return InsertBeforeRootEnd(RemoveOverride(typesXml, partName), element, kTypesPart);
 }
 
+std::string SetContentType(const std::string& typesXml, const std::string& partName, const std::string& contentType) {
+    const std::string wanted = Lower(WithSlash(partName));
+    for (const auto& tag : xml::FindElements(typesXml, {{ns::kContentTypes, "Override"}}, kTypesPart)) {
+        auto name = xml::Attribute(tag, "PartName");
+        if (name && Lower(*name) == wanted) return xml::SetAttribute(typesXml, tag, "ContentType", contentType);
+    }
+    return AddOverride(typesXml, partName, contentType);
+}
+
 std::string RemoveOverride(const std::string& typesXml, const std::string& partName) {
     const std::string wanted = Lower(WithSlash(partName));
     return RemoveElements(typesXml, {ns::kContentTypes, "Override"}, kTypesPart, [&](const xml::StartTag& tag) {
@@ -115,6 +124,13 @@ bool IsMacroEnabledWorkbookType(const std::string& contentType) {
 
 bool IsBinaryWorkbookType(const std::string& contentType) {
     return contentType.find("sheet.binary") != std::string::npos;
+}
+
+std::string MacroEnabledWorkbookType(const std::string& contentType) {
+    if (IsMacroEnabledWorkbookType(contentType)) return contentType;
+    if (contentType == kTemplateType) return kMacroEnabledTemplateType;
+    if (contentType == kWorkbookType) return kMacroEnabledWorkbookType;
+    return "";
 }
 
 std::vector<Relationship> ReadRelationships(const std::string& relsXml) {

@@ -17,14 +17,25 @@ inline const std::string kVbaProject = "http://schemas.microsoft.com/office/2006
 }  // namespace reltype
 
 inline const std::string kVbaProjectContentType = "application/vnd.ms-office.vbaProject";
+// Workbook part content types: without macros, and macro-enabled.
+inline const std::string kWorkbookType = "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml";
+inline const std::string kTemplateType =
+    "application/vnd.openxmlformats-officedocument.spreadsheetml.template.main+xml";
+inline const std::string kMacroEnabledWorkbookType = "application/vnd.ms-excel.sheet.macroEnabled.main+xml";
+inline const std::string kMacroEnabledTemplateType = "application/vnd.ms-excel.template.macroEnabled.main+xml";
 
 // [Content_Types].xml
 std::string ContentTypeOf(const std::string& typesXml, const std::string& partName);
 std::string AddOverride(const std::string& typesXml, const std::string& partName, const std::string& contentType);
 std::string RemoveOverride(const std::string& typesXml, const std::string& partName);
+// The part's Override changed to the content type in place, or added.
+std::string SetContentType(const std::string& typesXml, const std::string& partName, const std::string& contentType);
 // Workbook part content types of the macro-enabled formats (.xlsm, .xltm, .xlam, .xlsb).
 bool IsMacroEnabledWorkbookType(const std::string& contentType);
 bool IsBinaryWorkbookType(const std::string& contentType);
+// The macro-enabled type a workbook of this type becomes when Excel saves it with
+// macros (a workbook stays a workbook, a template a template); "" for none.
+std::string MacroEnabledWorkbookType(const std::string& contentType);
 
 // Relationship parts.
 struct Relationship {
