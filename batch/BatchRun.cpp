@@ -272,6 +272,11 @@ BatchOutcome RunBatch(AppContext& form, const BatchRowObserver& onRow) {
             runRow(saves, refused[i], static_cast<long long>(i) + 1, static_cast<long long>(refused.size()), true);
         }
         saves.Finish();
+        // A refusal kept for the end is no failure once its copy is saved.
+        std::erase_if(reports.kept, [&](const FailureReport& kept) {
+            return std::any_of(outcome.copiedRows.begin(), outcome.copiedRows.end(),
+                               [&](const RowOutcome& copied) { return copied.row == kept.row; });
+        });
     }
     outcome.keptForEnd = std::move(reports.kept);
     steps.Run(132, [&] { form.Prompts->MsgBoxWithDetails(DoneMessage(outcome), DoneDetails(outcome)); });

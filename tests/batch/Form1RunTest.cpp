@@ -430,6 +430,23 @@ TEST(Form1Run, YesToTheQuestionSavesMacroEnabledCopiesOfTheWorkbooksThatCannotHo
     EXPECT_EQ(rig.form().Pointer->MousePointer(), ui::kPointerDefault);
 }
 
+TEST(Form1Run, ARefusalKeptForTheEndIsNoFailureOnceItsCopyIsSaved) {
+    Rig rig;
+    ChooseSquareMacro(rig);
+    WorkFolder work;
+    rig.window->List().Add(work.Copy("no-vba/55640.xlsx"));
+    rig.window->List().Add(work.Copy("no-vba/55640.xlsx"));
+    rig.prompts.runReportAnswers = {ui::ReportChoice{false, true}};  // the rest only at the end
+    rig.prompts.msgBoxAnswers = {ui::vbYes};
+    rig.window->PushButton7->click();
+    EXPECT_EQ(rig.Seen(), (std::vector<std::string>{
+                              "Form1.PushButton7_Click 122", MacroEnabledCopiesQuestion(2),
+                              "Done.\r\n\r\n2 workbook(s) changed (2 of them as macro-enabled copies), 0 not changed."}));
+    const std::string& details = rig.prompts.shown.back().details;
+    EXPECT_EQ(details.find("Failures not shown"), std::string::npos) << details;
+    EXPECT_EQ(details.find("Not changed"), std::string::npos) << details;
+}
+
 TEST(Form1Run, NoToTheQuestionLeavesTheRunAsItWasAndARunWithoutSuchWorkbooksAsksNothing) {
     Rig rig;
     ChooseSquareMacro(rig);
