@@ -164,6 +164,18 @@ TEST(EngineCopy, AReadOnlyOriginalStillGivesAWritableCopy) {
     EXPECT_EQ(testing::Read(copy).back().code, kMacro);
 }
 
+// A link's name is no place for a copy: it goes beside the workbook the link leads to.
+TEST(EngineCopy, ACopyOfALinkedWorkbookGoesBesideTheWorkbookItself) {
+    TempFolder folder;
+    std::filesystem::create_directory(folder.Path() + "/real");
+    const std::string real = folder.Copy("no-vba/55640.xlsx", "real/Book.XLSX");
+    const std::string link = folder.Path() + "/link.xlsx";
+    std::filesystem::create_symlink(real, link);
+    EXPECT_EQ(SaveMacroCopy(link), folder.Path() + "/real/Book.xlsm");
+    EXPECT_EQ(testing::Read(folder.Path() + "/real/Book.xlsm").back().code, kMacro);
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() + "/link.xlsm"));
+}
+
 TEST(EngineCopy, OnlyWorkbooksThatCannotHoldMacrosAreCopied) {
     TempFolder folder;
     // A macro-enabled package under an .xlsx name can hold macros: it is saved in place.
