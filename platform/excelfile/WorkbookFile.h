@@ -43,6 +43,9 @@ public:
     const std::optional<std::string>& LockFile() const { return lockFile_; }
 
     bool IsLocked() const { return project_ && project_->IsLocked(); }
+    // The VBA project the file holds, or nullptr for a workbook without one (until
+    // a save writes the project made for it).
+    const vba::VbaProject* Project() const { return project_ ? &*project_ : nullptr; }
     // The components in project order. Throws kProjectLocked for a locked project.
     const std::vector<vba::Module>& Components() const;
     // The index of the component with this name (ignoring case), or npos.

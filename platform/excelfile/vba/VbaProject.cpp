@@ -112,6 +112,16 @@ std::string DocumentModuleSource(const DocumentModule& module) {
     return s;
 }
 
+// A designer's storage sits beside the VBA storage under the module's stream name;
+// its VBFrame stream carries a one-character prefix in its name.
+std::string DesignerFrame(const cfb::Entry& projectStorage, const std::string& streamName) {
+    const cfb::Entry* designer = projectStorage.Find(streamName);
+    if (designer == nullptr || !designer->isStorage) return {};
+    const cfb::Entry* frame = designer->Find("\x03VBFrame");
+    if (frame == nullptr || frame->isStorage) return {};
+    return std::string(frame->data.begin(), frame->data.end());
+}
+
 }  // namespace
 
 struct VbaProject::State {
@@ -126,6 +136,8 @@ struct VbaProject::State {
     std::vector<Module> modules;
     std::vector<std::string> originalSources;  // UTF-8, Attribute lines included
     std::vector<std::string> originalCode;     // as first shown
+    std::vector<std::string> storedBytes;      // each module's source as read, in the code page
+    std::vector<std::string> designerFrames;   // each module's VBFrame stream, "" for none
     std::vector<std::string> vbaEntryNames;
 };
 
@@ -171,14 +183,18 @@ VbaProject VbaProject::Read(const cfb::Entry& projectStorage, text::ReadBudget& 
                                   stream->data.size() - record.textOffset, budget);
         // A raw last chunk is padded with 0x00, which VBA source never holds.
         while (!stored.empty() && stored.back() == 0) stored.pop_back();
-        const std::string source =
-            NormalizeLineEnds(DecodeCodePage(std::string(stored.begin(), stored.end()), codePage));
+        std::string storedBytes(stored.begin(), stored.end());
+        const std::string source = NormalizeLineEnds(DecodeCodePage(storedBytes, codePage));
         Module module;
         module.name = record.name;
         module.type = TypeOfModule(record, state->project, codePage);
         module.code = EditorText(source);
         state->originalSources.push_back(source);
         state->originalCode.push_back(module.code);
+        state->storedBytes.push_back(std::move(storedBytes));
+        state->designerFrames.push_back(module.type == ModuleType::Form
+                                            ? DesignerFrame(projectStorage, record.streamName)
+                                            : std::string());
         state->modules.push_back(std::move(module));
     }
     VbaProject project;
@@ -251,6 +267,22 @@ int VbaProject::CodePage() const { return state_->dir.codePage; }
 const std::string& VbaProject::Name() const { return state_->dir.projectName; }
 std::vector<Module>& VbaProject::Modules() { return state_->modules; }
 const std::vector<Module>& VbaProject::Modules() const { return state_->modules; }
+
+std::string VbaProject::StoredSourceBytes(std::size_t index) const {
+    const State& s = *state_;
+    const Module& module = s.modules.at(index);
+    const int codePage = s.dir.codePage;
+    if (index < s.originalSources.size()) {
+        if (module.code == s.originalCode[index]) return NormalizeLineEnds(s.storedBytes[index]);
+        return EncodeCodePage(MergeSource(s.originalSources[index], module.code), codePage);
+    }
+    return EncodeCodePage("Attribute VB_Name = \"" + module.name + "\"\r\n" + NormalizeLineEnds(module.code), codePage);
+}
+
+const std::string& VbaProject::DesignerFrameBytes(std::size_t index) const {
+    static const std::string none;
+    return index < state_->designerFrames.size() ? state_->designerFrames[index] : none;
+}
 
 std::size_t VbaProject::AddStandardModule() {
     if (state_->locked)

@@ -66,6 +66,17 @@ public:
     std::vector<Module>& Modules();
     const std::vector<Module>& Modules() const;
 
+    // A module's source as the project stores it: in the project's code page,
+    // Attribute lines included, CR LF line ends. For a module read and unchanged,
+    // the bytes read, whatever the code page makes of them; for one changed or
+    // added, what WriteInto would store (throws as WriteInto would when the code
+    // page cannot hold it).
+    std::string StoredSourceBytes(std::size_t index) const;
+    // The VBFrame stream of a designer module's storage: the designer's class id
+    // and its properties, as text in the project's code page. "" when the project
+    // holds none for the module.
+    const std::string& DesignerFrameBytes(std::size_t index) const;
+
     // Appends a new, empty standard module named with the first free Module1,
     // Module2, ... and returns its index in Modules().
     std::size_t AddStandardModule();

@@ -1,0 +1,43 @@
+#include "platform/fs/PortableFileNames.h"
+
+#include <set>
+#include <string_view>
+
+#include "platform/fs/NameText.h"
+
+namespace tolvarin::fs {
+
+namespace {
+
+bool IsForbiddenAscii(unsigned char c) {
+    return c < 0x20 || c == 0x7F || std::string_view("/\\:*?\"<>|").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+std::string PortableStem(const std::string& name) {
+    const bool utf8 = DecodeUtf8(name).has_value();
+    std::string stem;
+    for (unsigned char c : name) stem += (IsForbiddenAscii(c) || (!utf8 && c >= 0x80)) ? '_' : static_cast<char>(c);
+    if (stem.empty()) return "_";
+    // Hidden on POSIX systems; dropped from the end by Windows.
+    if (stem.front() == '.') stem.front() = '_';
+    if (stem.back() == '.' || stem.back() == ' ') stem.back() = '_';
+    return stem;
+}
+
+}  // namespace
+
+std::vector<std::string> PortableFileNames(const std::vector<NameAndExtension>& entries) {
+    std::vector<std::string> names;
+    std::set<std::u32string> taken;
+    for (const NameAndExtension& entry : entries) {
+        const std::string stem = PortableStem(entry.name);
+        const std::string dotted = entry.extension.empty() ? "" : "." + entry.extension;
+        std::string name = stem + dotted;
+        for (int copy = 2; taken.count(FoldedName(name)) != 0; ++copy) name = stem + "~" + std::to_string(copy) + dotted;
+        taken.insert(FoldedName(name));
+        names.push_back(name);
+    }
+    return names;
+}
+
+}  // namespace tolvarin::fs
