@@ -185,7 +185,8 @@ const CommandRegistration registration({
     "Write every component of WORKBOOK's VBA project into DIR (made when missing) as the file Excel's editor "
     "exports: NAME.bas for a standard module, NAME.cls for a class or document module, NAME.frm for a form "
     "(without its .frx designer data; a note on stderr says so). CR LF line ends; text in UTF-8, or with "
-    "--encoding native in the project's code page as stored. Names are made safe for file systems (see README). "
+    "--encoding native in the project's code page as stored. Characters no common file system takes in a name "
+    "become '_', and a name equal to an earlier one but for case gets ~2, ~3, ... "
     "An existing file is replaced whole. One line per file written, its path. A workbook without a project, a "
     "locked project or an unreadable file: one line on stderr, exit status 1.",
     RunExport,
