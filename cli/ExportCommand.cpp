@@ -69,7 +69,8 @@ bool WriteAll(int fd, const std::string& bytes) {
 
 // The file's new content goes to a hidden file beside it, reaches the disk, and
 // then takes the name at once: a reader sees the old file or the new one, never
-// part of either. A link of that name is replaced, not followed.
+// part of either. A link of that name is replaced, not followed (QSaveFile would
+// follow it, out of the folder).
 void ReplaceFile(int folder, const std::string& folderPath, const std::string& name, const std::string& bytes) {
     const std::string path = folderPath + "/" + name;
     std::random_device device;

@@ -21,15 +21,11 @@ constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 // The module attributes the editor leaves out of a .cls or .frm: they tie the
 // module to its host document or designer, and importing the file sets them anew.
 bool IsHostAttribute(std::string_view line) {
-    for (std::string_view name : {"VB_Base", "VB_TemplateDerived", "VB_Customizable"}) {
-        std::string_view rest = line.substr(std::string_view("Attribute").size());
-        while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
-        if (rest.substr(0, name.size()) == name &&
-            (rest.size() == name.size() || rest[name.size()] == ' ' || rest[name.size()] == '\t' ||
-             rest[name.size()] == '='))
-            return true;
-    }
-    return false;
+    std::string_view rest = line.substr(std::string_view("Attribute").size());
+    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+    const std::size_t nameEnd = rest.find_first_of(" \t=\r\n");
+    const std::string_view name = rest.substr(0, nameEnd);
+    return name == "VB_Base" || name == "VB_TemplateDerived" || name == "VB_Customizable";
 }
 
 // The source (CR LF line ends) with its header's host attributes dropped; the
