@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """LibreOffice as the independent reader of the workbooks tolvarin-cli reads and writes.
 
-    interop_test.py --cli PATH --fixtures DIR --part read|write|batch|samples|rerun|copy [--data DIR] [--keep]
+    interop_test.py --cli PATH --fixtures DIR --part read|write|batch|samples|rerun|copy|export [--data DIR] [--keep]
 
 read   the standard modules and their code that `tolvarin-cli modules` shows
        equal what LibreOffice imports from the same files;
@@ -16,7 +16,9 @@ rerun  `tolvarin-cli apply --replace` rewrites a procedure among others in its m
        LibreOffice reads the new text there and everything else unchanged;
 copy   `tolvarin-cli add-module --macro-enabled-copy` on .xlsx and .xltx workbooks:
        LibreOffice reads the new module from the copy beside each, the originals
-       stay byte-identical, and a copy's name already taken is refused.
+       stay byte-identical, and a copy's name already taken is refused;
+export `tolvarin-cli export` writes one file per component whose code, below its
+       header and Attribute lines, is what LibreOffice imports from the workbook.
 
 A part whose command does not exist yet, or a machine without LibreOffice, is
 skipped (exit status 77). Otherwise the exit status is 1 when any check failed.
@@ -270,6 +272,55 @@ def part_read(args, results, reader):
         if not ours:
             problems.append("tolvarin-cli modules printed no components:\n" + out[:400])
         results.check("read %s (%d components)" % (relative, len(ours)), problems)
+
+
+# --- the export files ------------------------------------------------------------
+
+EXPORT_TYPES = {".bas": 1, ".cls": 2, ".frm": 3}
+
+
+def exported_components(folder):
+    """The files `tolvarin-cli export` wrote, as components like parse_modules_output's:
+    the code is what lies below the VERSION header and the Attribute lines."""
+    components = []
+    for name in sorted(os.listdir(folder)):
+        stem, extension = os.path.splitext(name)
+        with open(os.path.join(folder, name), "rb") as f:
+            data = f.read()
+        lines = data.decode("utf-8").split("\r\n")
+        if data.replace(b"\r\n", b"").count(b"\n") or data.replace(b"\r\n", b"").count(b"\r"):
+            raise ValueError("%s has line ends other than CR LF" % name)
+        if lines and lines[0].startswith("VERSION "):
+            end = next((i for i, line in enumerate(lines) if line in ("END", "End")), None)
+            if end is None:
+                raise ValueError("%s has a header without its end" % name)
+            lines = lines[end + 1:]
+        code = "\n".join(line for line in lines if not line.startswith("Attribute "))
+        components.append({"name": stem, "type": EXPORT_TYPES.get(extension, 0), "code": code})
+    return components
+
+
+def part_export(args, results, reader, work):
+    for number, relative in enumerate(READ_FIXTURES):
+        path = os.path.join(args.fixtures, relative)
+        folder = os.path.join(work, str(number))
+        status, out, err = run_cli(args.cli, ["export", path, folder])
+        if status != 0:
+            results.check("export " + relative, ["tolvarin-cli export exited with %s: %s" % (status, err.strip())])
+            continue
+        try:
+            ours = exported_components(folder)
+        except (ValueError, UnicodeDecodeError) as e:
+            results.check("export " + relative, [str(e)])
+            continue
+        lo = reader.read(path)
+        if not lo["ok"]:
+            results.check("export " + relative, ["LibreOffice could not read it: %s" % lo["error"]])
+            continue
+        problems = compare_read(ours, lo)
+        if len(out.splitlines()) != len(ours):
+            problems.append("%d files written, %d paths printed" % (len(ours), len(out.splitlines())))
+        results.check("export %s (%d files)" % (relative, len(ours)), problems)
 
 
 # --- part b: writing ------------------------------------------------------------
@@ -971,6 +1022,7 @@ PARTS = {
     "samples": (["show", "apply"], part_samples),
     "rerun": (["add-module", "apply"], part_rerun),
     "copy": (["add-module"], part_copy),
+    "export": (["export"], part_export),
 }
 
 
