@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Draws the program folder's pointer pictures: the hand pointer HAND-M.CUR shown
-over the buttons, and drag.ico shown while a list row is carried; and the
+"""Draws the program folder's pictures: the hand pointer HAND-M.CUR shown over the
+buttons, drag.ico shown while a list row is carried, and the skin's x/arrow.png, the
+macro list's drop-down arrow (a styled drop-down draws none of its own); and the
 desktop icon packaging/tolvarin.png from the shapes of packaging/tolvarin.svg.
 
 Run from anywhere: python3 tools/make_pictures.py. The pictures are drawn
@@ -156,10 +157,27 @@ def icon_pixels(size, samples=4):
     return rows
 
 
-def png(rows, size):
+ARROW = """
+#########
+ #######
+  #####
+   ###
+    #
+"""
+
+ARROW_GREY = (74, 74, 74, 255)
+
+
+def arrow_pixels():
+    """RGBA rows of the arrow: '#' grey, everything else clear."""
+    grid = rows_of(ARROW, 9)
+    return [b"".join(bytes(ARROW_GREY if grid[y][x] == "#" else (0, 0, 0, 0)) for x in range(9)) for y in range(5)]
+
+
+def png(rows, width, height):
     def chunk(kind, body):
         return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
-    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)  # 8-bit RGBA
+    header = struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0)  # 8-bit RGBA
     raw = b"".join(b"\0" + row for row in rows)
     return b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header) + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
 
@@ -171,8 +189,10 @@ def main():
         f.write(resource(2, [(32, rows_of(HAND, 32), 6, 0)]))
     with open(os.path.join(data, "drag.ico"), "wb") as f:
         f.write(resource(1, [(32, rows_of(DRAG, 32), 0, 0)]))
+    with open(os.path.join(data, "x", "arrow.png"), "wb") as f:
+        f.write(png(arrow_pixels(), 9, 5))
     with open(os.path.join(top, "packaging", "tolvarin.png"), "wb") as f:
-        f.write(png(icon_pixels(48), 48))
+        f.write(png(icon_pixels(48), 48, 48))
 
 
 if __name__ == "__main__":

@@ -48,6 +48,18 @@ QTreeWidget:focus, QLineEdit:focus, QComboBox:focus {
     border: 2px solid #2e7d32;
     padding: 1px;
 }
+/* A styled drop-down draws neither its own arrow nor a flat button: both come from
+   here, so no sunken frame is left around the arrow. */
+QComboBox::drop-down {
+    subcontrol-origin: padding;
+    subcontrol-position: top right;
+    width: 18px;
+    border: 0;
+    border-left: 1px solid #9aa89a;
+}
+QComboBox::down-arrow {
+    image: url(arrow.png);
+}
 /* The macro workbook's path is shown, not typed. */
 QLineEdit[readOnly="true"] {
     background-color: #f6f8f4;

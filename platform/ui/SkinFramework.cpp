@@ -1,6 +1,9 @@
 #include "platform/ui/SkinFramework.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QWidget>
 
 #include "platform/Failure.h"
@@ -11,8 +14,27 @@ void SkinFramework::LoadSkin(const std::string& path, const std::string&) {
     QFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::ReadOnly))
         throw Failure(errors::kFileNotFound, "Skin file could not be read: " + path);
-    sheet_ = file.readAll().toStdString();
+    sheet_ = ResolvePictureNames(QString::fromUtf8(file.readAll()), QFileInfo(file).absolutePath()).toStdString();
     loaded_ = true;
+}
+
+// Qt looks a style sheet's url(...) up from the working directory, which is
+// wherever the program was started; the skin names its pictures beside itself.
+QString SkinFramework::ResolvePictureNames(const QString& sheet, const QString& skinFolder) {
+    static const QRegularExpression url(QStringLiteral("url\\(\\s*([\"']?)([^)\"']+)\\1\\s*\\)"));
+    QString resolved;
+    qsizetype last = 0;
+    for (auto it = url.globalMatch(sheet); it.hasNext();) {
+        const auto match = it.next();
+        const QString name = match.captured(2).trimmed();
+        resolved += sheet.mid(last, match.capturedStart() - last);
+        if (QDir::isAbsolutePath(name) || name.startsWith(u':'))
+            resolved += match.captured(0);
+        else
+            resolved += QStringLiteral("url(\"%1\")").arg(QDir(skinFolder).filePath(name));
+        last = match.capturedEnd();
+    }
+    return resolved + sheet.mid(last);
 }
 
 void SkinFramework::ApplyWindow(QWidget* window) {

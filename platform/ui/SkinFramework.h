@@ -3,6 +3,8 @@
 // keep the numbers of the skin control they stand in for.
 #include <string>
 
+#include <QString>
+
 class QWidget;
 
 namespace tolvarin::ui {
@@ -24,6 +26,9 @@ public:
 
     // Member 3: applies the loaded skin to the window. Fails when none is loaded.
     void ApplyWindow(QWidget* window);
+
+    // Relative url(...) names in a sheet, made absolute against the skin's folder.
+    static QString ResolvePictureNames(const QString& sheet, const QString& skinFolder);
 
     bool Loaded() const { return loaded_; }
     const std::string& StyleSheet() const { return sheet_; }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QGroupBox>
@@ -163,6 +164,56 @@ TEST(SkinFramework, LoadsAndAppliesAStyleSheet) {
     skin.LoadSkin(std::string(TOLVARIN_BINARY_DIR) + "/x/o.cjs", "");
     skin.ApplyWindow(&window);
     EXPECT_TRUE(window.styleSheet().contains("QPushButton"));
+}
+
+TEST(SkinFramework, PictureNamesResolveBesideTheSkin) {
+    const struct {
+        const char* sheet;
+        const char* resolved;
+    } cases[] = {
+        {"a { image: url(arrow.png); }", "a { image: url(\"/skin/x/arrow.png\"); }"},
+        {"a { image: url( 'sub/b.png' ); }", "a { image: url(\"/skin/x/sub/b.png\"); }"},
+        {"a { image: url(\"/abs/c.png\"); }", "a { image: url(\"/abs/c.png\"); }"},
+        {"a { image: url(:/res/d.png); }", "a { image: url(:/res/d.png); }"},
+        {"a { color: red; }", "a { color: red; }"},
+        {"a{image:url(e.png)} b{image:url(f.png)}", "a{image:url(\"/skin/x/e.png\")} b{image:url(\"/skin/x/f.png\")}"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SkinFramework::ResolvePictureNames(c.sheet, "/skin/x").toStdString(), c.resolved) << c.sheet;
+}
+
+// The drop-down's arrow comes from the skin's own picture, wherever the program was
+// started from, and no sunken button frame is drawn around it.
+TEST(SkinFramework, MacroListShowsAFlatArrow) {
+    const QString started = QDir::currentPath();
+    QDir::setCurrent(QDir::rootPath());
+    SkinFramework skin;
+    skin.LoadSkin(std::string(TOLVARIN_BINARY_DIR) + "/x/o.cjs", "");
+    QDir::setCurrent(started);
+    QWidget window;
+    skin.ApplyWindow(&window);
+    auto* combo = new QComboBox(&window);
+    combo->addItem("Macro1");
+    combo->resize(200, 24);
+    window.resize(220, 40);
+    const QImage image = combo->grab().toImage();
+    const int right = image.width() - 2;  // just inside the 1 px frame
+    const int bottom = image.height() - 2;
+    int arrowPixels = 0;
+    for (int x = right - 16; x < right; ++x) {
+        for (int y = 2; y < bottom; ++y) {
+            const QColor c = image.pixelColor(x, y);
+            if (qAbs(c.red() - 74) < 24 && qAbs(c.green() - 74) < 24 && qAbs(c.blue() - 74) < 24) ++arrowPixels;
+        }
+    }
+    EXPECT_GE(arrowPixels, 10);
+    // A sunken button would shade its right and bottom edges inside the frame.
+    QStringList shaded;
+    for (int y = 1; y <= bottom; ++y)
+        if (image.pixelColor(right, y) != Qt::white) shaded << QStringLiteral("(%1,%2)").arg(right).arg(y);
+    for (int x = right - 16; x <= right; ++x)
+        if (image.pixelColor(x, bottom) != Qt::white) shaded << QStringLiteral("(%1,%2)").arg(x).arg(bottom);
+    EXPECT_TRUE(shaded.isEmpty()) << shaded.join(' ').toStdString();
 }
 
 TEST(QtPrompts, BoxesCarryTitleIconButtonsAndLineBreaks) {
