@@ -32,8 +32,18 @@ struct Result {
     std::string out, err;
 };
 
-// Standard output and error are captured unless sent to the file given.
-Result RunCli(const std::vector<std::string>& args, const QString& outFile = {}, const QString& errFile = {}) {
+// The guard's question answered by --yes, as standard error shows it whenever a
+// LibreOffice of this user runs: the suite's own interoperability tests start one.
+const std::string kGuardAnsweredYes =
+    "Excel may be open. It is recommended that you close Excel first.\n"
+    "Use Ctrl+Alt+Del > Task Manager > EXCEL.EXE if necessary.\n\n"
+    "Would you like to proceed anyway?\nYes\n";
+
+// Standard output and error are captured unless sent to the file given. Unless kept,
+// the guard's answered question is taken out of standard error, so what a test
+// expects there does not depend on what else runs on the machine.
+Result RunCli(const std::vector<std::string>& args, const QString& outFile = {}, const QString& errFile = {},
+              bool keepGuardQuestion = false) {
     QProcess process;
     QStringList arguments;
     for (const auto& arg : args) arguments << QString::fromStdString(arg);
@@ -41,8 +51,10 @@ Result RunCli(const std::vector<std::string>& args, const QString& outFile = {},
     if (!errFile.isEmpty()) process.setStandardErrorFile(errFile);
     process.start(QString::fromStdString(kCli), arguments);
     process.waitForFinished(120000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+    Result result{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                  process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
+    if (!keepGuardQuestion && result.err.rfind(kGuardAnsweredYes, 0) == 0) result.err.erase(0, kGuardAnsweredYes.size());
+    return result;
 }
 
 class CommandLine : public ::testing::Test {
@@ -195,7 +207,7 @@ TEST_F(CommandLine, AQuestionThatCannotBeWrittenMakesTheCommandFail) {
     const std::vector<std::string> args = {"apply", Fixture("with-vba-xls/SquareMacro.xls"), "ONE", a, "--yes"};
 
     Result full = RunCli(args, {}, "/dev/full");
-    Result written = RunCli(args);
+    Result written = RunCli(args, {}, {}, true);
     spreadsheet->kill();
     spreadsheet->waitForFinished();
     EXPECT_NE(full.status, 0);
