@@ -67,19 +67,19 @@ TransferResult AddSelectedMacroToExcel(AppContext& form, const std::shared_ptr<e
     return transferred ? TransferResult::Added : TransferResult::NotDone;
 }
 
-bool IsExcelRunning(AppContext& form) {
+bool IsExcelRunning(shell::Shell* shell) {
     try {
-        return form.Shell != nullptr && form.Shell->IsSpreadsheetProgramRunning();
+        return shell != nullptr && shell->IsSpreadsheetProgramRunning();
     } catch (...) {
         return false;
     }
 }
 
-std::vector<std::string> WorkbooksHeldOpen(AppContext& form) {
+std::vector<std::string> WorkbooksHeldOpen(const ui::ListView& list) {
     std::vector<std::string> held;
     try {
-        for (int row = 1; row <= form.ListView1->Count(); ++row) {
-            std::string path = form.ListView1->Text(row);
+        for (int row = 1; row <= list.Count(); ++row) {
+            std::string path = list.Text(row);
             if (excelfile::FindLockFile(path)) held.push_back(std::move(path));
         }
     } catch (...) {
@@ -99,8 +99,8 @@ std::string OpenExcelQuestion(const std::vector<std::string>& heldOpen) {
 }
 
 bool CancelForOpenExcel(AppContext& form) {
-    const bool running = IsExcelRunning(form);
-    const std::vector<std::string> heldOpen = WorkbooksHeldOpen(form);
+    const bool running = IsExcelRunning(form.Shell);
+    const std::vector<std::string> heldOpen = WorkbooksHeldOpen(*form.ListView1);
     if (!running && heldOpen.empty()) return false;
     return form.Prompts->MsgBox(OpenExcelQuestion(heldOpen), ui::vbYesNo) != ui::vbYes;
 }

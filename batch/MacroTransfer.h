@@ -40,12 +40,12 @@ enum class TransferResult {
 TransferResult AddSelectedMacroToExcel(AppContext& form, const std::shared_ptr<excelfile::Workbook>& workbook);
 
 // True when a spreadsheet program that can hold workbooks open runs for this user;
-// any failure gives false.
-bool IsExcelRunning(AppContext& form);
+// no shell, or any failure, gives false.
+bool IsExcelRunning(shell::Shell* shell);
 
 // The listed workbooks that a spreadsheet program holds open: those with an owner
 // or lock file beside them. Any failure gives those found so far.
-std::vector<std::string> WorkbooksHeldOpen(AppContext& form);
+std::vector<std::string> WorkbooksHeldOpen(const ui::ListView& list);
 
 // The guard's question, with the workbooks held open below it.
 std::string OpenExcelQuestion(const std::vector<std::string>& heldOpen);

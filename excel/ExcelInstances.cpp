@@ -21,10 +21,9 @@ const char* const kExcelMissingMessage =
     "4. All versions of Excel are supported by this software except for the rare Excel Starter and "
     "Student editions.";
 
-std::shared_ptr<excelfile::Application> CreateExcelApplication(AppContext& form) {
-    if (form.Excel == nullptr)
-        throw Failure(errors::kCannotCreateObject, "ActiveX component can't create object");
-    auto application = form.Excel->CreateApplication();
+std::shared_ptr<excelfile::Application> CreateExcelApplication(excelfile::ExcelFactory* excel) {
+    if (excel == nullptr) throw Failure(errors::kCannotCreateObject, "ActiveX component can't create object");
+    auto application = excel->CreateApplication();
     if (!application) throw Failure(errors::kCannotCreateObject, "ActiveX component can't create object");
     return application;
 }
@@ -38,7 +37,7 @@ bool EndsWith(const std::string& text, const std::string& tail) {
 void CheckExcelInstalled(AppContext& form) {
     std::shared_ptr<excelfile::Application> application;
     try {
-        application = CreateExcelApplication(form);
+        application = CreateExcelApplication(form.Excel);
     } catch (...) {
         application.reset();  // a failed creation counts as no instance
     }
@@ -59,7 +58,7 @@ bool IsTemplatePath(const std::string& path) {
 }
 
 std::shared_ptr<excelfile::Application> OpenWorkbookInNewExcel(AppContext& form, const std::string& path) {
-    auto application = CreateExcelApplication(form);
+    auto application = CreateExcelApplication(form.Excel);
     bool isTemplate = IsTemplatePath(path);
     if (isTemplate)
         application->Workbooks()->Open(path, true);
