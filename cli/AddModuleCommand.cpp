@@ -131,6 +131,15 @@ std::string ModuleTextFromSource(const std::string& bytes) {
     return module;
 }
 
+// The text of a source file that carries Attribute lines (an export), for the
+// new module to keep them; "" for plain code.
+std::string ExportedSource(const std::string& bytes) {
+    const std::string text = DecodeSource(bytes);
+    for (const std::string& line : excelfile::vba::SplitLines(text))
+        if (excelfile::vba::IsAttributeLine(line)) return text;
+    return {};
+}
+
 int RunAddModule(const std::vector<std::string>& args) {
     std::string source;
     std::vector<std::string> workbooks;
@@ -154,9 +163,11 @@ int RunAddModule(const std::vector<std::string>& args) {
         }
     }
     if (source.empty() || workbooks.empty()) return UsageError("add-module takes --source FILE.bas WORKBOOK...");
-    std::string text;
+    std::string text, exported;
     try {
-        text = ModuleTextFromSource(ReadSourceBytes(source));
+        const std::string bytes = ReadSourceBytes(source);
+        text = ModuleTextFromSource(bytes);
+        exported = ExportedSource(bytes);
     } catch (const Refusal& refusal) {
         std::cerr << "tolvarin-cli: the source file " << source << " is not used: " << refusal.why
                   << ". No workbook was changed.\n";
@@ -170,6 +181,7 @@ int RunAddModule(const std::vector<std::string>& args) {
             auto book = excel->Workbooks()->Open(path);
             auto component = book->VBProject()->VBComponents()->Add(excelfile::vbext_ct_StdModule);
             component->CodeModule()->AddFromString(text);
+            if (!exported.empty()) component->CodeModule()->KeepAttributesOf(exported);
             std::string copy;
             if (macroEnabledCopy && !excelfile::CanHoldMacros(book->FileFormat())) copy = book->SaveAsMacroEnabledCopy();
             book->Save();

@@ -54,6 +54,11 @@ public:
     // The lines joined with CR LF, without a line break after the last one.
     virtual std::string Lines(long startLine, long count) = 0;
     virtual void AddFromString(const std::string& text) = 0;
+    // Not Excel's: for a module added since the workbook was opened, the exported
+    // file its text came from. The save keeps that file's Attribute lines (a
+    // macro's description, its shortcut key) beside the lines they stood beside,
+    // where the module's lines still match the file's. Doubles may ignore it.
+    virtual void KeepAttributesOf(const std::string& exportedSource) { (void)exportedSource; }
     // The editor's own line operations. DeleteLines fails unless every line named
     // is in the module; InsertLines puts the text's lines before the line given
     // (past the end: after the last). The engine serves them for standard modules.

@@ -42,6 +42,10 @@ public:
     void AddFromString(const std::string& text) override {
         Change([&](vba::CodeModuleText& changed) { changed.AddFromString(text); });
     }
+    void KeepAttributesOf(const std::string& exportedSource) override {
+        book_->File().KeepAttributesOf(Index(), exportedSource);
+        cache_.reset();
+    }
     void DeleteLines(long startLine, long count) override {
         NeedStandardModule();
         Change([&](vba::CodeModuleText& changed) { changed.DeleteLines(startLine, count); });

@@ -157,6 +157,14 @@ void WorkbookFile::SetCode(std::size_t index, std::string code) {
     ++revision_;
 }
 
+void WorkbookFile::KeepAttributesOf(std::size_t index, std::string exportedSource) {
+    vba::Module& module = MutableComponents().at(index);
+    if (!module.added) return;
+    module.attributeSource = std::move(exportedSource);
+    changed_ = true;
+    ++revision_;
+}
+
 // A project made here is Windows-1252 unless its names or code need another of
 // the Windows code pages; then the first that holds them all is taken, so the
 // text is kept rather than refused.

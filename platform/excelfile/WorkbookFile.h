@@ -52,6 +52,9 @@ public:
     std::size_t Find(const std::string& name) const;
     std::size_t AddStandardModule();
     void SetCode(std::size_t index, std::string code);
+    // An added module's exported file, whose Attribute lines its save keeps
+    // (vba::Module::attributeSource); other modules keep their own and ignore it.
+    void KeepAttributesOf(std::size_t index, std::string exportedSource);
     bool Changed() const { return changed_; }
     // Counts every change to components or code, so views can tell when to refresh.
     std::uint64_t Revision() const { return revision_; }

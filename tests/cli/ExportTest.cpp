@@ -283,7 +283,8 @@ TEST_F(ExportCommand, FilesAreReplacedWholeAndNothingOutsideTheFolderIsWritten) 
 TEST_F(ExportCommand, AnExportedModuleAddedToAnotherWorkbookExportsTheSameAgain) {
     const std::string first = folder + "/first", second = folder + "/second", book = folder + "/book.xls";
     fs::copy_file(Fixture("no-vba/empty.xls"), book);
-    for (const char* fixture : {"with-vba-xls/SquareMacro.xls", "with-vba-xls/44891.xls"}) {
+    int withProcedureAttributes = 0;
+    for (const char* fixture : {"with-vba-xls/SquareMacro.xls", "with-vba-xls/44891.xls", "with-vba-xls/SimpleMacro.xls"}) {
         SCOPED_TRACE(fixture);
         ASSERT_EQ(Export(Fixture(fixture), first).status, 0);
         for (const auto& [name, exported] : Files(first)) {
@@ -295,14 +296,16 @@ TEST_F(ExportCommand, AnExportedModuleAddedToAnotherWorkbookExportsTheSameAgain)
             const std::string newName = added.out.substr(added.out.rfind(' ') + 1, added.out.size() - added.out.rfind(' ') - 2);
             ASSERT_EQ(Export(book, second).status, 0);
             const std::string again = Bytes(second + "/" + newName + ".bas");
+            if (exported.find(".VB_ProcData.VB_Invoke_Func") != std::string::npos) ++withProcedureAttributes;
             // The VB_Name line names the module add-module made; below it stands the same
-            // code. add-module takes the text the editor shows: the Attribute lines inside
-            // procedures (descriptions, shortcut keys) and the blank lines that end the
-            // module stay behind.
-            EXPECT_EQ(again, "Attribute VB_Name = \"" + newName + "\"\r\n" + WithoutFinalBlankLines(ShownCode(exported)) + "\r\n");
+            // text, the Attribute lines inside procedures (descriptions, shortcut keys)
+            // included. Only the blank lines that end the file stay behind.
+            EXPECT_EQ(again, "Attribute VB_Name = \"" + newName + "\"\r\n" +
+                                 WithoutFinalBlankLines(exported.substr(exported.find("\r\n") + 2)) + "\r\n");
         }
         fs::remove_all(first);
     }
+    EXPECT_EQ(withProcedureAttributes, 2);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "platform/excelfile/vba/DirStream.h"
 #include "platform/excelfile/vba/ProjectStream.h"
 #include "platform/excelfile/vba/ReservedWords.h"
+#include "platform/excelfile/vba/SourceGrammar.h"
 #include "platform/excelfile/vba/SourceText.h"
 #include "platform/excelfile/text/Unicode.h"
 
@@ -120,6 +121,26 @@ std::string DesignerFrame(const cfb::Entry& projectStorage, const std::string& s
     const cfb::Entry* frame = designer->Find("\x03VBFrame");
     if (frame == nullptr || frame->isStorage) return {};
     return std::string(frame->data.begin(), frame->data.end());
+}
+
+bool IsNameAttribute(const std::string& line) {
+    if (!IsAttributeLine(line)) return false;
+    const std::size_t name = line.find_first_not_of(" \t", std::string("Attribute").size());
+    return name != std::string::npos && line.compare(name, 7, "VB_Name") == 0 &&
+           (name + 7 == line.size() || line[name + 7] == ' ' || line[name + 7] == '\t' || line[name + 7] == '=');
+}
+
+// The source an added module is stored with: its own name line, then its code,
+// with the Attribute lines of the file it came from (a macro's description, its
+// shortcut key) kept where the code still matches that file.
+std::string AddedModuleSource(const Module& module) {
+    const std::string header = "Attribute VB_Name = \"" + module.name + "\"\r\n";
+    const std::string code = NormalizeLineEnds(module.code);
+    if (module.attributeSource.empty()) return header + code;
+    std::string source = header;
+    for (const std::string& line : SplitLines(NormalizeLineEnds(module.attributeSource)))
+        if (!IsNameAttribute(line)) source += line + "\r\n";
+    return MergeSource(source, code);
 }
 
 }  // namespace
@@ -276,7 +297,7 @@ std::string VbaProject::StoredSourceBytes(std::size_t index) const {
         if (module.code == s.originalCode[index]) return NormalizeLineEnds(s.storedBytes[index]);
         return EncodeCodePage(MergeSource(s.originalSources[index], module.code), codePage);
     }
-    return EncodeCodePage("Attribute VB_Name = \"" + module.name + "\"\r\n" + NormalizeLineEnds(module.code), codePage);
+    return EncodeCodePage(AddedModuleSource(module), codePage);
 }
 
 const std::string& VbaProject::DesignerFrameBytes(std::size_t index) const {
@@ -330,9 +351,7 @@ void VbaProject::WriteInto(cfb::Entry& projectStorage) const {
             offsetsToZero.push_back(record.offsetAt);
             continue;
         }
-        std::string code = NormalizeLineEnds(module.code);
-        streams.emplace_back(module.name,
-                             StoredSource("Attribute VB_Name = \"" + module.name + "\"\r\n" + code, codePage));
+        streams.emplace_back(module.name, StoredSource(AddedModuleSource(module), codePage));
         records.push_back({module.name, codePage});
         moduleLines.push_back(EncodeCodePage(module.name, codePage));
         nameMap.emplace_back(moduleLines.back(), module.name);

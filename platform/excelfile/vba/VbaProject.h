@@ -26,6 +26,9 @@ struct Module {
     ModuleType type = ModuleType::Standard;
     std::string code;   // UTF-8, lines joined with CR LF, Attribute lines left out
     bool added = false; // added since the project was read
+    // An added module's exported file (Attribute lines included) whose Attribute
+    // lines its stored source keeps beside the lines they stood beside.
+    std::string attributeSource;
 };
 
 class VbaProject {
