@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/Command.h"
+#include "cli/Descriptor.h"
 #include "platform/Failure.h"
 #include "platform/excelfile/ExcelFileEngine.h"
 #include "platform/excelfile/vba/CodePage.h"
@@ -31,20 +32,6 @@ constexpr int kWindowsWesternCodePage = 1252;
 // Why a source file is not used; nothing has been touched when it is thrown.
 struct Refusal {
     std::string why;
-};
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
 };
 
 // The bytes of a regular file of bounded size. The file is opened without

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "cli/Command.h"
+#include "cli/Descriptor.h"
 #include "platform/Failure.h"
 #include "platform/excelfile/FileFailures.h"
 #include "platform/excelfile/WorkbookOpening.h"
@@ -26,20 +27,6 @@ namespace {
 // Why the export stopped; files already written stay, each complete.
 struct Stop {
     std::string why;
-};
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
 };
 
 std::string SystemError(const std::string& what, const std::string& path) {
