@@ -6,7 +6,12 @@ RowSaves::RowSaves(AppContext& form, ReportLate reportLate, Tell tell, bool dryR
     : group_(form.Excel ? form.Excel->CreateSaveGroup() : std::make_shared<excelfile::ImmediateSaveGroup>()),
       dryRun_(dryRun),
       reportLate_(std::move(reportLate)),
-      tell_(std::move(tell)) {}
+      tell_(std::move(tell)) {
+    // The window's events go on while a group of saves waits for the disk.
+    group_->SetWhileWaiting([&form] {
+        if (form.DoEvents) form.DoEvents();
+    });
+}
 
 void RowSaves::Save(excelfile::Workbook& workbook, long long row, const std::string& path) {
     if (dryRun_) {

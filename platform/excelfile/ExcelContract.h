@@ -102,6 +102,12 @@ public:
     // The group takes no more saves without committing those it has: a save handed
     // to a full group commits the others first. Callers commit when it is full.
     virtual bool Full() const = 0;
+    // Called every few milliseconds while a commit waits for the disk, so that a
+    // window can go on handling its events meanwhile.
+    void SetWhileWaiting(std::function<void()> whileWaiting) { whileWaiting_ = std::move(whileWaiting); }
+
+protected:
+    std::function<void()> whileWaiting_;
 };
 
 // Told once a save given to a group has ended: nullptr when the new file is in

@@ -197,7 +197,7 @@ public:
         pending_.clear();
         std::vector<Replacement> replacing;
         for (auto& entry : saves) replacing.push_back({entry.save->file.get(), entry.save->original.get(), std::nullopt, false});
-        ReplaceTogether(replacing);
+        ReplaceTogether(replacing, whileWaiting_);
         for (std::size_t i = 0; i < saves.size(); ++i) {
             Entry& entry = saves[i];
             // A workbook still open becomes what its new file holds.

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <future>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -282,6 +284,7 @@ namespace {
 // Several files: one flush for each file system; should one fail, each file alone
 // tells which did not make it.
 void FlushAll(std::vector<Replacement>& replacements) {
+    for (Replacement& item : replacements) Interfere(SaveMoment::kFlushing, item.file->Descriptor());
     if (replacements.size() == 1) {
         try {
             replacements[0].file->Flush();
@@ -319,8 +322,21 @@ bool FlushFolder(int folder) {
 
 }  // namespace
 
-void ReplaceTogether(std::vector<Replacement>& replacements) {
-    FlushAll(replacements);
+namespace {
+
+// Flushes run on a thread of their own while the caller's wait keeps turning on
+// this one; the work only touches descriptors that stay open until it returns.
+void WaitFor(const std::function<void()>& work, const std::function<void()>& whileWaiting) {
+    if (!whileWaiting) return work();
+    auto done = std::async(std::launch::async, work);
+    while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) whileWaiting();
+    done.get();
+}
+
+}  // namespace
+
+void ReplaceTogether(std::vector<Replacement>& replacements, const std::function<void()>& whileFlushing) {
+    WaitFor([&replacements] { FlushAll(replacements); }, whileFlushing);
     for (Replacement& item : replacements) {
         if (item.failure) continue;
         try {
@@ -330,15 +346,19 @@ void ReplaceTogether(std::vector<Replacement>& replacements) {
         }
     }
     // Each folder once, however many of its files were saved.
-    std::map<std::pair<dev_t, ino_t>, bool> folderFlushed;
-    for (Replacement& item : replacements) {
-        if (item.failure) continue;
-        struct stat folder {};
-        if (::fstat(item.original->Folder(), &folder) != 0) continue;
-        auto [entry, first] = folderFlushed.try_emplace({folder.st_dev, folder.st_ino}, false);
-        if (first) entry->second = FlushFolder(item.original->Folder());
-        item.folderFlushed = entry->second;
-    }
+    WaitFor(
+        [&replacements] {
+            std::map<std::pair<dev_t, ino_t>, bool> folderFlushed;
+            for (Replacement& item : replacements) {
+                if (item.failure) continue;
+                struct stat folder {};
+                if (::fstat(item.original->Folder(), &folder) != 0) continue;
+                auto [entry, first] = folderFlushed.try_emplace({folder.st_dev, folder.st_ino}, false);
+                if (first) entry->second = FlushFolder(item.original->Folder());
+                item.folderFlushed = entry->second;
+            }
+        },
+        whileFlushing);
 }
 
 }  // namespace tolvarin::excelfile

@@ -86,7 +86,9 @@ struct Replacement {
 // Waits until every new file is on the disk (one flush per file system when there
 // are several), then puts each in place of its original after checking that the
 // original is still the file that was read, then flushes each folder once.
-void ReplaceTogether(std::vector<Replacement>& replacements);
+// whileFlushing, when given, is called every few milliseconds while the files reach
+// the disk, which on a busy disk can take far longer than a window may stand still.
+void ReplaceTogether(std::vector<Replacement>& replacements, const std::function<void()>& whileFlushing = {});
 
 // Said after a save whose rename the disk did not confirm.
 constexpr const char* kFolderNotFlushedNote =
@@ -97,10 +99,12 @@ constexpr const char* kFolderNotFlushedNote =
 // any folder whatever the workbook's own name.
 std::string HiddenNameFor(const std::string& workbookName);
 
-// Tests interfere with a save at two moments: once the new content is written
-// (before it is checked) and just before the original is replaced. The hook gets
-// the new file's descriptor; a throw there fails the save.
-enum class SaveMoment { kWritten, kBeforeReplace };
+// Tests interfere with a save at three moments: once the new content is written
+// (before it is checked), just before the original is replaced, and while new files
+// are flushed to the disk. The hook gets the new file's descriptor; a throw at the
+// first two fails the save. The flush's moment is for slowing it down: it comes on
+// the thread that flushes, once per file.
+enum class SaveMoment { kWritten, kBeforeReplace, kFlushing };
 void SetSaveFaultForTesting(std::function<void(SaveMoment moment, int newFile)> hook);
 
 }  // namespace tolvarin::excelfile

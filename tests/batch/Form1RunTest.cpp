@@ -613,7 +613,9 @@ std::chrono::nanoseconds WaitedForProcessor() {
 // a save's flush to a busy disk alone can take longer than the target here.
 TEST(Form1Run, TheEventLoopTurnsBetweenTheStepsOfEveryRowOfAThousandRowRun) {
     constexpr int kRows = 1000;
-    constexpr long kTurnsPerRow = 4;  // before the row, after opening, after the transfer, after the save
+    // Before the row, after opening, after the transfer, after the save; more while
+    // a group of saves waits for the disk.
+    constexpr long kTurnsPerRow = 4;
     Rig rig;
     ChooseSquareMacro(rig);
     rig.window->show();
@@ -648,7 +650,7 @@ TEST(Form1Run, TheEventLoopTurnsBetweenTheStepsOfEveryRowOfAThousandRowRun) {
     rig.window->PushButton7->click();
 
     EXPECT_EQ(rig.Seen(), std::vector<std::string>{"Done."});
-    EXPECT_EQ(turns, kRows * kTurnsPerRow);
+    EXPECT_GE(turns, kRows * kTurnsPerRow);
     const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
     RecordProperty("longest_gap_ms", std::to_string(ms(longest)));
     std::cout << "longest gap between event loop turns: " << ms(longest) << " ms (before turn " << longestBefore

@@ -10,10 +10,13 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <optional>
+#include <thread>
 
 #include "EngineTestSupport.h"
 #include "SaveTestSupport.h"
@@ -379,6 +382,42 @@ TEST(SaveGroups, ReplaceNothingBeforeTheCommitAndEachOnItsOwnAfter) {
         testing::AddMacro(paths[i]);
     }
     for (const std::string& name : folder.Names()) EXPECT_NE(name.rfind(".~tolvarin-", 0), 0u) << name;
+}
+
+// A disk slow to take a group's files does not hold up the caller's events: they
+// go on while the flush waits, and the saves still end saved.
+TEST(SaveGroups, TheCallerGoesOnWhileTheGroupWaitsForTheDisk) {
+    TempFolder folder;
+    auto factory = MakeExcelFileFactory();
+    auto group = factory->CreateSaveGroup();
+    std::vector<std::string> paths;
+    std::vector<std::string> outcomes(2, "not told");
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        paths.push_back(folder.Copy("no-vba/empty.xls", "book" + std::to_string(i) + ".xls"));
+        auto excel = factory->CreateApplication();
+        auto book = excel->Workbooks()->Open(paths.back());
+        book->VBProject()->VBComponents()->Add(vbext_ct_StdModule)->CodeModule()->AddFromString(testing::kMacro);
+        book->SaveInto(*group, [&outcomes, i](const Failure* failure) { outcomes[i] = failure ? failure->what() : ""; });
+        excel->Quit();
+    }
+    const auto caller = std::this_thread::get_id();
+    std::atomic<bool> flushedElsewhere{true};
+    SetSaveFaultForTesting([&](SaveMoment moment, int) {
+        if (moment != SaveMoment::kFlushing) return;
+        if (std::this_thread::get_id() == caller) flushedElsewhere = false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    });
+    int turns = 0;
+    group->SetWhileWaiting([&] { ++turns; });
+    group->Commit();
+    SetSaveFaultForTesting(nullptr);
+
+    EXPECT_TRUE(flushedElsewhere);
+    EXPECT_GE(turns, 10);  // 300 ms of flushing, a turn every 10 ms
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_EQ(outcomes[i], "") << paths[i];
+        EXPECT_EQ(testing::Read(paths[i]).back().code, testing::kMacro);
+    }
 }
 
 }  // namespace
