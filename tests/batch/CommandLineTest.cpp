@@ -12,9 +12,12 @@
 #include <memory>
 
 #include "platform/excelfile/ExcelFileEngine.h"
+#include "support/LastModule.h"
 
 namespace tolvarin {
 namespace {
+
+using testing::LastModuleCode;
 
 namespace fs = std::filesystem;
 
@@ -456,16 +459,6 @@ TEST_F(CommandLine, ADryRunReportsAsARunWouldAndLeavesTheFolderAlone) {
 
 namespace tolvarin {
 namespace {
-
-// The code of a workbook's last component, as our reader finds it.
-std::string LastModuleCode(const std::string& path) {
-    auto excel = excelfile::MakeExcelFileFactory()->CreateApplication();
-    auto components = excel->Workbooks()->Open(path)->VBProject()->VBComponents();
-    auto code = components->Item(components->Count())->CodeModule();
-    std::string text = code->Lines(1, code->CountOfLines());
-    excel->Quit();
-    return text;
-}
 
 TEST_F(CommandLine, MacroEnabledCopyWritesACopyBesideEachWorkbookThatCannotHoldMacros) {
     const std::string book = Fixture("with-vba-xls/SquareMacro.xls");

@@ -8,23 +8,17 @@
 
 #include "batch/BatchRun.h"
 #include "platform/excelfile/ExcelFileEngine.h"
+#include "support/LastModule.h"
 #include "support/ScriptedForm.h"
 
 namespace tolvarin {
 namespace {
 
+using testing::LastModuleCode;
+
 namespace fs = std::filesystem;
 
 const std::string kHello = "Sub Hello()\r\n    MsgBox \"hello\"\r\nEnd Sub";
-
-std::string LastModuleCode(const std::string& path) {
-    auto excel = excelfile::MakeExcelFileFactory()->CreateApplication();
-    auto components = excel->Workbooks()->Open(path)->VBProject()->VBComponents();
-    auto code = components->Item(components->Count())->CodeModule();
-    std::string text = code->Lines(1, code->CountOfLines());
-    excel->Quit();
-    return text;
-}
 
 TEST(RowSaves, ARowIsToldChangedOnlyOnceItsWorkbookIsOnTheDisk) {
     // More rows than one group holds, so groups commit during the run and at its end;

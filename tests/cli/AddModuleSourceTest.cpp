@@ -12,9 +12,12 @@
 #include <optional>
 
 #include "platform/excelfile/ExcelFileEngine.h"
+#include "support/LastModule.h"
 
 namespace tolvarin {
 namespace {
+
+using testing::LastModuleCode;
 
 namespace fs = std::filesystem;
 
@@ -48,16 +51,6 @@ Result AddModule(const std::string& source, const std::string& workbook) {
     }
     return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
             process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
-}
-
-// The code of the workbook's last component, as the editor shows it.
-std::string LastModuleCode(const std::string& workbook) {
-    auto excel = excelfile::MakeExcelFileFactory()->CreateApplication();
-    auto components = excel->Workbooks()->Open(workbook)->VBProject()->VBComponents();
-    auto code = components->Item(components->Count())->CodeModule();
-    std::string text = code->Lines(1, code->CountOfLines());
-    excel->Quit();
-    return text;
 }
 
 std::string Utf16(const std::u16string& text, bool bigEndian) {
