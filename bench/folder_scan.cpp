@@ -7,13 +7,13 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
-#include <QApplication>
 #include <QTreeWidget>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "WindowBenchSupport.h"
 #include "base/AppContext.h"
 #include "filelist/AddAllFilesInFolder.h"
 #include "platform/ui/PlainControls.h"
@@ -123,11 +123,4 @@ BENCHMARK(BM_AddAllFilesInFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return tolvarin::bench::RunWindowBenchmarks(argc, argv); }

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "WindowBenchSupport.h"
 #include "app/Form1.h"
 #include "platform/excelfile/ExcelFileEngine.h"
 #include "support/ScriptedForm.h"
@@ -132,11 +133,4 @@ BENCHMARK(BM_StartTolvarinOverAThousandRows)->Unit(benchmark::kMillisecond)->Ite
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+int main(int argc, char** argv) { return tolvarin::bench::RunWindowBenchmarks(argc, argv); }
