@@ -17,6 +17,7 @@ namespace {
 constexpr std::uint8_t kSignature[kSignatureLength] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
 // Deeper nesting than this is no workbook; stopping here keeps recursion bounded.
 constexpr int kMaxDepth = 32;
+constexpr std::uint64_t kReadWholeAtMost = 1 << 20;
 
 struct GObjectUnref {
     void operator()(void* object) const {
@@ -154,6 +155,13 @@ Entry ReadCompoundFile(const std::vector<std::uint8_t>& bytes, const std::string
 }
 
 Entry ReadCompoundFile(const FileBytes& file, const std::string& displayName) {
+    // A small file read whole in one call costs less than the library's many seeks
+    // and reads of the same bytes; a large one is read as it is needed, so that it is
+    // never held whole beside its streams.
+    if (!file.InMemory() && file.Size() <= kReadWholeAtMost) {
+        const std::vector<std::uint8_t> bytes = file.Read(0, static_cast<std::size_t>(file.Size()), displayName);
+        return ReadCompoundFile(FileBytes(bytes), displayName);
+    }
     if (file.Size() < kSignatureLength || !LooksLikeCompoundFile(file.Read(0, kSignatureLength, displayName)))
         throw Damaged(displayName, "it is not a compound file");
     // 512 bytes of header and at least one sector of directory and allocation table.

@@ -20,6 +20,7 @@ public:
     FileBytes(int descriptor, std::uint64_t size);
 
     std::uint64_t Size() const { return size_; }
+    bool InMemory() const { return memory_ != nullptr; }
 
     // `length` bytes from `at`; throws Damaged naming the file when they are not all
     // there (past the end, or a read that fails).
