@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace tolvarin::excelfile::text {
@@ -17,6 +18,22 @@ struct GFree {
 gunichar Upper(gunichar c) { return g_unichar_toupper(c); }
 
 bool IsSurrogate(std::uint32_t unit) { return unit >= 0xD800 && unit < 0xE000; }
+
+// Nearly every name a workbook holds is ASCII, where one byte is one character and
+// one UTF-16 unit and upper case is ASCII's own; comparing such names without
+// decoding them keeps a batch run's thousands of comparisons cheap.
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+int CompareAsciiUpper(std::string_view a, std::string_view b) {
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        const char u = g_ascii_toupper(a[i]);
+        const char v = g_ascii_toupper(b[i]);
+        if (u != v) return u < v ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
 
 }  // namespace
 
@@ -82,6 +99,7 @@ bool AppendCodePoint(std::string& out, char32_t code) {
 }
 
 bool SameVbaName(std::string_view a, std::string_view b) {
+    if (IsAscii(a) && IsAscii(b)) return CompareAsciiUpper(a, b) == 0;
     if (!IsValidUtf8(a) || !IsValidUtf8(b)) return a == b;
     const char* p = a.data();
     const char* q = b.data();
@@ -108,6 +126,10 @@ bool IsVbaIdentifier(std::string_view text) {
 }
 
 int CompareCompoundFileNames(std::string_view a, std::string_view b) {
+    if (IsAscii(a) && IsAscii(b)) {
+        if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
+        return CompareAsciiUpper(a, b);
+    }
     const auto x = Utf16FromUtf8(a);
     const auto y = Utf16FromUtf8(b);
     if (!x || !y) return a.compare(b);

@@ -1,8 +1,10 @@
 #include "platform/excelfile/vba/VbaProject.h"
 
+#include <glib.h>
+
 #include <algorithm>
 #include <cstdio>
-#include <random>
+#include <memory>
 
 #include "platform/Failure.h"
 #include "platform/excelfile/vba/CodePage.h"
@@ -80,15 +82,10 @@ void PutStream(cfb::Entry& storage, const std::string& name, Bytes data) {
 }
 
 std::string NewProjectId() {
-    std::random_device device;
-    std::mt19937 random(device());
-    std::uniform_int_distribution<unsigned> hex(0, 15);
-    std::string id = "{";
-    for (int i = 0; i < 32; ++i) {
-        if (i == 8 || i == 12 || i == 16 || i == 20) id += '-';
-        id += "0123456789ABCDEF"[hex(random)];
-    }
-    return id + "}";
+    std::unique_ptr<gchar, decltype(&g_free)> uuid(g_uuid_string_random(), g_free);
+    std::string id = std::string("{") + uuid.get() + "}";
+    std::transform(id.begin(), id.end(), id.begin(), [](char c) { return g_ascii_toupper(c); });
+    return id;
 }
 
 // The class each kind of document module extends, as Excel writes it.

@@ -53,6 +53,8 @@ struct NameCase {
 const NameCase kNameCases[] = {
     {"Module1", "MODULE1", true},
     {"Module1", "Module10", false},
+    {"_VBA_project", "_vba_PROJECT", true},
+    {"Sheet[1]", "SHEET{1}", false},  // a bit flip is no upper case: [ and { are 0x20 apart
     {"\xC5\x81\xC3\xB3" "d\xC5\xBA", "\xC5\x82\xC3\x93" "D\xC5\xB9", true},  // Łódź / łÓDŹ
     {"\xC5\x81", "\xC5\x82", true},                                           // Ł / ł
     {"\xC5\xBB", "\xC5\xBC", true},                                           // Ż / ż

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 
 #include "ProjectFixtures.h"
 #include "platform/Failure.h"
@@ -267,6 +268,12 @@ TEST(VbaProjectWriteTest, ANewProjectStorageReadsBackAndTakesModules) {
         EXPECT_NE(source.find("Attribute VB_Base = \"" + base + "\"\r\n"), std::string::npos) << name;
     }
     EXPECT_NE(Text(storage.Find("PROJECT")->data).find("Document=Sheet1/&H00000000\r\n"), std::string::npos);
+    // Every new project gets an identity of its own, a GUID in braces as Excel writes it.
+    const std::regex id("^ID=\"\\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\}\"\r\n");
+    const std::string projectStream = Text(storage.Find("PROJECT")->data);
+    EXPECT_TRUE(std::regex_search(projectStream, id)) << projectStream.substr(0, 60);
+    EXPECT_NE(projectStream.substr(0, 42),
+              Text(VbaProject::CreateStorage("ThisWorkbook", {{"Sheet1"}}, 1252).Find("PROJECT")->data).substr(0, 42));
 
     AddModuleWithCode(project, kMacro);
     project.WriteInto(storage);
