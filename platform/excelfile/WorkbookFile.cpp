@@ -75,7 +75,7 @@ void WorkbookFile::NameDocuments(const std::string& workbookCodeName, const std:
         if (sheet.takesCodeName && !sheet.codeName.empty()) taken.push_back(sheet.codeName);
     int nextSheet = 1, nextChart = 1;
     documents_.clear();
-    documents_.push_back({workbookCodeName_, vba::ModuleType::Document, "", false});
+    documents_.push_back({workbookCodeName_, vba::ModuleType::Document, "", false, ""});
     sheetCodeNames_.clear();
     chartSheets_.clear();
     for (const auto& sheet : sheets) {
@@ -88,7 +88,7 @@ void WorkbookFile::NameDocuments(const std::string& workbookCodeName, const std:
                 } while (isTaken(name));
                 taken.push_back(name);
             }
-            documents_.push_back({name, vba::ModuleType::Document, "", false});
+            documents_.push_back({name, vba::ModuleType::Document, "", false, ""});
         }
         sheetCodeNames_.push_back(name);
         chartSheets_.push_back(sheet.isChart);
