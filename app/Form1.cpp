@@ -87,6 +87,7 @@ Form1::Form1(Form1Services services, QWidget* parent)
     form_.Excel = services_.excel.get();
     form_.Shell = services_.shell;
     form_.ProgramFolder = services_.programFolder;
+    form_.SamplesFolder = services_.samplesFolder;
     form_.DoEvents = [] { QApplication::processEvents(); };
     form_.Random = services_.random ? services_.random : ClockSeededRandom();
     form_.EndProgram = services_.endProgram ? services_.endProgram : [] { QApplication::exit(0); };

@@ -15,6 +15,7 @@
 #include "platform/settings/QtSettingsStore.h"
 #include "platform/shell/DesktopShell.h"
 #include "platform/shell/ProgramFolder.h"
+#include "platform/shell/UserSamples.h"
 #include "platform/ui/QtPrompts.h"
 
 namespace {
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
     };
     services.programFolder =
         tolvarin::shell::ProgramDataFolder(QApplication::applicationDirPath().toStdString());
+    services.samplesFolder = tolvarin::shell::UserSamplesFolder(services.programFolder, tolvarin::shell::UserDataFolder());
 
     tolvarin::Form1 form(services);
     form.Form_Load();

@@ -53,6 +53,7 @@ struct AppContext {
     excelfile::ExcelFactory* Excel = nullptr;
     shell::Shell* Shell = nullptr;
     std::string ProgramFolder;                      // without a trailing separator
+    std::string SamplesFolder;                      // the samples a run may change; ProgramFolder/Samples when empty
     std::function<void()> DoEvents = [] {};         // let pending window events run
     std::function<double()> Random;                 // a draw in [0, 1)
     std::function<void()> EndProgram;               // ends the program at once
