@@ -44,11 +44,13 @@ void MakeLargeWorkbook(const std::string& path) {
     testing::WriteBytes(path, cfb::WriteCompoundFile(root));
 }
 
-pid_t StartCli(const std::string& source, const std::string& workbook) {
+// `preload`, when given, is loaded into the CLI ahead of everything else.
+pid_t StartCli(const std::string& source, const std::string& workbook, const char* preload = nullptr) {
     const pid_t child = ::fork();
     if (child == 0) {
         std::freopen("/dev/null", "w", stdout);
         std::freopen("/dev/null", "w", stderr);
+        if (preload) ::setenv("LD_PRELOAD", preload, 1);
         ::execl(kCli.c_str(), "tolvarin-cli", "add-module", "--source", source.c_str(), workbook.c_str(),
                 static_cast<char*>(nullptr));
         ::_exit(127);
@@ -64,8 +66,8 @@ int Finish(pid_t child) {
 
 bool IsOurs(const std::string& name) { return name.rfind(".~tolvarin-", 0) == 0; }
 
-TEST(SaveCrash, AKilledSaveLeavesTheOldFileOrACompleteNewOne) {
-    if (!std::filesystem::exists(kCli)) GTEST_SKIP() << "no tolvarin-cli in this build";
+// Kills saves of a large workbook at random moments; `preload` as StartCli's.
+void KillSaves(const char* preload) {
     TempFolder sources;
     const std::string source = sources.Path() + "/Hello.bas";
     testing::WriteBytes(source, Bytes(testing::kMacro.begin(), testing::kMacro.end()));
@@ -75,7 +77,7 @@ TEST(SaveCrash, AKilledSaveLeavesTheOldFileOrACompleteNewOne) {
 
     // One whole run sets the span in which the kills fall.
     auto began = std::chrono::steady_clock::now();
-    ASSERT_EQ(Finish(StartCli(source, workbook)), 0);
+    ASSERT_EQ(Finish(StartCli(source, workbook, preload)), 0);
     const auto whole = std::chrono::steady_clock::now() - began;
 
     int runs = kKilledRuns;
@@ -84,17 +86,18 @@ TEST(SaveCrash, AKilledSaveLeavesTheOldFileOrACompleteNewOne) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::mt19937 random(seed);
     std::uniform_int_distribution<long long> moment(0, std::chrono::duration_cast<std::chrono::microseconds>(whole).count());
-    int completed = 0;
+    int completed = 0, leftBehind = 0;
     for (int run = 0; run < runs; ++run) {
         SCOPED_TRACE("run " + std::to_string(run));
         const Bytes before = ReadBytes(workbook);
         const auto contentsBefore = testing::Contents(workbook);
         const std::size_t componentsBefore = testing::Read(workbook).size();
 
-        const pid_t child = StartCli(source, workbook);
+        const pid_t child = StartCli(source, workbook, preload);
         std::this_thread::sleep_for(std::chrono::microseconds(moment(random)));
         ::kill(child, SIGKILL);
         Finish(child);
+        for (const std::string& name : folder.Names()) leftBehind += IsOurs(name);
 
         if (ReadBytes(workbook) == before) continue;
         ++completed;
@@ -105,11 +108,33 @@ TEST(SaveCrash, AKilledSaveLeavesTheOldFileOrACompleteNewOne) {
         for (const auto& [name, bytes] : contentsBefore)
             if (name.rfind("/_VBA_PROJECT_CUR/", 0) != 0) EXPECT_TRUE(contentsAfter.at(name) == bytes) << name;
     }
-    std::cout << runs << " runs killed, " << completed << " of them after the new file was in place\n";
+    std::cout << runs << " runs killed, " << completed << " of them after the new file was in place, " << leftBehind
+              << " leaving a file of ours beside it\n";
 
-    ASSERT_EQ(Finish(StartCli(source, workbook)), 0);
+    ASSERT_EQ(Finish(StartCli(source, workbook, preload)), 0);
     for (const std::string& name : folder.Names()) EXPECT_FALSE(IsOurs(name)) << "left behind: " << name;
     EXPECT_EQ(folder.Names().size(), 1u);
+}
+
+TEST(SaveCrash, AKilledSaveLeavesTheOldFileOrACompleteNewOne) {
+    if (!std::filesystem::exists(kCli)) GTEST_SKIP() << "no tolvarin-cli in this build";
+    KillSaves(nullptr);
+}
+
+// Where the new file must have a name from the start, a kill leaves it behind; the
+// next save of the workbook removes it.
+TEST(SaveCrash, WithoutUnnamedTemporaryFilesTheNextSaveRemovesWhatAKillLeft) {
+#ifndef TOLVARIN_NO_TMPFILE_PRELOAD
+    GTEST_SKIP() << "no tolvarin-cli in this build";
+#else
+    if (!std::filesystem::exists(kCli)) GTEST_SKIP() << "no tolvarin-cli in this build";
+    TempFolder marks;
+    const std::string refused = marks.Path() + "/refused";
+    ::setenv("TOLVARIN_TMPFILE_REFUSED", refused.c_str(), 1);
+    KillSaves(TOLVARIN_NO_TMPFILE_PRELOAD);
+    ::unsetenv("TOLVARIN_TMPFILE_REFUSED");
+    EXPECT_TRUE(std::filesystem::exists(refused)) << "the saves never asked for an unnamed file";
+#endif
 }
 
 }  // namespace
