@@ -18,6 +18,10 @@ QGroupBox::title {
 QLabel {
     background-color: transparent;
 }
+/* The frame's own colour: a transparent one would take the box's fill with it. */
+QGroupBox QCheckBox {
+    background-color: #e6ebe4;
+}
 QPushButton {
     background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #fbfcfa, stop:1 #dfe6dc);
     border: 1px solid #8a9a8a;

@@ -108,6 +108,22 @@ TEST(Form1, WithDataFilesAppliesSkinAndHandPointer) {
     EXPECT_EQ(rig.window->cursor().shape(), Qt::BitmapCursor);
     EXPECT_EQ(rig.window->cursor().pixmap().width(), 32);
     EXPECT_TRUE(rig.prompts.Reports().empty());
+
+    // The check box in the frame shows the frame's colour, as its labels do, and no
+    // band of the window's own.
+    rig.window->resize(1000, 600);
+    rig.window->show();
+    QApplication::processEvents();
+    const QImage frame = rig.window->Frame1->grab().toImage();
+    const QRect box = rig.window->Check1->geometry();
+    const QColor beside = frame.pixelColor(box.right() - 2, box.top() + 2);
+    const QColor frameFace = frame.pixelColor(box.right() - 2, box.bottom() + 3);
+    EXPECT_EQ(beside.name().toStdString(), frameFace.name().toStdString());
+    int boxOutline = 0;  // the box to tick is still drawn
+    for (int x = box.left(); x < box.left() + box.height(); ++x)
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            boxOutline += std::abs(frame.pixelColor(x, y).lightness() - frameFace.lightness()) > 24;
+    EXPECT_GT(boxOutline, 20);
 }
 
 TEST(Form1, FailingStepsAreReportedAndTheSequenceGoesOn) {
