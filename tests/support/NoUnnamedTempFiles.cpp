@@ -15,38 +15,33 @@ namespace {
 
 using OpenAt = int (*)(int, const char*, int, ...);
 
+OpenAt RealOpenAt() {
+    static const OpenAt real = reinterpret_cast<OpenAt>(::dlsym(RTLD_NEXT, "openat"));
+    return real;
+}
+
 int Refuse() {
     if (const char* mark = std::getenv("TOLVARIN_TMPFILE_REFUSED")) {
-        static const OpenAt real = reinterpret_cast<OpenAt>(::dlsym(RTLD_NEXT, "openat"));
-        const int fd = real(AT_FDCWD, mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+        const int fd = RealOpenAt()(AT_FDCWD, mark, O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
         if (fd >= 0) ::close(fd);
     }
     errno = EOPNOTSUPP;
     return -1;
 }
 
-int Forward(const char* name, int folder, const char* path, int flags, va_list arguments) {
-    const OpenAt real = reinterpret_cast<OpenAt>(::dlsym(RTLD_NEXT, name));
-    const mode_t mode = (flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE ? va_arg(arguments, mode_t) : 0;
-    return real(folder, path, flags, mode);
-}
-
 }  // namespace
 
 extern "C" int openat(int folder, const char* path, int flags, ...) {
     if ((flags & O_TMPFILE) == O_TMPFILE) return Refuse();
-    va_list arguments;
-    va_start(arguments, flags);
-    const int result = Forward("openat", folder, path, flags, arguments);
-    va_end(arguments);
-    return result;
+    mode_t mode = 0;
+    if (flags & O_CREAT) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = va_arg(arguments, mode_t);
+        va_end(arguments);
+    }
+    return RealOpenAt()(folder, path, flags, mode);
 }
 
-extern "C" int openat64(int folder, const char* path, int flags, ...) {
-    if ((flags & O_TMPFILE) == O_TMPFILE) return Refuse();
-    va_list arguments;
-    va_start(arguments, flags);
-    const int result = Forward("openat64", folder, path, flags, arguments);
-    va_end(arguments);
-    return result;
-}
+// The large-file name of the same call, which is the same call on 64-bit systems.
+extern "C" int openat64(int folder, const char* path, int flags, ...) __attribute__((alias("openat")));

@@ -2,11 +2,9 @@
 // and complete, or the save is refused and every file is byte for byte as it was.
 // Either way nothing of ours is left in the folder.
 #include <fcntl.h>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -22,6 +20,7 @@
 #include "SaveTestSupport.h"
 #include "platform/excelfile/ExcelFileEngine.h"
 #include "platform/excelfile/SafeSave.h"
+#include "support/AsOtherUser.h"
 
 namespace tolvarin::excelfile {
 namespace {
@@ -74,29 +73,12 @@ Outcome SaveHere(const std::string& path) {
     }
 }
 
-// The save in a child process that has given up root for the user: the rights
-// checked are that user's, not the folder's nor root's.
+// The save as the user: the rights checked are that user's, not the folder's nor root's.
 Outcome SaveAs(uid_t user, const std::string& path) {
-    int channel[2];
-    if (::pipe(channel) != 0) return {false, "no pipe"};
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        std::string report = "cannot drop privileges";
-        if (::setgroups(0, nullptr) == 0 && ::setresgid(kNoGroup, kNoGroup, kNoGroup) == 0 &&
-            ::setresuid(user, user, user) == 0) {
-            const Outcome outcome = SaveHere(path);
-            report = outcome.saved ? "saved" : outcome.failure;
-        }
-        if (::write(channel[1], report.data(), report.size()) < 0) ::_exit(2);
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    std::string report;
-    char buffer[512];
-    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;) report.append(buffer, got);
-    ::close(channel[0]);
-    ::waitpid(child, nullptr, 0);
+    const std::string report = tolvarin::testing::AsOtherUser(user, kNoGroup, [&] {
+        const Outcome outcome = SaveHere(path);
+        return outcome.saved ? std::string("saved") : outcome.failure;
+    });
     if (report == "saved") return {true, ""};
     return {false, report};
 }

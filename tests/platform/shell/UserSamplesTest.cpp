@@ -2,10 +2,8 @@
 // may change them, else the user's copies, made once and then left to the user.
 #include "platform/shell/UserSamples.h"
 
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QTemporaryDir>
@@ -13,6 +11,8 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+
+#include "support/AsOtherUser.h"
 
 namespace tolvarin::shell {
 namespace {
@@ -48,29 +48,9 @@ struct InstalledProgram {
     }
 };
 
-// `work` in a child process that has given up root for the user nobody; what it
-// returns comes back through a pipe.
 std::string AsNobody(const std::function<std::string()>& work) {
     const passwd* nobody = ::getpwnam("nobody");
-    int channel[2];
-    if (nobody == nullptr || ::pipe(channel) != 0) return "no user nobody";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        std::string result = "cannot become nobody";
-        if (::setgroups(0, nullptr) == 0 && ::setresgid(nobody->pw_gid, nobody->pw_gid, nobody->pw_gid) == 0 &&
-            ::setresuid(nobody->pw_uid, nobody->pw_uid, nobody->pw_uid) == 0)
-            result = work();
-        if (::write(channel[1], result.data(), result.size()) < 0) ::_exit(2);
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    std::string result;
-    char buffer[512];
-    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;) result.append(buffer, got);
-    ::close(channel[0]);
-    ::waitpid(child, nullptr, 0);
-    return result;
+    return nobody ? testing::AsOtherUser(nobody->pw_uid, nobody->pw_gid, work) : "no user nobody";
 }
 
 TEST(UserSamplesFolder, IsTheProgramsOwnWhereTheUserMayChangeItOrWhereThereIsNone) {
