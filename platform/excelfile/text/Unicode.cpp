@@ -21,9 +21,10 @@ bool IsSurrogate(std::uint32_t unit) { return unit >= 0xD800 && unit < 0xE000; }
 
 // Nearly every name a workbook holds is ASCII, where one byte is one character and
 // one UTF-16 unit and upper case is ASCII's own; comparing such names without
-// decoding them keeps a batch run's thousands of comparisons cheap.
-bool IsAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+// decoding them keeps a batch run's thousands of comparisons cheap. U+0000 is left
+// to the general rule, which takes text holding it as malformed.
+bool IsPlainAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c > 0 && static_cast<unsigned char>(c) < 0x80; });
 }
 
 int CompareAsciiUpper(std::string_view a, std::string_view b) {
@@ -99,7 +100,7 @@ bool AppendCodePoint(std::string& out, char32_t code) {
 }
 
 bool SameVbaName(std::string_view a, std::string_view b) {
-    if (IsAscii(a) && IsAscii(b)) return CompareAsciiUpper(a, b) == 0;
+    if (IsPlainAscii(a) && IsPlainAscii(b)) return CompareAsciiUpper(a, b) == 0;
     if (!IsValidUtf8(a) || !IsValidUtf8(b)) return a == b;
     const char* p = a.data();
     const char* q = b.data();
@@ -126,7 +127,7 @@ bool IsVbaIdentifier(std::string_view text) {
 }
 
 int CompareCompoundFileNames(std::string_view a, std::string_view b) {
-    if (IsAscii(a) && IsAscii(b)) {
+    if (IsPlainAscii(a) && IsPlainAscii(b)) {
         if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
         return CompareAsciiUpper(a, b);
     }

@@ -74,6 +74,8 @@ TEST(Unicode, VbaAndCompoundFileNamesFoldCaseAlike) {
     // Malformed text equals only itself.
     EXPECT_TRUE(SameVbaName("a\xFF", "a\xFF"));
     EXPECT_FALSE(SameVbaName("a\xFF", "A\xFF"));
+    EXPECT_FALSE(SameVbaName(std::string_view("a\0b", 3), std::string_view("A\0B", 3)));
+    EXPECT_FALSE(SameCompoundFileName(std::string_view("a\0b", 3), std::string_view("A\0B", 3)));
 }
 
 TEST(Unicode, CompoundFileOrderIsLengthFirstThenUpperCase) {
