@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
-#include <future>
 #include <cstdio>
 #include <cstring>
+#include <future>
 #include <map>
 #include <set>
 
@@ -227,15 +227,21 @@ void NewFile::Flush() {
         throw SaveFailure(path_, "the disk did not take the new content (" + ErrnoText(errno) + ")");
 }
 
+// Gives the unnamed new file a name in its folder; fails with EEXIST when the name
+// is taken. Linking through /proc needs no privilege; the direct form is the fallback.
+int NewFile::LinkUnnamed(const std::string& name) const {
+    const std::string self = "/proc/self/fd/" + std::to_string(descriptor_);
+    const int linked = ::linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW);
+    if (linked != 0 && errno == ENOENT) return ::linkat(descriptor_, "", folder_, name.c_str(), AT_EMPTY_PATH);
+    return linked;
+}
+
 // The copy's name is taken in one step that fails when the name is there already,
 // so a file that appeared since the first look is never replaced.
 void NewFile::NameCopy() {
     int named = -1;
     if (!named_) {
-        const std::string self = "/proc/self/fd/" + std::to_string(descriptor_);
-        named = ::linkat(AT_FDCWD, self.c_str(), folder_, copyName_.c_str(), AT_SYMLINK_FOLLOW);
-        if (named != 0 && errno == ENOENT)
-            named = ::linkat(descriptor_, "", folder_, copyName_.c_str(), AT_EMPTY_PATH);
+        named = LinkUnnamed(copyName_);
     } else {
         named = ::renameat2(folder_, hiddenName_.c_str(), folder_, copyName_.c_str(), RENAME_NOREPLACE);
         if (named != 0 && (errno == EINVAL || errno == ENOSYS)) {
@@ -259,12 +265,7 @@ void NewFile::Replace(OriginalFile& original) {
         return;
     }
     if (!named_) {
-        // Linking through /proc needs no privilege; the direct form is the fallback.
-        const std::string self = "/proc/self/fd/" + std::to_string(descriptor_);
-        int linked = ::linkat(AT_FDCWD, self.c_str(), folder_, hiddenName_.c_str(), AT_SYMLINK_FOLLOW);
-        if (linked != 0 && errno == ENOENT)
-            linked = ::linkat(descriptor_, "", folder_, hiddenName_.c_str(), AT_EMPTY_PATH);
-        if (linked != 0) {
+        if (LinkUnnamed(hiddenName_) != 0) {
             if (errno == EEXIST) throw SaveFailure(path_, "another Tolvarin run is saving it at this moment");
             throw SaveFailure(path_, "the new file cannot be named in its folder (" + ErrnoText(errno) + ")");
         }

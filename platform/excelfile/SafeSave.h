@@ -54,6 +54,7 @@ public:
 private:
     void Create(const OriginalFile& original);
     void CopyOwnerAndRights(const OriginalFile& original);
+    int LinkUnnamed(const std::string& name) const;
     void NameCopy();
     void Discard();
 

@@ -23,38 +23,41 @@ namespace {
 
 bool SameName(const std::string& a, const std::string& b) { return text::SameVbaName(a, b); }
 
-// What write puts into a file, made in memory: a check of a save that must leave
-// the workbook's folder as it is. The content is as large as the workbook.
-std::vector<std::uint8_t> WrittenInMemory(const std::string& path, const std::function<void(std::FILE*)>& write) {
-    const int descriptor = ::memfd_create("tolvarin-check", MFD_CLOEXEC);
-    if (descriptor < 0) throw SaveFailure(path, std::string("no room to check it in memory (") + std::strerror(errno) + ")");
-    std::FILE* file = ::fdopen(descriptor, "w+b");
-    if (!file) {
-        ::close(descriptor);
-        throw SaveFailure(path, std::string("no room to check it in memory (") + std::strerror(errno) + ")");
-    }
-    std::vector<std::uint8_t> bytes;
-    try {
-        write(file);
-        if (std::fflush(file) != 0 || std::ferror(file))
-            throw SaveFailure(path, std::string("the new content could not be made (") + std::strerror(errno) + ")");
-        struct stat info {};
-        if (::fstat(descriptor, &info) != 0) throw SaveFailure(path, std::strerror(errno));
-        bytes.resize(static_cast<std::size_t>(info.st_size));
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t got = ::pread(descriptor, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-            if (got < 0 && errno == EINTR) continue;
-            if (got <= 0) throw SaveFailure(path, std::string("the new content cannot be read (") + std::strerror(errno) + ")");
-            done += static_cast<std::size_t>(got);
+// A file in memory alone, for a check of a save that must leave the workbook's
+// folder as it is: the new content goes there and is read back from there, as a
+// save's new file is. It is as large as the workbook.
+class MemoryFile {
+public:
+    explicit MemoryFile(const std::string& path) : path_(path) {
+        const int descriptor = ::memfd_create("tolvarin-check", MFD_CLOEXEC);
+        file_ = descriptor >= 0 ? ::fdopen(descriptor, "w+b") : nullptr;
+        if (!file_) {
+            const int error = errno;
+            if (descriptor >= 0) ::close(descriptor);
+            throw SaveFailure(path_, std::string("no room to check it in memory (") + std::strerror(error) + ")");
         }
-    } catch (...) {
-        std::fclose(file);
-        throw;
     }
-    std::fclose(file);
-    return bytes;
-}
+    ~MemoryFile() { std::fclose(file_); }
+    MemoryFile(const MemoryFile&) = delete;
+    MemoryFile& operator=(const MemoryFile&) = delete;
+
+    void Write(const std::function<void(std::FILE*)>& write) {
+        write(file_);
+        if (std::fflush(file_) != 0 || std::ferror(file_))
+            throw SaveFailure(path_, std::string("the new content could not be made (") + std::strerror(errno) + ")");
+    }
+
+    // Valid while this object lives.
+    cfb::FileBytes Content() const {
+        struct stat info {};
+        if (::fstat(::fileno(file_), &info) != 0) throw SaveFailure(path_, std::strerror(errno));
+        return cfb::FileBytes(::fileno(file_), static_cast<std::uint64_t>(info.st_size));
+    }
+
+private:
+    std::string path_;
+    std::FILE* file_ = nullptr;
+};
 
 }  // namespace
 
@@ -297,15 +300,15 @@ void WorkbookFile::CheckSave() {
     CheckCanHoldProject();
     // The notes of the last real save stay what they were.
     const std::vector<std::string> notes = notes_;
-    std::vector<std::uint8_t> bytes;
+    MemoryFile memory(path_);
     try {
-        WriteNewContent([&](const std::function<void(std::FILE*)>& write) { bytes = WrittenInMemory(path_, write); });
+        WriteNewContent([&](const std::function<void(std::FILE*)>& write) { memory.Write(write); });
     } catch (...) {
         notes_ = notes;
         throw;
     }
     notes_ = notes;
-    CheckNewContent(cfb::FileBytes(bytes));
+    CheckNewContent(memory.Content());
 }
 
 void WorkbookFile::CheckSavedModules(const WorkbookFile& saved) const {
