@@ -21,10 +21,7 @@ constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 // The module attributes the editor leaves out of a .cls or .frm: they tie the
 // module to its host document or designer, and importing the file sets them anew.
 bool IsHostAttribute(std::string_view line) {
-    std::string_view rest = line.substr(std::string_view("Attribute").size());
-    while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
-    const std::size_t nameEnd = rest.find_first_of(" \t=\r\n");
-    const std::string_view name = rest.substr(0, nameEnd);
+    const std::string_view name = AttributeName(line);
     return name == "VB_Base" || name == "VB_TemplateDerived" || name == "VB_Customizable";
 }
 

@@ -92,6 +92,14 @@ bool IsAttributeLine(std::string_view line) {
     return line.size() > kWord.size() && StartsWithWord(line, kWord) && IsSpace(line[kWord.size()]);
 }
 
+std::string_view AttributeName(std::string_view line) {
+    if (!IsAttributeLine(line)) return {};
+    std::size_t start = std::string_view("Attribute").size();
+    while (start < line.size() && IsSpace(line[start])) ++start;
+    const std::size_t end = line.find_first_of(" \t=\r\n", start);
+    return line.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+}
+
 bool IsExportVersionHeader(std::string_view line) {
     constexpr std::string_view kWord = "VERSION";
     if (!StartsWithWord(line, kWord)) return false;

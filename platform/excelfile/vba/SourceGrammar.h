@@ -23,6 +23,10 @@ std::vector<std::string> SplitLines(std::string_view text);
 // column with the word Attribute.
 bool IsAttributeLine(std::string_view line);
 
+// The attribute an Attribute line sets ("VB_Name", "Item.VB_UserMemId"); empty for
+// any other line.
+std::string_view AttributeName(std::string_view line);
+
 // The first line of a class or form export ("VERSION 1.0 CLASS", "VERSION 5.00"):
 // such a file is no standard module's text.
 bool IsExportVersionHeader(std::string_view line);

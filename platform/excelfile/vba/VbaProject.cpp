@@ -120,13 +120,6 @@ std::string DesignerFrame(const cfb::Entry& projectStorage, const std::string& s
     return std::string(frame->data.begin(), frame->data.end());
 }
 
-bool IsNameAttribute(const std::string& line) {
-    if (!IsAttributeLine(line)) return false;
-    const std::size_t name = line.find_first_not_of(" \t", std::string("Attribute").size());
-    return name != std::string::npos && line.compare(name, 7, "VB_Name") == 0 &&
-           (name + 7 == line.size() || line[name + 7] == ' ' || line[name + 7] == '\t' || line[name + 7] == '=');
-}
-
 // The source an added module is stored with: its own name line, then its code,
 // with the Attribute lines of the file it came from (a macro's description, its
 // shortcut key) kept where the code still matches that file.
@@ -136,7 +129,7 @@ std::string AddedModuleSource(const Module& module) {
     if (module.attributeSource.empty()) return header + code;
     std::string source = header;
     for (const std::string& line : SplitLines(NormalizeLineEnds(module.attributeSource)))
-        if (!IsNameAttribute(line)) source += line + "\r\n";
+        if (AttributeName(line) != "VB_Name") source += line + "\r\n";
     return MergeSource(source, code);
 }
 

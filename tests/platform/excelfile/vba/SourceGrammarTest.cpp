@@ -23,6 +23,10 @@ TEST(SourceGrammarTest, AttributeLinesAndExportHeaders) {
         EXPECT_TRUE(IsAttributeLine(line)) << line;
     for (const char* line : {"Attribute", "Attributes = 1", " Attribute VB_Name = \"M\"", "' Attribute x", ""})
         EXPECT_FALSE(IsAttributeLine(line)) << line;
+    EXPECT_EQ(AttributeName("Attribute VB_Name = \"Module1\""), "VB_Name");
+    EXPECT_EQ(AttributeName("attribute\tItem.VB_UserMemId=0"), "Item.VB_UserMemId");
+    EXPECT_EQ(AttributeName("Attribute VB_Base\r\n"), "VB_Base");
+    EXPECT_EQ(AttributeName("' Attribute VB_Name = \"M\""), "");
 
     for (const char* line : {"VERSION 1.0 CLASS", "VERSION 5.00", "version  1.0 CLASS"})
         EXPECT_TRUE(IsExportVersionHeader(line)) << line;
