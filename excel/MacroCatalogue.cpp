@@ -124,8 +124,7 @@ namespace {
 // and nothing else: that says nothing about the workbook the user meant to choose.
 bool CannotHoldMacros(excelfile::Workbook& workbook) {
     try {
-        const int format = workbook.FileFormat();
-        return format == excelfile::xlOpenXMLWorkbook || format == excelfile::xlOpenXMLTemplate;
+        return !excelfile::CanHoldMacros(workbook.FileFormat());
     } catch (...) {
         return false;
     }
