@@ -323,7 +323,12 @@ void WorkbookFile::CheckSavedModules(const WorkbookFile& saved) const {
         if (found[i].name != wanted[i].name || found[i].type != wanted[i].type)
             throw SaveFailure(path_, "the new file, read back, has component \"" + found[i].name +
                                          "\" where \"" + wanted[i].name + "\" belongs");
-        if (found[i].code != wanted[i].code)
+        // A source we wrote must be, byte for byte and with nothing dropped, what
+        // we meant to store: what every other reader of the file finds there.
+        const bool same = project_ && project_->WritesSource(i)
+                              ? saved.project_->SourceReadsAs(i, project_->StoredSourceBytes(i))
+                              : found[i].code == wanted[i].code;
+        if (!same)
             throw SaveFailure(path_, "the new file, read back, does not hold the code of \"" + wanted[i].name +
                                          "\" as it should be");
     }

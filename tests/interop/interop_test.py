@@ -356,11 +356,25 @@ SOURCE_LARGE = "".join(
     "    Value%d = x * %d + %d\r\n"
     "End Function\r\n" % (i, i * 7, i, (i * 7919) % 10007, (i * 104729) % 65521) for i in range(2500))
 
+# A module of long base64 literals (3.9 KB) that hardly repeat: its last chunk does
+# not compress, so it is stored completed with blank lines, never padded with NULs.
+def _base64_module(lines, seed):
+    import random
+    alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
+    rng = random.Random(seed)
+    body = "".join("    s = s & \"%s\"\r\n" % "".join(rng.choice(alphabet) for _ in range(940))
+                   for _ in range(lines))
+    return ("Function PayloadFromCheck() As String\r\n    Dim s As String\r\n" + body +
+            "    PayloadFromCheck = s\r\nEnd Function\r\n")
+
+
+SOURCE_INCOMPRESSIBLE = _base64_module(4, 21)
+
 # How each source file is written: cp1252 as Excel's editor on Western Windows exports.
 SOURCE_FILES = [("wide", SOURCE_WIDE, "cp1252"), ("ascii", SOURCE_ASCII, "ascii"),
                 ("exported", SOURCE_EXPORTED, "cp1252"), ("japanese", SOURCE_JAPANESE, "utf-8"),
                 ("cyrillic", SOURCE_CYRILLIC, "utf-8-sig"), ("hebrew", SOURCE_HEBREW, "utf-8"),
-                ("large", SOURCE_LARGE, "ascii")]
+                ("large", SOURCE_LARGE, "ascii"), ("incompressible", SOURCE_INCOMPRESSIBLE, "ascii")]
 
 # (file name in the work folder, fixture it is a copy of, source, what should happen)
 # "added": one new module; "refused": non-zero status and the file byte-identical.
@@ -388,6 +402,8 @@ WRITE_CASES = [
     ("SimpleMacro.xlsm", "with-vba-ooxml/SimpleMacro.xlsm", SOURCE_WIDE, "added"),
     ("SimpleMacro-large-module.xlsm", "with-vba-ooxml/SimpleMacro.xlsm", SOURCE_LARGE, "added"),
     ("SquareMacro-large-module.xls", "with-vba-xls/SquareMacro.xls", SOURCE_LARGE, "added"),
+    ("SquareMacro-incompressible.xls", "with-vba-xls/SquareMacro.xls", SOURCE_INCOMPRESSIBLE, "added"),
+    ("SimpleMacro-incompressible.xlsm", "with-vba-ooxml/SimpleMacro.xlsm", SOURCE_INCOMPRESSIBLE, "added"),
     ("vba-test.xlsm", "with-vba-ooxml/vba-test.xlsm", SOURCE_WIDE, "added"),
     ("issue281.xlsm", "with-vba-ooxml/issue281.xlsm", SOURCE_JAPANESE, "added"),
     ("VBA-Web-Blank.xlsm", "with-vba-ooxml/VBA-Web - Blank.xlsm", SOURCE_WIDE, "added"),
@@ -525,6 +541,16 @@ def check_added(before, after, expected_text, expected_count=1):
         difference = text_difference(normalise(expected_text), m["code"], "source", "LibreOffice " + name)
         if difference:
             problems.append("code of new module %r differs from the source:\n%s" % (name, difference))
+        # Exactly the text: after it only the blank lines that may complete its last
+        # chunk, never NULs or anything else.
+        if "\0" in m["code_raw"]:
+            problems.append("new module %r holds %d NUL characters" % (name, m["code_raw"].count("\0")))
+        lines = m["code_raw"].replace("\r\n", "\n").replace("\r", "\n").split("\n")
+        while lines and lo_reader._ADDED_HEADER.match(lines[0]):
+            lines.pop(0)
+        if "\n".join(lines).rstrip("\n") != normalise(expected_text):
+            problems.append("new module %r is not exactly the source followed by line ends: it ends %r" %
+                            (name, "\n".join(lines)[-120:]))
     for name, m in old.items():
         if name not in new:
             problems.append("module %r is gone" % name)

@@ -14,6 +14,7 @@
 #include "platform/excelfile/vba/ReservedWords.h"
 #include "platform/excelfile/vba/SourceGrammar.h"
 #include "platform/excelfile/vba/SourceText.h"
+#include "platform/excelfile/vba/StorableSource.h"
 #include "platform/excelfile/text/Unicode.h"
 
 namespace tolvarin::excelfile::vba {
@@ -66,7 +67,7 @@ ModuleType TypeOfModule(const DirModule& module, const ProjectStream& project, i
 }
 
 Bytes StoredSource(const std::string& utf8Source, int codePage) {
-    const std::string encoded = EncodeCodePage(utf8Source, codePage);
+    const std::string encoded = StorableSourceBytes(utf8Source, codePage);
     return Compress(reinterpret_cast<const std::uint8_t*>(encoded.data()), encoded.size());
 }
 
@@ -148,6 +149,7 @@ struct VbaProject::State {
     std::vector<std::string> originalSources;  // UTF-8, Attribute lines included
     std::vector<std::string> originalCode;     // as first shown
     std::vector<std::string> storedBytes;      // each module's source as read, in the code page
+    std::vector<std::size_t> droppedPadding;   // the 0x00 bytes Read dropped after each one
     std::vector<std::string> designerFrames;   // each module's VBFrame stream, "" for none
     std::vector<std::string> vbaEntryNames;
 };
@@ -192,8 +194,10 @@ VbaProject VbaProject::Read(const cfb::Entry& projectStorage, text::ReadBudget& 
             Damaged("the source of the module \"" + record.name + "\" starts beyond the end of its stream");
         Bytes stored = Decompress(stream->data.data() + record.textOffset,
                                   stream->data.size() - record.textOffset, budget);
-        // A raw last chunk is padded with 0x00, which VBA source never holds.
-        while (!stored.empty() && stored.back() == 0) stored.pop_back();
+        // Other programs pad a raw last chunk with 0x00, which VBA source never holds.
+        std::size_t padding = 0;
+        for (; !stored.empty() && stored.back() == 0; ++padding) stored.pop_back();
+        state->droppedPadding.push_back(padding);
         std::string storedBytes(stored.begin(), stored.end());
         const std::string source = NormalizeLineEnds(DecodeCodePage(storedBytes, codePage));
         Module module;
@@ -285,9 +289,22 @@ std::string VbaProject::StoredSourceBytes(std::size_t index) const {
     const int codePage = s.dir.codePage;
     if (index < s.originalSources.size()) {
         if (module.code == s.originalCode[index]) return NormalizeLineEnds(s.storedBytes[index]);
-        return EncodeCodePage(MergeSource(s.originalSources[index], module.code), codePage);
+        return StorableSourceBytes(MergeSource(s.originalSources[index], module.code), codePage);
     }
-    return EncodeCodePage(AddedModuleSource(module), codePage);
+    return StorableSourceBytes(AddedModuleSource(module), codePage);
+}
+
+bool VbaProject::WritesSource(std::size_t index) const {
+    const State& s = *state_;
+    return index >= s.originalCode.size() || s.modules.at(index).code != s.originalCode[index];
+}
+
+bool VbaProject::SourceReadsAs(std::size_t index, const std::string& bytes) const {
+    const State& s = *state_;
+    if (index >= s.storedBytes.size()) return false;
+    const std::string& kept = s.storedBytes[index];
+    return bytes.size() == kept.size() + s.droppedPadding[index] && bytes.compare(0, kept.size(), kept) == 0 &&
+           bytes.find_first_not_of('\0', kept.size()) == std::string::npos;
 }
 
 const std::string& VbaProject::DesignerFrameBytes(std::size_t index) const {

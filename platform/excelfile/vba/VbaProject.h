@@ -75,6 +75,11 @@ public:
     // added, what WriteInto would store (throws as WriteInto would when the code
     // page cannot hold it).
     std::string StoredSourceBytes(std::size_t index) const;
+    // Whether WriteInto writes the module's source: it was added or its code changed.
+    bool WritesSource(std::size_t index) const;
+    // Whether the source of a module read is exactly `bytes`, with the 0x00 padding
+    // that Read drops counted in: what every other reader finds in the file.
+    bool SourceReadsAs(std::size_t index, const std::string& bytes) const;
     // The VBFrame stream of a designer module's storage: the designer's class id
     // and its properties, as text in the project's code page. "" when the project
     // holds none for the module.

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <random>
 #include <set>
 
 #include "EngineTestSupport.h"
@@ -9,6 +12,8 @@
 #include "platform/excelfile/ExcelFileEngine.h"
 #include "platform/excelfile/SafeSave.h"
 #include "platform/excelfile/biff/WorkbookStream.h"
+#include "platform/excelfile/vba/Compression.h"
+#include "platform/excelfile/vba/DirStream.h"
 
 namespace tolvarin::excelfile {
 namespace {
@@ -136,6 +141,68 @@ TEST(EngineSave, TwiceGivesTheNextFreeNames) {
     ASSERT_GE(saved.size(), 2u);
     EXPECT_EQ(saved[saved.size() - 2].code, "Sub A()\r\nEnd Sub");
     EXPECT_EQ(saved.back().code, "Sub B()\r\nEnd Sub");
+}
+
+// A module of long base64 literals ends in a chunk that does not compress. Read
+// back as other programs read it (the stream decompressed, nothing trimmed), it
+// holds exactly the text, then at most the CR LF pairs that fill that chunk: no
+// 0x00 padding. Our own reader shows the same.
+TEST(EngineSave, AnIncompressibleModuleIsStoredExactly) {
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const auto base64Module = [](int lines, unsigned seed) {
+        std::mt19937 random(seed);
+        std::string s = "Function Payload() As String\r\n    Dim s As String\r\n";
+        for (int line = 0; line < lines; ++line) {
+            s += "    s = s & \"";
+            for (int i = 0; i < 940; ++i) s += kAlphabet[random() % 64];
+            s += "\"\r\n";
+        }
+        return s + "    Payload = s\r\nEnd Function";
+    };
+    const struct {
+        const char* fixture;
+        std::string text;
+    } cases[] = {
+        {"with-vba-xls/SimpleMacro.xls", base64Module(4, 1)},   // 3.9 KB
+        {"no-vba/empty.xls", base64Module(4, 2)},               // a first project
+        {"with-vba-ooxml/SimpleMacro.xlsm", base64Module(17, 3)},  // 16 KB, three whole chunks first
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        TempFolder folder;
+        const std::string path = folder.Copy(c.fixture);
+        const std::string name = AddMacro(path, c.text);
+
+        // A package's project file laid out as a .xls holds its project storage.
+        auto streams = Contents(path);
+        if (auto project = streams.find("xl/vbaProject.bin"); project != streams.end())
+            testing::ListStreams(cfb::ReadCompoundFile(project->second, path), "/_VBA_PROJECT_CUR", streams);
+        const std::string storage = "/_VBA_PROJECT_CUR/VBA/";
+        ASSERT_TRUE(streams.count(storage + "dir") && streams.count(storage + name));
+        const vba::DirStream dir = vba::ParseDir(vba::Decompress(streams.at(storage + "dir")));
+        const auto record = std::find_if(dir.modules.begin(), dir.modules.end(),
+                                         [&](const vba::DirModule& module) { return module.name == name; });
+        ASSERT_NE(record, dir.modules.end());
+        const std::uint32_t offset = record->textOffset;
+        const auto& stream = streams.at(storage + name);
+        ASSERT_LT(offset, stream.size());
+        const vba::Bytes stored = vba::Decompress(stream.data() + offset, stream.size() - offset);
+        const std::string source(stored.begin(), stored.end());
+
+        EXPECT_EQ(source.find('\0'), std::string::npos) << "0x00 after the text";
+        const std::string header = "Attribute VB_Name = \"" + name + "\"\r\n";
+        ASSERT_GE(source.size(), header.size() + c.text.size());
+        EXPECT_TRUE(source.compare(0, header.size() + c.text.size(), header + c.text) == 0);
+        // The text's last line ends as every line does; any more line ends complete its last chunk.
+        const std::string completion = source.substr(header.size() + c.text.size());
+        std::string lineEnds;
+        while (lineEnds.size() < completion.size()) lineEnds += "\r\n";
+        EXPECT_TRUE(completion == lineEnds) << "the text ends in more than line ends";
+        if (completion.size() > 2) EXPECT_LE(source.size() % 4096, 1u) << "more line ends than the chunk needs";
+        // As the editor's lines: the last line end starts no line of its own.
+        const std::string lines = c.text + completion.substr(0, completion.empty() ? 0 : completion.size() - 2);
+        EXPECT_TRUE(Read(path).back().code == lines);
+    }
 }
 
 // A workbook's first project takes a code page that holds the macro's text.
