@@ -17,7 +17,7 @@ void PushButton6_Click(AppContext& form, SkippedEntries& skipped);
 // Appends every file below the folder (the folder included) whose name matches the
 // wildcard pattern, as the button and a dropped folder do. Failures of single files
 // or folders are reported under the location given. Files it would add but whose
-// paths are too long for the system to open, and folders below the path limit it
+// paths are too long for the system to open, and folders past the path limit it
 // could not read, are named in one message at the end.
 void AddFolderFiles(AppContext& form, const std::string& folder, const std::string& pattern,
                     const std::string& location);
