@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -54,30 +55,72 @@ bool WriteAll(int fd, const std::string& bytes) {
     return true;
 }
 
+// The hidden name a file's new content is written under: short and of one length,
+// so that whatever name the folder takes for the file leaves room for it.
+constexpr const char* kTemporaryPrefix = ".~tolvarin-";
+constexpr std::size_t kTemporaryLetters = 6;
+
+std::string TemporaryName() {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::random_device device;
+    std::string name = kTemporaryPrefix;
+    for (std::size_t i = 0; i < kTemporaryLetters; ++i) name += kLetters[device() % (sizeof kLetters - 1)];
+    return name;
+}
+
+// A regular file of that name in the folder (a link is not followed), or nullopt.
+std::optional<struct stat> ExistingFile(int folder, const std::string& name) {
+    struct stat info;
+    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return info;
+}
+
+// Read-only as the system sees files: its owner may not write it.
+bool IsReadOnly(const struct stat& file) { return (file.st_mode & S_IWUSR) == 0; }
+
+std::string ReadOnlyRefusal(const std::vector<std::string>& paths) {
+    std::string named;
+    for (const std::string& path : paths) named += (named.empty() ? "" : ", ") + path;
+    if (paths.size() == 1)
+        return named + " is read-only, so it is not replaced. Make it writable (chmod u+w) or export into another "
+                       "folder.";
+    return named + " are read-only, so they are not replaced. Make them writable (chmod u+w) or export into another "
+                   "folder.";
+}
+
+// The new file takes the old one's permissions and, where the system lets it,
+// its owner and group; setuid, setgid and sticky bits are not carried over.
+void KeepModeAndOwner(int fd, const struct stat& old, const std::string& path) {
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    if (::fchmod(fd, old.st_mode & 0777) != 0) throw Stop{SystemError("cannot keep the permissions of", path)};
+}
+
 // The file's new content goes to a hidden file beside it, reaches the disk, and
 // then takes the name at once: a reader sees the old file or the new one, never
 // part of either. A link of that name is replaced, not followed (QSaveFile would
-// follow it, out of the folder).
+// follow it, out of the folder). A file there already passes its permissions on;
+// a read-only one is refused.
 void ReplaceFile(int folder, const std::string& folderPath, const std::string& name, const std::string& bytes) {
     const std::string path = folderPath + "/" + name;
-    std::random_device device;
+    const std::optional<struct stat> existing = ExistingFile(folder, name);
+    if (existing && IsReadOnly(*existing)) throw Stop{ReadOnlyRefusal({path})};
     std::string temporary;
     int fd = -1;
     for (int attempt = 0; fd < 0; ++attempt) {
-        temporary = "." + name + "." + std::to_string(device() % 1000000) + ".tmp";
-        fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        temporary = TemporaryName();
+        // New files get what the user's umask leaves of read and write for all.
+        fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && (errno != EEXIST || attempt > 100)) throw Stop{SystemError("cannot write", path)};
     }
     const Descriptor file(fd);
-    if (!WriteAll(file.get(), bytes) || ::fsync(file.get()) != 0) {
-        const std::string why = SystemError("cannot write", path);
+    try {
+        if (existing) KeepModeAndOwner(file.get(), *existing, path);
+        if (!WriteAll(file.get(), bytes) || ::fsync(file.get()) != 0) throw Stop{SystemError("cannot write", path)};
+        if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0)
+            throw Stop{SystemError("cannot replace", path)};
+    } catch (const Stop&) {
         ::unlinkat(folder, temporary.c_str(), 0);
-        throw Stop{why};
-    }
-    if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
-        const std::string why = SystemError("cannot replace", path);
-        ::unlinkat(folder, temporary.c_str(), 0);
-        throw Stop{why};
+        throw;
     }
 }
 
@@ -142,6 +185,13 @@ int RunExport(const std::vector<std::string>& args) {
         const std::vector<std::string> fileNames = fs::PortableFileNames(names);
 
         const Descriptor folder(OpenFolder(options.folder));
+        // A read-only file stops the export before anything is written, not halfway.
+        std::vector<std::string> readOnly;
+        for (const std::string& name : fileNames) {
+            const auto existing = ExistingFile(folder.get(), name);
+            if (existing && IsReadOnly(*existing)) readOnly.push_back(options.folder + "/" + name);
+        }
+        if (!readOnly.empty()) throw Stop{ReadOnlyRefusal(readOnly) + " Nothing was written."};
         for (std::size_t i = 0; i < modules.size(); ++i) {
             ReplaceFile(folder.get(), options.folder, fileNames[i], contents[i]);
             const std::string path = options.folder + "/" + fileNames[i];
@@ -175,8 +225,10 @@ const CommandRegistration registration({
     "(without its .frx designer data; a note on stderr says so). CR LF line ends; text in UTF-8, or with "
     "--encoding native in the project's code page as stored. Characters no common file system takes in a name "
     "become '_', and a name equal to an earlier one but for case gets ~2, ~3, ... "
-    "An existing file is replaced whole. One line per file written, its path. A workbook without a project, a "
-    "locked project or an unreadable file: one line on stderr, exit status 1.",
+    "A name too long for a file system is cut to 255 bytes. An existing file is replaced whole and keeps its "
+    "permissions (and its owner where the system allows); a read-only one is refused before anything is written. "
+    "One line per file written, its path. A workbook without a project, a locked project, a read-only file or an "
+    "unreadable file: one line on stderr, exit status 1.",
     RunExport,
 });
 

@@ -21,6 +21,16 @@ private:
     std::string folder_;
 };
 
+// One line on standard error for each file or folder found but not listed.
+class SkippedLines : public SkippedEntries {
+public:
+    long long count = 0;
+    void Skipped(const std::string& path, const std::string& why) override {
+        ++count;
+        std::cerr << "not listed: " << path << ": " << why << "\n";
+    }
+};
+
 int RunScan(const std::vector<std::string>& args) {
     if (args.empty() || args.size() > 2) return UsageError("scan takes FOLDER [EXTENSION]");
     std::error_code ec;
@@ -37,16 +47,19 @@ int RunScan(const std::vector<std::string>& args) {
     GivenFolder dialog(picked);
     console.form.FolderDialog = &dialog;
 
-    PushButton6_Click(console.form);
+    SkippedLines skipped;
+    PushButton6_Click(console.form, skipped);
 
     for (const auto& row : console.list.Rows()) std::cout << row << "\n";
-    return console.failures.count == 0 ? 0 : 1;
+    return console.failures.count == 0 && skipped.count == 0 ? 0 : 1;
 }
 
 const CommandRegistration registration({
     "scan",
     "FOLDER [EXTENSION]",
-    "Print the files \"Add All Excel File(s) In Folder\" would add (extension default xls).",
+    "Print the files \"Add All Excel File(s) In Folder\" would add (extension default xls). A file it would add "
+    "but whose path is too long for the system to open, or a folder it could not read, gives a line \"not listed: "
+    "PATH: WHY\" on stderr and exit status 1.",
     RunScan,
 });
 
