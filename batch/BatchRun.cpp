@@ -233,7 +233,11 @@ BatchOutcome RunBatch(AppContext& form, const BatchRowObserver& onRow) {
         RowSaves saves(
             form, reportLate,
             [&](long long row, const std::string& path, RowResult ended, const std::string& reason) {
-                RowOutcome result{row, path, ended == RowResult::Changed, ended == RowResult::AlreadyPresent, {}, {}, {}};
+                RowOutcome result;
+                result.row = row;
+                result.path = path;
+                result.changed = ended == RowResult::Changed;
+                result.alreadyPresent = ended == RowResult::AlreadyPresent;
                 if (ended == RowResult::Changed) {
                     ++outcome.changed;
                     noteCopy(result);

@@ -36,7 +36,8 @@ std::string ReadSourceBytes(const std::string& path) {
     if (S_ISDIR(info.st_mode)) throw SourceRefusal{"it is a folder"};
     if (!S_ISREG(info.st_mode)) throw SourceRefusal{"it is not a regular file"};
     if (static_cast<std::uintmax_t>(info.st_size) > kMaxSourceBytes)
-        throw SourceRefusal{"it is larger than " + std::to_string(kMaxSourceBytes >> 20) + " MB, too large for a module"};
+        throw SourceRefusal{"it is larger than " + std::to_string(kMaxSourceBytes >> 20) +
+                            " MB, too large for a module"};
     std::string bytes;
     char buffer[64 * 1024];
     for (;;) {
@@ -47,7 +48,8 @@ std::string ReadSourceBytes(const std::string& path) {
         bytes.append(buffer, static_cast<std::size_t>(got));
         // A file that grows while it is read stops at the limit all the same.
         if (bytes.size() > kMaxSourceBytes)
-            throw SourceRefusal{"it is larger than " + std::to_string(kMaxSourceBytes >> 20) + " MB, too large for a module"};
+            throw SourceRefusal{"it is larger than " + std::to_string(kMaxSourceBytes >> 20) +
+                            " MB, too large for a module"};
     }
     return bytes;
 }
@@ -64,7 +66,8 @@ std::string ModuleTextFromSource(const std::string& text) {
     for (const std::string& line : lines) {
         if (IsBlank(line)) continue;
         if (excelfile::vba::IsExportVersionHeader(line))
-            throw SourceRefusal{"it is a class or form export (it starts with \"" + line + "\"), not a standard module"};
+            throw SourceRefusal{"it is a class or form export (it starts with \"" + line +
+                                "\"), not a standard module"};
         break;
     }
     std::vector<std::string> shown;

@@ -91,7 +91,8 @@ void OriginalFile::OpenAndLock() {
         const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
         bool writable = access_ == FileAccess::kForSaving;
         if (writable) descriptor_ = ::openat(folder_, name_.c_str(), O_RDWR | flags);
-        if (!writable || (descriptor_ < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY))) {
+        const bool mayNotWrite = errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY;
+        if (!writable || (descriptor_ < 0 && mayNotWrite)) {
             writable = false;
             descriptor_ = ::openat(folder_, name_.c_str(), O_RDONLY | flags);
         }

@@ -43,7 +43,8 @@ struct Result {
 
 Result AddModule(const std::string& source, const std::string& workbook, const std::vector<std::string>& options = {}) {
     QProcess process;
-    QStringList arguments = {"add-module", "--source", QString::fromStdString(source), QString::fromStdString(workbook)};
+    QStringList arguments = {"add-module", "--source", QString::fromStdString(source),
+                             QString::fromStdString(workbook)};
     for (const std::string& option : options) arguments << QString::fromStdString(option);
     process.start(QString::fromStdString(kCli), arguments);
     if (!process.waitForFinished(kRefusalTimeLimitMs)) {
