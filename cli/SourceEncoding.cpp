@@ -1,6 +1,7 @@
 #include "cli/SourceEncoding.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -99,13 +100,18 @@ std::string Utf16Text(std::string_view bytes) {
 std::string Windows1252Text(std::string_view bytes, bool strict) {
     const std::string decoded = excelfile::vba::DecodeCodePage(std::string(bytes), kWindowsWesternCodePage);
     if (!strict || decoded.find(kReplacementCharacter) == std::string::npos) return decoded;
-    // The few bytes the code page leaves undefined, asked of the code page itself.
-    for (std::size_t at = 0; at < bytes.size(); ++at) {
-        if (static_cast<unsigned char>(bytes[at]) < 0x80) continue;
-        if (excelfile::vba::DecodeCodePage(std::string(1, bytes[at]), kWindowsWesternCodePage) == kReplacementCharacter)
+    // The few bytes the code page leaves undefined, asked of the code page itself once.
+    static const std::array<bool, 256> undefined = [] {
+        std::array<bool, 256> table{};
+        for (unsigned byte = 0x80; byte < table.size(); ++byte)
+            table[byte] = excelfile::vba::DecodeCodePage(std::string(1, static_cast<char>(byte)),
+                                                         kWindowsWesternCodePage) == kReplacementCharacter;
+        return table;
+    }();
+    for (std::size_t at = 0; at < bytes.size(); ++at)
+        if (undefined[static_cast<unsigned char>(bytes[at])])
             throw SourceRefusal{"it is not Windows-1252 text: " + BytePlace(bytes, at) +
                                 " stands for no character in Windows-1252"};
-    }
     return decoded;
 }
 
