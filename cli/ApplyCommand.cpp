@@ -16,6 +16,7 @@ struct ApplyArguments {
     std::vector<std::string> workbooks;
     bool yes = false;
     bool quiet = false;
+    bool verbose = false;
     RunOptions run;
     std::optional<std::string> folder;
     std::optional<std::string> extension;
@@ -30,6 +31,8 @@ std::string Parse(const std::vector<std::string>& args, ApplyArguments& parsed) 
             parsed.yes = true;
         } else if (arg == "--quiet") {
             parsed.quiet = true;
+        } else if (arg == "--verbose") {
+            parsed.verbose = true;
         } else if (arg == "--skip-present") {
             parsed.run.skipPresent = true;
         } else if (arg == "--replace") {
@@ -71,6 +74,10 @@ int RunApply(const std::vector<std::string>& args) {
     macro.console.prompts.questionAnswer = parsed.yes ? ui::vbYes : ui::vbNo;
     macro.console.prompts.quiet = parsed.quiet;
     macro.console.progress.quiet = parsed.quiet;
+    // A workbook not changed is told by its own line; where inside the run it failed
+    // is for those who ask.
+    macro.console.failures.holdRowFailures = true;
+    macro.console.failures.showLocation = parsed.verbose;
     macro.form().RunOptions = parsed.run;
     macro.LoadMacroBook(parsed.macroBook);
     if (macro.console.combo.ListCount() > 0) {
@@ -85,6 +92,7 @@ int RunApply(const std::vector<std::string>& args) {
                        "in Pellquist2021/08/31.Form1.PushButton6_Click ");
 
     BatchOutcome outcome = RunBatch(macro.form(), [&](const RowOutcome& row) {
+        const std::vector<FailureReport> failures = macro.console.failures.TakeRowFailures(row.row);
         if (row.changed) {
             if (!parsed.quiet) {
                 std::cout << (parsed.run.dryRun ? "would change: " : "changed: ") << row.path;
@@ -93,11 +101,19 @@ int RunApply(const std::vector<std::string>& args) {
                 std::cout << "\n";
             }
         } else if (row.alreadyPresent) {
-            if (!parsed.quiet) std::cout << "already present: " << row.path << "\n";
+            if (!parsed.quiet) {
+                std::cout << "already present: " << row.path;
+                if (!row.presentIn.empty()) std::cout << ": in " << row.presentIn;
+                std::cout << "\n";
+            }
         } else {
             std::cout << "not changed: " << row.path << ": " << OneLine(row.reason) << "\n";
         }
         std::cout.flush();  // a watcher of the output sees each workbook as it is done
+        // The line above names a failed workbook's first failure; a failure of a row
+        // that still succeeded has no line of its own and is always told.
+        if (parsed.verbose || row.changed || row.alreadyPresent)
+            for (const FailureReport& failure : failures) macro.console.failures.Print(failure);
     });
     // A workbook that already holds the macro is done: a run over finished workbooks succeeds.
     bool everyWorkbookDone = outcome.ran && outcome.notChanged == 0 && outcome.changed + outcome.alreadyPresent > 0;
@@ -106,11 +122,12 @@ int RunApply(const std::vector<std::string>& args) {
 
 const CommandRegistration registration(
     {"apply",
-     "MACROBOOK ENTRY WORKBOOK... [--yes] [--quiet] [--folder FOLDER [--extension EXT]] "
+     "MACROBOOK ENTRY WORKBOOK... [--yes] [--quiet] [--verbose] [--folder FOLDER [--extension EXT]] "
      "[--skip-present | --replace] [--dry-run] [--macro-enabled-copy]",
-     "add macro ENTRY of MACROBOOK to every workbook as a new module and save it; one line per workbook, "
-     "\"changed: PATH\", \"already present: PATH\" or \"not changed: PATH: WHY\" (--quiet: only the last), "
-     "each failure on stderr, and \"[i/n] PATH\" there while a terminal watches. --skip-present: a workbook "
+     "add macro ENTRY of MACROBOOK to every workbook as a new module and save it; one line per workbook on "
+     "stdout, \"changed: PATH\", \"already present: PATH\" or \"not changed: PATH: WHY\" (--quiet: only the "
+     "last), and \"[i/n] PATH\" on stderr while a terminal watches. --verbose: each failure also on stderr as "
+     "\"PATH: WHY (WHERE at line N)\", naming the step of the run that failed. --skip-present: a workbook "
      "whose standard modules hold the procedure (same name and kind) with the same text, line by line without "
      "trailing blanks, is already present and not saved. --replace: the same, and where such a procedure has "
      "another text, its lines from declaration through End are replaced in its own module; where none is, a "
@@ -118,7 +135,8 @@ const CommandRegistration registration(
      "instead of \"changed: PATH\". --macro-enabled-copy: a workbook whose format cannot hold macros (.xlsx, "
      ".xltx) is not refused but saved as a macro-enabled copy beside it (NAME.xlsm, NAME.xltm), "
      "\"changed: PATH: saved as COPY\"; the original is left as it is and an existing COPY is never "
-     "overwritten. Without --yes nothing is changed while a spreadsheet program runs or a "
+     "overwritten, but with --skip-present or --replace a COPY that holds the macro (the same rule) is "
+     "\"already present: PATH: in COPY\". Without --yes nothing is changed while a spreadsheet program runs or a "
      "workbook is held open. Exit status 0 when every workbook changed or already held the macro, 1 when "
      "some did not",
      RunApply});

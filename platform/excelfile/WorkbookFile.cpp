@@ -237,7 +237,7 @@ void WorkbookFile::CheckMayWrite() const {
                                                                  "it open, and try again.");
         if (!original_) throw SaveFailure(path_, "it was not opened from a file");
         if (original_->HeldElsewhere()) throw SaveFailure(path_, *original_->HeldElsewhere());
-        CheckCopyNameFree(*original_, copy_->path, copy_->name);
+        CheckMayMakeCopy(*original_, copy_->path, copy_->name);
         return;
     }
     if (lockFile_)

@@ -1,8 +1,11 @@
 // Macro-enabled copies of workbooks whose format cannot hold macros: the copy
 // beside the original, the original never written, a taken name never replaced.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <set>
 
@@ -162,6 +165,30 @@ TEST(EngineCopy, AReadOnlyOriginalStillGivesAWritableCopy) {
     EXPECT_EQ(info.st_mode & 0777, 0644u);
     EXPECT_EQ(ReadBytes(path), original);
     EXPECT_EQ(testing::Read(copy).back().code, kMacro);
+}
+
+// Before anything is written, and in the dry run's check too, a folder on a file
+// system mounted read-only is named as the reason, not the user's rights.
+TEST(EngineCopy, NoCopyIsMadeInAFolderOfAReadOnlyFileSystemAndTheMessageSaysWhy) {
+    TempFolder folder;
+    if (::mount("tmpfs", folder.Path().c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "no file system can be mounted here (" << std::strerror(errno) << "); run as root to see this";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{folder.Path()};
+    const std::string path = folder.Copy("no-vba/55640.xlsx");
+    const auto original = ReadBytes(path);
+    ASSERT_EQ(::mount(nullptr, folder.Path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    for (bool checkOnly : {true, false}) {
+        SCOPED_TRACE(checkOnly ? "check" : "save");
+        const std::string why = FailureOf([&] { SaveMacroCopy(path, checkOnly); });
+        EXPECT_NE(why.find("\"" + path + "\" could not be saved: the file system of its folder is mounted read-only"),
+                  std::string::npos)
+            << why;
+    }
+    EXPECT_EQ(ReadBytes(path), original);
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"55640.xlsx"});
 }
 
 // A link's name is no place for a copy: it goes beside the workbook the link leads to.
