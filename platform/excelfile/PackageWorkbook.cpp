@@ -159,6 +159,10 @@ private:
             if (creating) TieInProject(projectPart);
             wasSigned = DropSignature(projectPart) || wasSigned;
             package_.WriteTo(file);
+        } catch (const ooxml::DamagedEntry& damage) {
+            // Everything a write unpacks is the original's.
+            package_.DiscardChanges();
+            throw SaveFailure(path_, OriginalPartFault(damage.Entry(), damage));
         } catch (...) {
             package_.DiscardChanges();
             throw;
@@ -207,11 +211,15 @@ private:
         try {
             holder.CheckUnpacks(name);
         } catch (const Failure& failure) {
-            throw OriginalFault("the original's part \"" + name + "\" " + Unreadable(failure));
+            throw OriginalFault(OriginalPartFault(name, failure));
         }
     }
 
-    // Why a part could not be unpacked, to follow its name.
+    static std::string OriginalPartFault(const std::string& name, const Failure& failure) {
+        return "the original's part \"" + name + "\" " + Unreadable(failure);
+    }
+
+    // Why a part could not be unpacked, to follow its name: damage, or the budget.
     static std::string Unreadable(const Failure& failure) {
         if (const auto* damage = dynamic_cast<const ooxml::DamagedEntry*>(&failure))
             return "is damaged (" + damage->Reason() + ")";
