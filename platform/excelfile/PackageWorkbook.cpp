@@ -159,10 +159,10 @@ private:
             if (creating) TieInProject(projectPart);
             wasSigned = DropSignature(projectPart) || wasSigned;
             package_.WriteTo(file);
-        } catch (const ooxml::DamagedEntry& damage) {
+        } catch (const ooxml::UnreadableEntry& unreadable) {
             // Everything a write unpacks is the original's.
             package_.DiscardChanges();
-            throw SaveFailure(path_, OriginalPartFault(damage.Entry(), damage));
+            throw SaveFailure(path_, OriginalPartFault(unreadable.Entry(), unreadable));
         } catch (...) {
             package_.DiscardChanges();
             throw;
@@ -219,10 +219,12 @@ private:
         return "the original's part \"" + name + "\" " + Unreadable(failure);
     }
 
-    // Why a part could not be unpacked, to follow its name: damage, or the budget.
+    // Why a part could not be unpacked, to follow its name: damage, a method the
+    // engine does not know, or the budget.
     static std::string Unreadable(const Failure& failure) {
-        if (const auto* damage = dynamic_cast<const ooxml::DamagedEntry*>(&failure))
-            return "is damaged (" + damage->Reason() + ")";
+        if (const auto* unreadable = dynamic_cast<const ooxml::UnreadableEntry*>(&failure))
+            return (unreadable->IsDamage() ? "is damaged (" : "is stored in a way the engine cannot unpack (") +
+                   unreadable->Reason() + ")";
         return "could not be checked: " + AsClause(failure);
     }
 

@@ -50,7 +50,7 @@ zip_stat_t StatOf(zip_t* zip, zip_uint64_t index, const std::string& name, const
     zip_stat_t stat;
     zip_stat_init(&stat);
     if (zip_stat_index(zip, index, 0, &stat) != 0 || (stat.valid & kNeeded) != kNeeded)
-        throw DamagedEntry(displayName, name, "its directory entry cannot be read");
+        throw UnreadableEntry(displayName, name, "its directory entry cannot be read", true);
     return stat;
 }
 
@@ -62,14 +62,19 @@ using Sink = std::function<void(const std::uint8_t* piece, std::size_t length)>;
 void Unpack(zip_t* zip, zip_uint64_t index, const zip_stat_t& stat, std::uint64_t length, const Sink& take,
             const std::string& name, const std::string& displayName) {
     FileHandle file(zip_fopen_index(zip, index, 0), zip_fclose);
-    if (!file) throw DamagedEntry(displayName, name, zip_strerror(zip));
+    if (!file) {
+        const int error = zip_error_code_zip(zip_get_error(zip));
+        const bool unknownMethod = error == ZIP_ER_COMPNOTSUPP || error == ZIP_ER_ENCRNOTSUPP ||
+                                   error == ZIP_ER_NOPASSWD || error == ZIP_ER_WRONGPASSWD;
+        throw UnreadableEntry(displayName, name, zip_strerror(zip), !unknownMethod);
+    }
     const bool whole = length >= stat.size;
     const std::uint64_t wanted = whole ? stat.size : length;
     std::vector<std::uint8_t> piece(static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, std::max<std::uint64_t>(wanted, 1))));
     std::uint64_t done = 0;
     while (done < wanted) {
         const zip_int64_t got = zip_fread(file.get(), piece.data(), std::min<std::uint64_t>(piece.size(), wanted - done));
-        if (got <= 0) throw DamagedEntry(displayName, name, got < 0 ? zip_file_strerror(file.get()) : "it ends early");
+        if (got <= 0) throw UnreadableEntry(displayName, name, got < 0 ? zip_file_strerror(file.get()) : "it ends early", true);
         take(piece.data(), static_cast<std::size_t>(got));
         done += static_cast<zip_uint64_t>(got);
     }
@@ -77,7 +82,8 @@ void Unpack(zip_t* zip, zip_uint64_t index, const zip_stat_t& stat, std::uint64_
     std::uint8_t extra;
     const zip_int64_t tail = zip_fread(file.get(), &extra, 1);
     if (tail != 0)
-        throw DamagedEntry(displayName, name, tail > 0 ? "it is longer than its recorded size" : zip_file_strerror(file.get()));
+        throw UnreadableEntry(displayName, name, tail > 0 ? "it is longer than its recorded size" : zip_file_strerror(file.get()),
+                              true);
 }
 
 // Where a new package goes: libzip reads the original from our bytes and writes the
@@ -267,8 +273,13 @@ zip_int64_t SplicedCommand(void* state, void* data, zip_uint64_t length, zip_sou
 
 }  // namespace
 
-DamagedEntry::DamagedEntry(const std::string& displayName, const std::string& entry, const std::string& reason)
-    : Failure(Damaged(displayName, "part " + entry + " cannot be read: " + reason)), entry_(entry), reason_(reason) {}
+UnreadableEntry::UnreadableEntry(const std::string& displayName, const std::string& entry, const std::string& reason,
+                                 bool damaged)
+    : Failure(damaged ? Damaged(displayName, "part " + entry + " cannot be read: " + reason)
+                      : Failure(errors::kEngineFailure, "\"" + displayName + "\": part " + entry + " cannot be read: " + reason)),
+      entry_(entry),
+      reason_(reason),
+      damaged_(damaged) {}
 
 struct ZipPackage::Archive {
     zip_t* zip = nullptr;

@@ -15,18 +15,22 @@
 
 namespace tolvarin::excelfile::ooxml {
 
-// An entry whose stored bytes do not unpack to the content its directory entry
-// records (a CRC error, bad compressed data, a wrong size). The text names the
+// An entry that cannot be unpacked: its stored bytes do not give the content its
+// directory entry records (a CRC error, bad compressed data, a wrong size), or it
+// is compressed or encrypted in a way the engine cannot undo. The text names the
 // package and the entry; Reason says what is wrong with it.
-class DamagedEntry : public Failure {
+class UnreadableEntry : public Failure {
 public:
-    DamagedEntry(const std::string& displayName, const std::string& entry, const std::string& reason);
+    UnreadableEntry(const std::string& displayName, const std::string& entry, const std::string& reason, bool damaged);
     const std::string& Entry() const { return entry_; }
     const std::string& Reason() const { return reason_; }
+    // Damage, rather than a method the engine does not know.
+    bool IsDamage() const { return damaged_; }
 
 private:
     std::string entry_;
     std::string reason_;
+    bool damaged_;
 };
 
 class ZipPackage {
@@ -45,7 +49,7 @@ public:
     // ZIP entry names are case-sensitive, but package part names are not.
     std::optional<std::string> FindEntry(const std::string& name) const;
     // The current content of an entry, pending changes included. Throws when the
-    // entry is missing or damaged (DamagedEntry), or when inflating it would exceed
+    // entry is missing or cannot be unpacked (UnreadableEntry), or when inflating it would exceed
     // the budget.
     std::vector<std::uint8_t> Read(const std::string& name) const;
     std::string ReadText(const std::string& name) const;
@@ -78,7 +82,7 @@ public:
     // same compression method, CRC-32, sizes and compressed bytes. Nothing is unpacked.
     bool StoredAlike(const std::string& name, const ZipPackage& other) const;
     // Unpacks an entry of the original without keeping its content, to check its
-    // size and CRC-32. Throws DamagedEntry, or Failure when it would exceed the budget.
+    // size and CRC-32. Throws UnreadableEntry, or Failure when it would exceed the budget.
     void CheckUnpacks(const std::string& name) const;
 
     // Writes the whole package with the changes applied into `file`, from where it
