@@ -1,12 +1,14 @@
 #pragma once
 // A long deflate stream (the way a ZIP entry stores a part) given a new beginning
 // without unpacking and packing it whole: the new beginning is compressed on its
-// own and ends between two blocks on a byte boundary, and the old stream's bytes
-// follow from a block boundary past the change that falls on a byte boundary too.
+// own, and the old stream's bytes follow from a block boundary past the change.
 // A deflate block takes nothing from the blocks before it but the last 32 KiB of
 // content (RFC 1951, 3.2), so the kept blocks unpack to the same bytes as long as
-// the 32 KiB before them are unchanged; and they keep their bit positions within
-// bytes, which stored blocks need, as they pad to the next byte (RFC 1951, 3.2.4).
+// the 32 KiB before them are unchanged. They must also keep their bit positions
+// within bytes, as a stored block pads to the next byte (3.2.4): the new beginning
+// ends on a byte boundary, and empty blocks with fixed codes, ten bits each, carry
+// it to the bit of the boundary byte where the kept blocks begin. Those reach the
+// even bits, so half of the old stream's block boundaries will do.
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -26,14 +28,13 @@ class DeflateSplice {
 public:
     // How far back a deflate block may refer (RFC 1951, 3.2.5).
     static constexpr std::size_t kWindow = 32768;
-    // How much content is unpacked in search of a block boundary on a byte boundary
-    // (one in eight falls there, unless the writer aligns them); past this the part
-    // is packed whole.
+    // How much content is unpacked in search of a block boundary on an even bit (one
+    // in two falls there); past this the part is packed whole.
     static constexpr std::size_t kLongestSearch = 8u << 20;
 
     // The raw deflate stream `read` gives (its entry records `size` bytes of content
     // with CRC-32 `crc`) with its first `oldHeadLength` bytes of content replaced by
-    // `newHead`. nullopt when the stream has no block boundary on a byte boundary far
+    // `newHead`. nullopt when the stream has no block boundary on an even bit far
     // enough past the old head to keep what follows (a short part, or one written in
     // few long blocks),
     // and when its beginning is no deflate data or holds more than its recorded size:
@@ -46,11 +47,10 @@ public:
     // new stream checks both at once.
     std::uint64_t Size() const { return size_; }
     std::uint32_t Crc() const { return crc_; }
-    // The new beginning, compressed: whole blocks, the last one not final, ending on a
-    // byte boundary.
+    // The new beginning, compressed: whole blocks, none of them final, and the first
+    // bits of the kept blocks in its last byte.
     const std::vector<std::uint8_t>& Beginning() const { return beginning_; }
-    // Where the kept blocks begin in the old stream: the bytes from here on follow
-    // the new beginning as they are.
+    // The old stream's bytes from here on follow the new beginning as they are.
     std::uint64_t KeptFrom() const { return keptFrom_; }
     // The new stream's length, given the old one's.
     std::uint64_t CompressedSize(std::uint64_t oldCompressedSize) const {

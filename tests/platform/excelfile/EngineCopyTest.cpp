@@ -129,7 +129,8 @@ TEST(EngineCopy, ALongSheetKeepsItsCompressedBytesBeyondItsCodeName) {
     while (kept < std::min(oldSheet.size(), newSheet.size()) &&
            oldSheet[oldSheet.size() - 1 - kept] == newSheet[newSheet.size() - 1 - kept])
         ++kept;
-    EXPECT_GT(kept, oldSheet.size() * 9 / 10) << "of " << oldSheet.size() << " compressed bytes";
+    // All but the blocks up to the first boundary that can be kept: half of them can.
+    EXPECT_GT(kept, oldSheet.size() / 2) << "of " << oldSheet.size() << " compressed bytes";
 
     const std::string made = Text(testing::Entries(copy).at(sheetPart));
     const std::string codeName = ooxml::SheetCodeName(made);

@@ -31,9 +31,11 @@ inline std::string GeneratedSheet(std::size_t bytes, unsigned seed = 1) {
         for (char column = 'A'; column <= 'J'; ++column) {
             if (column % 3 == 0)
                 xml += std::string("<c r=\"") + column + r + "\" t=\"s\"><v>0</v></c>";
-            else
-                xml += std::string("<c r=\"") + column + r + "\"><v>" + std::to_string(random() % 1000000) + "." +
-                       std::to_string(random() % 100) + "</v></c>";
+            else {
+                const auto whole = random() % 1000000, hundredths = random() % 100;
+                xml += std::string("<c r=\"") + column + r + "\"><v>" + std::to_string(whole) + "." +
+                       std::to_string(hundredths) + "</v></c>";
+            }
         }
         xml += "</row>";
     }

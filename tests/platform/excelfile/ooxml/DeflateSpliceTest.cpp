@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <map>
 #include <random>
+#include <set>
 
 namespace tolvarin::excelfile::ooxml {
 namespace {
@@ -130,6 +132,54 @@ TEST(DeflateSplice, TheSplicedStreamUnpacksToTheNewBeginningAndTheOldRest) {
     }
     // One block boundary in eight falls on a byte boundary; most of these parts have one.
     EXPECT_GE(spliced, static_cast<int>(writers.size()) * kRounds * 3 / 4) << spliced;
+}
+
+// The block boundaries of a stream, by where the next block's bytes begin (the
+// byte after the one the boundary falls in), with the bits of that byte still to read.
+std::map<std::uint64_t, int> Boundaries(const std::vector<std::uint8_t>& compressed) {
+    std::map<std::uint64_t, int> boundaries;
+    z_stream stream{};
+    EXPECT_EQ(inflateInit2(&stream, -15), Z_OK);
+    stream.next_in = const_cast<Bytef*>(compressed.data());
+    stream.avail_in = static_cast<uInt>(compressed.size());
+    std::vector<std::uint8_t> out(1 << 16);
+    for (;;) {
+        stream.next_out = out.data();
+        stream.avail_out = static_cast<uInt>(out.size());
+        if (inflate(&stream, Z_BLOCK) != Z_OK) break;
+        if (stream.data_type & 128) boundaries[stream.total_in] = stream.data_type & 7;
+    }
+    inflateEnd(&stream);
+    return boundaries;
+}
+
+// Kept blocks begin on every even bit of a byte: the empty blocks that carry the new
+// beginning there are right for each.
+TEST(DeflateSplice, EmptyBlocksCarryTheNewBeginningToEveryEvenBit) {
+    std::mt19937 random(3);
+    const std::string content = Rows(400000, random);
+    const auto old = Compress(content, {6, Z_DEFAULT_STRATEGY, 1});  // short blocks
+    const auto boundaries = Boundaries(old);
+    std::set<int> bitsLeft;
+    for (std::size_t oldHead = 100; oldHead + 100000 < content.size(); oldHead += 3001) {
+        std::size_t at = 0;
+        const std::string newHead = "<sheetPr codeName=\"Sheet1\"/>";
+        auto splice = DeflateSplice::Make(
+            [&](std::uint8_t* into, std::size_t capacity) {
+                const std::size_t count = std::min(capacity, old.size() - at);
+                std::copy_n(old.begin() + static_cast<std::ptrdiff_t>(at), count, into);
+                at += count;
+                return count;
+            },
+            content.size(), Crc(content), oldHead, newHead);
+        ASSERT_TRUE(splice) << oldHead;
+        ASSERT_TRUE(boundaries.count(splice->KeptFrom())) << oldHead;
+        bitsLeft.insert(boundaries.at(splice->KeptFrom()));
+        std::vector<std::uint8_t> made = splice->Beginning();
+        made.insert(made.end(), old.begin() + static_cast<std::ptrdiff_t>(splice->KeptFrom()), old.end());
+        EXPECT_EQ(Inflate(made), newHead + content.substr(oldHead)) << oldHead;
+    }
+    EXPECT_EQ(bitsLeft, (std::set<int>{0, 2, 4, 6}));
 }
 
 // Without a block boundary a window past the change, or with a stream that is cut
