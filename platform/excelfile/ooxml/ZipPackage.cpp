@@ -3,6 +3,8 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -403,7 +405,8 @@ std::vector<std::uint8_t> ZipPackage::Read(const std::string& name) const {
     std::vector<std::uint8_t> content = ReadOriginal(name);
     auto head = heads_.find(name);
     if (head != heads_.end()) {
-        content.erase(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(head->second.oldLength));
+        const std::size_t oldLength = std::min(head->second.oldLength, content.size());
+        content.erase(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(oldLength));
         content.insert(content.begin(), head->second.text.begin(), head->second.text.end());
     }
     return content;
