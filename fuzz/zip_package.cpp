@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         ZipPackage package(std::vector<std::uint8_t>(data, data + size), "fuzzed.xlsm");
         names = package.EntryNames();
-        bool headed = false;
+        bool headed = true;
         for (const auto& name : names) {
             std::vector<std::uint8_t> content;
             try {
