@@ -1,8 +1,9 @@
 // Adding a module to a 5 MB .xls and saving it, next to what copying the file and
 // syncing it costs, in one run. Target: the save at most twice the copy; the ratio
 // is printed at the end.
-// Run with --memory to see the extra resident memory of one add-and-save, and with
-// --memory MB for a workbook whose embedded object has that many megabytes.
+// Run with --memory to see the extra resident memory of one add-and-save, of this
+// .xls and of an .xlsm with a long sheet, and with --memory MB for an .xls whose
+// embedded object has that many megabytes.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -18,6 +19,7 @@
 #include <random>
 
 #include "EngineBenchSupport.h"
+#include "platform/excelfile/PackageTestSupport.h"
 #include "platform/excelfile/cfb/CompoundFile.h"
 
 namespace {
@@ -150,6 +152,36 @@ int MeasureMemory(std::size_t objectBytes) {
     return 0;
 }
 
+// An .xlsm whose sheet holds 180 MB of XML, as a long data sheet does. The save
+// copies the sheet as it is stored and unpacks it once, keeping nothing. Target:
+// at most twice the file, twice the module text and 64 MB above the program alone.
+int MeasurePackageMemory() {
+    const std::string folder = bench::MakeScratchFolder();
+    const std::string path = folder + "/book.xlsm";
+    const std::string fixture = std::string(TOLVARIN_TEST_DATA) + "/fixtures/with-vba-ooxml/SimpleMacro.xlsm";
+    WriteFile(path, excelfile::testing::WithParts(ReadFile(fixture), {{"xl/worksheets/sheet1.xml",
+                                                                       excelfile::testing::GeneratedSheet(180u << 20)}}));
+    double moduleText = 4096;  // the module added
+    {
+        auto excel = excelfile::MakeExcelFileFactory()->CreateApplication();
+        auto components = excel->Workbooks()->Open(path)->VBProject()->VBComponents();
+        for (long i = 1; i <= components->Count(); ++i) {
+            auto code = components->Item(i)->CodeModule();
+            if (code->CountOfLines() > 0) moduleText += static_cast<double>(code->Lines(1, code->CountOfLines()).size());
+        }
+        excel->Quit();
+    }
+    const double idle = ChildPeak("--idle", path);
+    const double peak = ChildPeak("--add-once", path);
+    const double size = static_cast<double>(std::filesystem::file_size(path));
+    const double target = 2 * size + 2 * moduleText + (64 << 20);
+    std::cout << ".xlsm of " << size / (1 << 20) << " MB with 180 MB of sheet XML: add and save takes "
+              << (peak - idle) / (1 << 20) << " MB above the program alone (target: at most " << target / (1 << 20)
+              << " MB)\n";
+    std::filesystem::remove_all(folder);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -158,9 +190,12 @@ int main(int argc, char** argv) {
         AddModuleAndSave(argv[2]);
         return 0;
     }
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--memory") == 0)
-            return MeasureMemory(i + 1 < argc ? static_cast<std::size_t>(std::atof(argv[i + 1]) * (1 << 20)) : 4500 * 1024);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--memory") != 0) continue;
+        if (i + 1 < argc) return MeasureMemory(static_cast<std::size_t>(std::atof(argv[i + 1]) * (1 << 20)));
+        MeasureMemory(4500 * 1024);
+        return MeasurePackageMemory();
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -271,6 +271,8 @@ std::unique_ptr<WorkbookFile> WorkbookFile::CheckNewContent(const cfb::FileBytes
     CheckSavedModules(*saved);
     try {
         CheckUnchangedParts(*saved);
+    } catch (const OriginalFault& fault) {
+        throw SaveFailure(path_, fault.what());
     } catch (const Failure& failure) {
         throw SaveFailure(path_, std::string("the new file, read back, differs from the original: ") + failure.what());
     }

@@ -15,8 +15,9 @@ samples the shipped samples changed with the sample macro workbook, and each of 
 rerun  `tolvarin-cli apply --replace` rewrites a procedure among others in its module:
        LibreOffice reads the new text there and everything else unchanged;
 copy   `tolvarin-cli add-module --macro-enabled-copy` on .xlsx and .xltx workbooks:
-       LibreOffice reads the new module from the copy beside each, the originals
-       stay byte-identical, and a copy's name already taken is refused;
+       LibreOffice reads the new module from the copy beside each, and the cells of
+       a long sheet that got its code name in its first bytes; the originals stay
+       byte-identical, and a copy's name already taken is refused;
 export `tolvarin-cli export` writes one file per component whose code, below its
        header and Attribute lines, is what LibreOffice imports from the workbook.
 
@@ -29,6 +30,7 @@ import hashlib
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -581,6 +583,8 @@ def prepare_copy(args, reader, work, name, fixture):
         # A macro-enabled package without a project, as another program writes one.
         reader.session_convert(os.path.join(args.fixtures, fixture[len("@xlsm-from:"):]), target,
                                "Calc MS Excel 2007 VBA XML")
+    elif fixture.startswith("@long-sheet:"):
+        long_sheet_package(os.path.join(args.fixtures, fixture[len("@long-sheet:"):]), target)
     elif fixture.startswith("@retype:"):
         kind, source = fixture[len("@retype:"):].split(":", 1)
         retype_package(os.path.join(args.fixtures, source), target, PACKAGE_TYPES[kind])
@@ -607,6 +611,49 @@ def retype_package(source, target, content_type):
                     raise ValueError("%s: no single workbook content type" % source)
                 content = text.encode("utf-8")
             b.writestr(info, content, compress_type=info.compress_type)
+
+
+LONG_SHEET = "xl/worksheets/sheet1.xml"
+
+
+def long_sheet_package(source, target, rows=20000):
+    """A copy of a workbook package whose first sheet is long and has no code name:
+    a save gives it one in its first bytes and keeps the rest of it as compressed."""
+    cells = "".join('<c r="%s{r}"><v>{v%d}</v></c>' % (column, i) for i, column in enumerate("ABCDEFGH"))
+    row = '<row r="{r}">' + cells + "</row>"
+    sheet = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n'
+             '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+             '<dimension ref="A1:H%d"/><sheetData>' % rows +
+             "".join(row.format(r=r, **{"v%d" % i: (r * 7919 + i * 104729) % 1000003 for i in range(8)})
+                     for r in range(1, rows + 1)) +
+             "</sheetData></worksheet>")
+    with zipfile.ZipFile(source) as a, zipfile.ZipFile(target, "w") as b:
+        for info in a.infolist():
+            content = sheet.encode("utf-8") if info.filename == LONG_SHEET else a.read(info.filename)
+            b.writestr(info.filename, content, compress_type=zipfile.ZIP_DEFLATED)
+
+
+def stored_bytes(path, name):
+    """An entry's compressed bytes as the package stores them."""
+    with zipfile.ZipFile(path) as package, open(path, "rb") as f:
+        info = package.getinfo(name)
+        f.seek(info.header_offset)
+        header = f.read(30)
+        name_length, extra_length = struct.unpack("<HH", header[26:30])
+        f.seek(info.header_offset + 30 + name_length + extra_length)
+        return f.read(info.compress_size)
+
+
+def kept_compressed_differences(original, copy, name):
+    """A long part given a new beginning keeps the original's compressed bytes
+    after its first blocks."""
+    before, after = stored_bytes(original, name), stored_bytes(copy, name)
+    kept = 0
+    while kept < min(len(before), len(after)) and before[-1 - kept] == after[-1 - kept]:
+        kept += 1
+    if kept < len(before) // 2:
+        return ["%s keeps only %d of its %d compressed bytes" % (name, kept, len(before))]
+    return []
 
 
 def expected_text_of(source):
@@ -987,6 +1034,8 @@ COPY_WORKBOOKS = [
      "application/vnd.ms-excel.sheet.macroEnabled.main+xml"),
     ("made-by-libreoffice.xltx", "../generated/55640.xltx", "made-by-libreoffice.xltm",
      "application/vnd.ms-excel.template.macroEnabled.main+xml"),
+    ("long-sheet.xlsx", "@long-sheet:no-vba/55640.xlsx", "long-sheet.xlsm",
+     "application/vnd.ms-excel.sheet.macroEnabled.main+xml"),
 ]
 OVERRIDE = re.compile(r'<Override\s[^>]*PartName="/xl/workbook\.xml"[^>]*ContentType="([^"]*)"')
 
@@ -1019,6 +1068,8 @@ def part_copy(args, results, reader, work):
         problems += check_added(before[path], after, expected_text_of(SOURCE_WIDE))
         problems += reread_differences(args, copy, after)
         problems += zip_entry_differences(path, copy)
+        if name.startswith("long-sheet"):
+            problems += kept_compressed_differences(path, copy, LONG_SHEET)
         results.check("copy %s as %s: LibreOffice reads the new module" % (name, os.path.basename(copy)), problems)
 
     # A second time the copy's name is taken: refused, naming it, and nothing changes.

@@ -10,6 +10,7 @@
 #include <set>
 
 #include "EngineTestSupport.h"
+#include "PackageTestSupport.h"
 #include "SaveTestSupport.h"
 #include "platform/excelfile/ExcelFileEngine.h"
 #include "platform/excelfile/SafeSave.h"
@@ -110,6 +111,38 @@ TEST(EngineCopy, AWorkbookWithoutMacrosIsSavedAsAMacroEnabledCopyBesideIt) {
         EXPECT_EQ(excel->Workbooks()->Open(copy)->FileFormat(), c.copyFormat);
         excel->Quit();
     }
+}
+
+// A long sheet gets its code name in its first bytes: the copy keeps the rest of its
+// compressed bytes as they are, and every entry it does not change as stored.
+TEST(EngineCopy, ALongSheetKeepsItsCompressedBytesBeyondItsCodeName) {
+    TempFolder folder;
+    const std::string sheetPart = "xl/worksheets/sheet1.xml";
+    const std::string sheet = testing::GeneratedSheet(4u << 20);
+    const auto original = testing::WithParts(ReadBytes(testing::FixturePath("no-vba/55640.xlsx")), {{sheetPart, sheet}});
+    const std::string path = folder.Path() + "/long.xlsx";
+    testing::WriteBytes(path, original);
+    const std::string copy = SaveMacroCopy(path);
+
+    auto before = testing::StoredEntries(original);
+    auto after = testing::StoredEntries(ReadBytes(copy));
+    const auto& oldSheet = before.at(sheetPart).compressed;
+    const auto& newSheet = after.at(sheetPart).compressed;
+    std::size_t kept = 0;
+    while (kept < std::min(oldSheet.size(), newSheet.size()) &&
+           oldSheet[oldSheet.size() - 1 - kept] == newSheet[newSheet.size() - 1 - kept])
+        ++kept;
+    // All but the blocks up to the first boundary that can be kept: half of them can.
+    EXPECT_GT(kept, oldSheet.size() / 2) << "of " << oldSheet.size() << " compressed bytes";
+
+    const std::string made = Text(testing::Entries(copy).at(sheetPart));
+    const std::string codeName = ooxml::SheetCodeName(made);
+    EXPECT_FALSE(codeName.empty());
+    const std::size_t rootEnd = sheet.find('>', sheet.find("<worksheet")) + 1;
+    EXPECT_TRUE(made == sheet.substr(0, rootEnd) + "<sheetPr codeName=\"" + codeName + "\"/>" + sheet.substr(rootEnd));
+
+    for (const char* untouched : {"_rels/.rels", "xl/styles.xml", "docProps/app.xml", "docProps/core.xml"})
+        EXPECT_TRUE(after.at(untouched) == before.at(untouched)) << untouched;
 }
 
 TEST(EngineCopy, AnExistingCopyIsNeverOverwritten) {

@@ -3,11 +3,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <random>
 #include <set>
 
 #include "EngineTestSupport.h"
+#include "PackageTestSupport.h"
 #include "SaveTestSupport.h"
 #include "platform/excelfile/ExcelFileEngine.h"
 #include "platform/excelfile/SafeSave.h"
@@ -34,7 +36,8 @@ struct RoundTrip {
 
 // Add a module, save, read again: the new module holds exactly the text, the old
 // components are as they were, and every stream or entry outside the project (and
-// what ties a new project in) is byte for byte the original.
+// what ties a new project in) is byte for byte the original; a package's entries
+// even as stored, compressed bytes, method and CRC alike.
 TEST(EngineSave, RoundTripsKeepEverythingButTheProject) {
     const std::vector<std::string> xlsProject = {"/_VBA_PROJECT_CUR/"};
     const std::vector<std::string> xlsNewProject = {"/_VBA_PROJECT_CUR/", "/Workbook"};
@@ -74,6 +77,7 @@ TEST(EngineSave, RoundTripsKeepEverythingButTheProject) {
         const std::string path = folder.Copy(c.fixture);
         const auto before = Read(path);
         const auto contentsBefore = Contents(path);
+        const auto storedBefore = testing::StoredEntries(testing::ReadBytes(path));
 
         const std::string added = AddMacro(path);
         EXPECT_TRUE(StartsWith(added, "Module")) << added;
@@ -105,6 +109,9 @@ TEST(EngineSave, RoundTripsKeepEverythingButTheProject) {
         }
         for (const auto& [name, bytes] : contentsAfter)
             EXPECT_TRUE(contentsBefore.count(name) || mayChange(name)) << name << " is new";
+        auto storedAfter = testing::StoredEntries(testing::ReadBytes(path));
+        for (const auto& [name, entry] : storedBefore)
+            if (!mayChange(name)) EXPECT_TRUE(storedAfter[name] == entry) << name << " is not stored as it was";
         EXPECT_EQ(folder.Names().size(), 1u) << "a file was left beside the workbook";
     }
 }
@@ -341,6 +348,70 @@ TEST(EngineSave, AFailedSaveLeavesTheOriginal) {
             book->Save();
             excel->Quit();
             EXPECT_EQ(Read(path).back().code, kMacro);
+        }
+    }
+}
+
+// A part of the original that does not unpack to what it records, or that unpacks to
+// far more than a workbook of its size holds, is named as the original's when the
+// save refuses it; nothing is written, and the workbook is as it was.
+TEST(EngineSave, DamageInTheOriginalIsNamedAsTheOriginals) {
+    struct DamageCase {
+        const char* what;
+        std::string name;  // of the workbook in the folder
+        std::function<std::vector<std::uint8_t>()> make;
+        bool copy;  // saved as a macro-enabled copy
+        std::string reason;
+    };
+    const auto simple = [] { return testing::ReadBytes(testing::FixturePath("with-vba-ooxml/SimpleMacro.xlsm")); };
+    const std::string longComment = "<comments xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                                    "<authors><author>a</author></authors><commentList><comment ref=\"A1\" authorId=\"0\">"
+                                    "<text><t>" + std::string(70u << 20, 'x') + "</t></text></comment></commentList></comments>";
+    const std::vector<DamageCase> cases = {
+        {"a CRC error in a part the save leaves alone", "theme.xlsm",
+         [&] {
+             auto bytes = simple();
+             testing::SpoilCrc(bytes, "xl/theme/theme1.xml");
+             return bytes;
+         },
+         false, "the original's part \"xl/theme/theme1.xml\" is damaged (CRC error)"},
+        {"a 70 MB comment in a 0.1 MB workbook", "comment.xlsm",
+         [&] { return testing::WithParts(simple(), {{"xl/comments1.xml", longComment}}); }, false,
+         "the original's part \"xl/comments1.xml\" could not be checked: its compressed content unpacks to more than"},
+        {"a CRC error in a long sheet that gets its code name", "sheet.xlsx",
+         [&] {
+             auto bytes = testing::WithParts(testing::ReadBytes(testing::FixturePath("no-vba/55640.xlsx")),
+                                             {{"xl/worksheets/sheet1.xml", testing::GeneratedSheet(3u << 20)}});
+             testing::SpoilCrc(bytes, "xl/worksheets/sheet1.xml");
+             return bytes;
+         },
+         true, "the original's part \"xl/worksheets/sheet1.xml\" is damaged (CRC error)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const std::string path = folder.Path() + "/" + c.name;
+        const auto original = c.make();
+        testing::WriteBytes(path, original);
+        for (bool checkOnly : {true, false}) {
+            std::string why;
+            try {
+                auto excel = MakeExcelFileFactory()->CreateApplication();
+                auto book = excel->Workbooks()->Open(path);
+                book->VBProject()->VBComponents()->Add(vbext_ct_StdModule)->CodeModule()->AddFromString(kMacro);
+                if (c.copy) book->SaveAsMacroEnabledCopy();
+                if (checkOnly)
+                    book->CheckSave();
+                else
+                    book->Save();
+                excel->Quit();
+            } catch (const Failure& failure) {
+                why = failure.what();
+            }
+            EXPECT_NE(why.find("\"" + path + "\" could not be saved: " + c.reason), std::string::npos) << why;
+            EXPECT_EQ(why.find("new file"), std::string::npos) << why;
+            EXPECT_TRUE(testing::ReadBytes(path) == original);
+            EXPECT_EQ(folder.Names(), std::vector<std::string>{c.name});
         }
     }
 }
