@@ -367,6 +367,7 @@ ModuleOutline OutlineModule(const std::vector<std::string>& lines) {
     bool inside = false;
     long previousLast = 0;     // last line of the previous procedure
     long lastCodeLine = 0;     // last physical line, above the first procedure, that is neither comment nor blank
+    long lastStatementLine = 0;  // last line outside procedures holding a statement: no comment, blank or directive
     // The blocks open at the current procedure's declaration, and how many of them
     // are still open: those closed before its End hold its header.
     std::vector<OpenBlock> openAtDeclaration;
@@ -377,9 +378,12 @@ ModuleOutline OutlineModule(const std::vector<std::string>& lines) {
         previousLast = p.endStatementLine = p.lastLine = endLine;
         p.compiledOut = blocks.CompiledOut();
         // The outermost such block becomes its head, unless it opened before the
-        // previous procedure ended: then no text of this one alone pairs up.
+        // previous procedure ended (then no text of this one alone pairs up) or a
+        // statement stands between its #If and the declaration (Option Explicit,
+        // a Dim): that is no header, and replacing the procedure must not take it.
         const bool first = procedures.size() == 1;
         for (std::size_t b = stillOpen; b < openAtDeclaration.size(); ++b) {
+            if (openAtDeclaration[b].ifLine < lastStatementLine) continue;
             if (!first && openAtDeclaration[b].ifLine < p.startLine) continue;
             p.headLine = openAtDeclaration[b].ifLine;
             if (first) p.startLine = std::min(p.startLine, openAtDeclaration[b].codeLineBefore + 1);
@@ -415,7 +419,10 @@ ModuleOutline OutlineModule(const std::vector<std::string>& lines) {
                 if (!inside) ended(l.last);
                 continue;
             }
-            if (procedures.empty() && !IsCommentOrBlank(l.text)) lastCodeLine = l.last;
+            if (!IsCommentOrBlank(l.text)) {
+                lastStatementLine = l.last;
+                if (procedures.empty()) lastCodeLine = l.last;
+            }
         } else {
             for (const auto& statement : statements)
                 if (EndsProcedure(statement)) inside = false;
