@@ -368,33 +368,36 @@ ModuleOutline OutlineModule(const std::vector<std::string>& lines) {
     long previousLast = 0;     // last line of the previous procedure
     long lastCodeLine = 0;     // last physical line, above the first procedure, that is neither comment nor blank
     long lastStatementLine = 0;  // last line outside procedures holding a statement: no comment, blank or directive
-    // The blocks open at the current procedure's declaration, and how many of them
-    // are still open: those closed before its End hold its header.
-    std::vector<OpenBlock> openAtDeclaration;
-    std::size_t stillOpen = 0;
+    // The blocks open at the current procedure's declaration that closed before
+    // its End hold its header; the outermost of them becomes its head, unless it
+    // opened before the previous procedure ended (then no text of this one alone
+    // pairs up) or a statement stands between its #If and the declaration (Option
+    // Explicit, a Dim: no header, and replacing the procedure must not take it).
+    // Inner blocks open later and close first, so the last one closed that opened
+    // after headFrom is the outermost, found in constant work per directive.
+    std::size_t stillOpen = 0;  // how many of the blocks open at the declaration are still open
+    long headFrom = 0;          // the first line a head's #If may stand on
+    std::optional<OpenBlock> headBlock;
 
     const auto ended = [&](long endLine) {
         ProcedureSpan& p = procedures.back();
         previousLast = p.endStatementLine = p.lastLine = endLine;
         p.compiledOut = blocks.CompiledOut();
-        // The outermost such block becomes its head, unless it opened before the
-        // previous procedure ended (then no text of this one alone pairs up) or a
-        // statement stands between its #If and the declaration (Option Explicit,
-        // a Dim): that is no header, and replacing the procedure must not take it.
-        const bool first = procedures.size() == 1;
-        for (std::size_t b = stillOpen; b < openAtDeclaration.size(); ++b) {
-            if (openAtDeclaration[b].ifLine < lastStatementLine) continue;
-            if (!first && openAtDeclaration[b].ifLine < p.startLine) continue;
-            p.headLine = openAtDeclaration[b].ifLine;
-            if (first) p.startLine = std::min(p.startLine, openAtDeclaration[b].codeLineBefore + 1);
-            break;
-        }
+        if (!headBlock) return;
+        p.headLine = headBlock->ifLine;
+        if (procedures.size() == 1) p.startLine = std::min(p.startLine, headBlock->codeLineBefore + 1);
     };
 
     for (const LogicalLine& l : logical) {
         if (const auto directive = ConditionalDirective(l.text)) {
+            // A block open since the declaration closes: the top of the stack, as
+            // long as the stack has not yet gone below the declaration's depth.
+            if (inside && directive->kind == DirectiveKind::EndIf && stillOpen > 0 &&
+                blocks.Open().size() == stillOpen) {
+                --stillOpen;
+                if (blocks.Open().back().ifLine >= headFrom) headBlock = blocks.Open().back();
+            }
             blocks.Take(*directive, l.first, lastCodeLine);
-            if (inside) stillOpen = std::min(stillOpen, blocks.Open().size());
             if (!inside && procedures.empty()) lastCodeLine = l.last;
             continue;
         }
@@ -410,9 +413,10 @@ ModuleOutline OutlineModule(const std::vector<std::string>& lines) {
                 // after that, everything since the previous procedure's End does.
                 p.startLine = (procedures.empty() ? lastCodeLine : previousLast) + 1;
                 p.compiledOut = blocks.CompiledOut();
+                headFrom = procedures.empty() ? lastStatementLine : std::max(lastStatementLine, p.startLine);
                 procedures.push_back(std::move(p));
-                openAtDeclaration = blocks.Open();
-                stillOpen = openAtDeclaration.size();
+                stillOpen = blocks.Open().size();
+                headBlock.reset();
                 inside = true;
                 for (std::size_t s = 1; s < statements.size() && inside; ++s)
                     if (EndsProcedure(statements[s])) inside = false;  // a procedure on one line
