@@ -396,6 +396,71 @@ TEST_F(CommandLine, ReplaceRewritesTheProcedureWhereItIsAndAddsItWhereItIsNot) {
                              template_ + "\nalready present: " + absent + "\nDone.\n\n0 workbook(s) changed, 4 already present.\n");
 }
 
+TEST_F(CommandLine, AReRunReadsConditionalCompilationAndRefusesAnotherKindOfProcedure) {
+    const auto addModule = [&](const std::string& workbook, const std::string& name, const std::string& text) {
+        const std::string source = work.path().toStdString() + "/" + name + ".bas";
+        std::ofstream(source, std::ios::binary) << text;
+        ASSERT_EQ(RunCli({"add-module", "--source", source, workbook}).status, 0) << workbook;
+    };
+    const auto helloModule = [](const std::string& path) {
+        for (const auto& [name, text] : ModuleTexts(path))
+            if (text.find("Hello") != std::string::npos) return text;
+        return std::string("<no Hello>");
+    };
+    const std::string hello = "Sub Hello(ByVal p As LongPtr)\r\n    MsgBox \"hello \" & p\r\nEnd Sub";
+    const std::string macroBook = Copy("no-vba/empty.xls", "macros.xls");
+    addModule(macroBook, "hello", hello + "\r\n");
+
+    // An older Hello under a header block, and a Function Hello a cell formula may call.
+    const std::string platforms = Copy("with-vba-xls/SimpleMacro.xls", "platforms.xls");
+    addModule(platforms, "old",
+              "Option Explicit\r\n' says hello\r\n#If VBA7 Then\r\nSub Hello(ByVal p As LongPtr)\r\n#Else\r\n"
+              "Sub Hello(ByVal p As Long)\r\n#End If\r\n    MsgBox p\r\nEnd Sub\r\nSub After()\r\nEnd Sub\r\n");
+    const std::string function = Copy("with-vba-ooxml/SimpleMacro.xlsm", "function.xlsm");
+    addModule(function, "function", "Function Hello(p)\r\n    Hello = p\r\nEnd Function\r\n");
+    const Untouched functionBefore = StateOf(function);
+
+    Result replace = RunCli({"apply", macroBook, "Hello", platforms, function, "--yes", "--replace"});
+    EXPECT_EQ(replace.status, 1) << replace.err;
+    ASSERT_GE(Lines(replace.out).size(), 2u) << replace.out;
+    EXPECT_EQ(Lines(replace.out)[0], "changed: " + platforms);
+    EXPECT_EQ(Lines(replace.out)[1], "not changed: " + function +
+                                         ": The workbook's Function Hello (in \"Module2\") is not replaced by the "
+                                         "macro's Sub Hello: they are different kinds of procedure.");
+    // The whole block went, the comment above and the procedure after stayed: every #If has its #End If.
+    EXPECT_EQ(helloModule(platforms), "Option Explicit\r\n' says hello\r\n" + hello + "\r\nSub After()\r\nEnd Sub");
+    EXPECT_TRUE(StateOf(function) == functionBefore);
+    Result again = RunCli({"apply", macroBook, "Hello", platforms, "--yes", "--replace"});
+    EXPECT_EQ(again.out, "already present: " + platforms + "\nDone.\n\n0 workbook(s) changed, 1 already present.\n");
+
+    // A copy that #If False compiles out is not there; one after an older copy is.
+    const std::string compiledOut = Copy("with-vba-ooxml/testVarious.xlsb", "compiled-out.xlsb");
+    addModule(compiledOut, "out", "#If False Then\r\n" + hello + "\r\n#End If\r\n");
+    const std::string twice = Copy("no-vba/empty.xls", "twice.xls");
+    addModule(twice, "twice", "Sub Hello(ByVal p As Long)\r\n    MsgBox p\r\nEnd Sub\r\n" + hello + "\r\n");
+    const Untouched twiceBefore = StateOf(twice);
+    const std::size_t compiledOutModules = ModuleTexts(compiledOut).size();
+
+    Result skip = RunCli({"apply", macroBook, "Hello", compiledOut, twice, "--yes", "--skip-present"});
+    EXPECT_EQ(skip.status, 0) << skip.err;
+    EXPECT_EQ(skip.out, "changed: " + compiledOut + "\nalready present: " + twice +
+                            "\nDone.\n\n1 workbook(s) changed, 1 already present.\n");
+    EXPECT_EQ(ModuleTexts(compiledOut).size(), compiledOutModules + 1);
+    EXPECT_TRUE(StateOf(twice) == twiceBefore);
+
+    // A macro whose own header is written per platform is listed with its block,
+    // so it compiles wherever it is added or put in place.
+    const std::string platformsMacro =
+        "#If VBA7 Then\r\nSub Hello(ByVal p As LongPtr)\r\n#Else\r\nSub Hello(ByVal p As Long)\r\n#End If\r\n"
+        "    MsgBox \"hello \" & p\r\nEnd Sub";
+    const std::string platformsBook = Copy("no-vba/empty.xls", "platform-macros.xls");
+    addModule(platformsBook, "platforms", "' per platform\r\n" + platformsMacro + "\r\n");
+    EXPECT_EQ(RunCli({"show", platformsBook, "Hello"}).out, platformsMacro + "\n");
+    Result header = RunCli({"apply", platformsBook, "Hello", platforms, "--yes", "--replace"});
+    EXPECT_EQ(header.out, "changed: " + platforms + "\nDone.\n");
+    EXPECT_EQ(helloModule(platforms), "Option Explicit\r\n' says hello\r\n" + platformsMacro + "\r\nSub After()\r\nEnd Sub");
+}
+
 TEST_F(CommandLine, ADryRunReportsAsARunWouldAndLeavesTheFolderAlone) {
     const std::string book = Fixture("with-vba-xls/SquareMacro.xls");
     std::vector<std::string> paths;
