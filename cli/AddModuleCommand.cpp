@@ -154,8 +154,7 @@ int RunAddModule(const AddModuleArguments& args) {
 const CommandRegistration registration({
     kName,
     "--source FILE.bas WORKBOOK... [--encoding utf-8|utf-16|windows-1252] [--macro-enabled-copy]",
-    "Add the text of FILE (plain text, or a standard module exported from Excel's editor) as a new standard "
-    "module to each workbook and save it.",
+    "Add the text of FILE as a new standard module to each workbook and save it.",
     [](CLI::App& arguments) -> std::function<int()> {
         auto args = std::make_shared<AddModuleArguments>();
         arguments.add_option("WORKBOOK", args->workbooks, "a workbook to add the module to")->required();

@@ -46,10 +46,13 @@ std::string CommandUsage(const CLI::App& app) {
     for (const Command& command : Commands()) {
         if (command.name != app.get_name()) continue;
         std::string text = "Usage: tolvarin-cli " + command.name + " " + command.usage + "\n" + command.summary + "\n\n";
-        Lines arguments, options;
+        // The arguments first, in their order, then the options.
+        Lines lines;
         for (const CLI::Option* option : app.get_options())
-            (option->get_positional() ? arguments : options).emplace_back(Spelling(*option), option->get_description());
-        return text + Columns(arguments) + Columns(options);
+            if (option->get_positional()) lines.emplace_back(Spelling(*option), option->get_description());
+        for (const CLI::Option* option : app.get_options())
+            if (!option->get_positional()) lines.emplace_back(Spelling(*option), option->get_description());
+        return text + Columns(lines);
     }
     return {};
 }

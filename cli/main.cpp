@@ -25,8 +25,10 @@ int UsageError(const std::string& command, const std::string& message) {
 }
 
 int ArgumentsError(const std::string& command) {
+    // The arguments it takes; its options are for its help to tell.
     for (const Command& known : Commands())
-        if (known.name == command) return UsageError(command, command + " takes " + known.usage);
+        if (known.name == command)
+            return UsageError(command, command + " takes " + known.usage.substr(0, known.usage.find(" [--")));
     return UsageError(command, "unknown command '" + command + "'");
 }
 
@@ -54,10 +56,12 @@ static int ParseFailure(const CLI::App& root, const CLI::ParseError& error) {
         if (!unused.empty()) return UsageError("", "unknown command '" + unused.front() + "'");
         return UsageError("", error.what());
     }
+    // CLI11 tells an option without its value as "NAME: 1 required TYPE missing".
     const std::string what = error.what();
-    if (error.get_name() == "ArgumentMismatch" && what.find(':') != std::string::npos)
+    if (dynamic_cast<const CLI::ArgumentMismatch*>(&error) && what.find(':') != std::string::npos)
         return UsageError(command, what.substr(0, what.find(':')) + " needs a value");
-    if (error.get_name() == "ExtrasError" || error.get_name() == "RequiredError") return ArgumentsError(command);
+    if (dynamic_cast<const CLI::ExtrasError*>(&error) || dynamic_cast<const CLI::RequiredError*>(&error))
+        return ArgumentsError(command);
     return UsageError(command, what);
 }
 
@@ -65,6 +69,8 @@ static int Run(int argc, char** argv) {
     CLI::App root("add one VBA macro to many Excel workbooks", "tolvarin-cli");
     root.formatter(std::make_shared<HelpFormatter>());
     root.require_subcommand(0, 1);
+    // Set before the commands are added, which take it over.
+    root.set_help_flag("-h,--help", "print this usage");
     bool version = false;
     root.add_flag("--version", version, "print the version");
     std::vector<std::pair<CLI::App*, std::function<int()>>> runs;
