@@ -47,7 +47,7 @@ bool StartsWith(const std::string& text, const std::string& start) { return text
 std::set<std::string> LongOptions(const std::string& text) {
     std::set<std::string> options;
     for (std::size_t at = text.find("--"); at != std::string::npos; at = text.find("--", at + 2)) {
-        const std::size_t end = text.find_first_of(" ]|[,", at);
+        const std::size_t end = text.find_first_of(" ]|[,\n", at);
         if (text.substr(at, end - at) != "--help") options.insert(text.substr(at, end - at));
         if (end == std::string::npos) break;
     }

@@ -32,6 +32,8 @@ SVG_ICON = "share/icons/hicolor/scalable/apps/tolvarin.svg"
 PNG_ICON = "share/icons/hicolor/48x48/apps/tolvarin.png"
 METAINFO = "share/metainfo/%s.metainfo.xml" % APP_ID
 COPYRIGHT = "share/doc/tolvarin/copyright"
+# Where bash-completion loads the completion of a command from when it is first completed.
+BASH_COMPLETION = "share/bash-completion/completions/tolvarin-cli"
 # Installed compressed, each from its source file, relative to the source folder.
 COMPRESSED = {
     "share/man/man1/tolvarin.1.gz": "man/tolvarin.1",
@@ -42,7 +44,7 @@ CLI_MANUAL = "share/man/man1/tolvarin-cli.1.gz"
 
 # What the installed tree holds besides the data files, relative to the prefix.
 DESKTOP_FILES = ["bin/tolvarin", "bin/tolvarin-cli", DESKTOP_ENTRY, SVG_ICON, PNG_ICON, METAINFO,
-                 COPYRIGHT] + sorted(COMPRESSED)
+                 COPYRIGHT, BASH_COMPLETION] + sorted(COMPRESSED)
 
 # The key the window scrambles its record of the sample files with, unless a setting names another.
 SNAPSHOT_KEY = b"marigold"
