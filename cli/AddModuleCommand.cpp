@@ -161,10 +161,12 @@ const CommandRegistration registration({
         arguments.add_option("--source", args->sources, "the module's text, plain or as the editor exports it")
             ->type_name("FILE.bas")
             ->required()
+            ->allow_extra_args(false)  // one value each time, the next word is an argument
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
         arguments.add_option("--encoding", args->encodings,
                              "read FILE strictly in this encoding, not as its byte order mark or its bytes say")
             ->type_name("utf-8|utf-16|windows-1252")
+            ->allow_extra_args(false)  // one value each time, the next word is an argument
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
         arguments.add_flag("--macro-enabled-copy", args->macroEnabledCopy,
                            "save a workbook that cannot hold macros (.xlsx, .xltx) as a macro-enabled copy beside it");

@@ -216,6 +216,7 @@ const CommandRegistration registration({
         arguments.add_option("--encoding", options->encodings,
                              "native: the text in the project's code page as stored, not in UTF-8")
             ->type_name("native|utf-8")
+            ->allow_extra_args(false)  // one value each time, the next word is an argument
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
         return [options] { return RunExport(*options); };
     },
