@@ -17,7 +17,8 @@ std::string Columns(const Lines& lines) {
     std::size_t width = 0;
     for (const auto& [left, right] : lines) width = std::max(width, left.size());
     std::string text;
-    for (const auto& [left, right] : lines) text += "  " + left + std::string(width - left.size() + 2, ' ') + right + "\n";
+    for (const auto& [left, right] : lines)
+        text += "  " + left + std::string(width - left.size() + 2, ' ') + right + "\n";
     return text;
 }
 
@@ -45,7 +46,8 @@ std::string CommandList() {
 std::string CommandUsage(const CLI::App& app) {
     for (const Command& command : Commands()) {
         if (command.name != app.get_name()) continue;
-        std::string text = "Usage: tolvarin-cli " + command.name + " " + command.usage + "\n" + command.summary + "\n\n";
+        std::string text =
+            "Usage: tolvarin-cli " + command.name + " " + command.usage + "\n" + command.summary + "\n\n";
         // The arguments first, in their order, then the options.
         Lines lines;
         for (const CLI::Option* option : app.get_options())

@@ -1,8 +1,8 @@
 // tolvarin-cli scan: the rows "Add All Excel File(s) In Folder" would add.
 #include <CLI/CLI.hpp>
 #include <filesystem>
-#include <memory>
 #include <iostream>
+#include <memory>
 
 #include "cli/Command.h"
 #include "cli/ConsoleContext.h"
@@ -67,7 +67,8 @@ const CommandRegistration registration({
     [](CLI::App& arguments) -> std::function<int()> {
         auto args = std::make_shared<ScanArguments>();
         arguments.add_option("FOLDER", args->folder, "the folder to look through")->required();
-        arguments.add_option("EXTENSION", args->extension, "the extension of the files listed, * for all (default xls)");
+        arguments.add_option("EXTENSION", args->extension,
+                             "the extension of the files listed, * for all (default xls)");
         return [args] { return RunScan(*args); };
     },
 });

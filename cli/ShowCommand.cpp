@@ -36,7 +36,9 @@ const CommandRegistration registration({
     [](CLI::App& arguments) -> std::function<int()> {
         auto args = std::make_shared<ShowArguments>();
         arguments.add_option("MACROBOOK", args->macroBook, "the workbook holding the macro")->required();
-        arguments.add_option("ENTRY", args->entry, "the macro: its 0-based index in the list, or its name (the first entry of that name)")
+        arguments
+            .add_option("ENTRY", args->entry,
+                        "the macro: its 0-based index in the list, or its name (the first entry of that name)")
             ->required();
         return [args] { return RunShow(*args); };
     },
