@@ -94,6 +94,13 @@ def check_installed_tree(prefix, source):
     except ElementTree.ParseError as error:
         check(False, "the SVG icon parses: %s" % error)
 
+    # The installed completion loads and, asked for the first word, offers the installed program's commands.
+    completion = run(["bash", "-c", 'source "$1" && COMP_WORDS=("$2" "") COMP_CWORD=1 && _tolvarin_cli && '
+                      'printf "%s\\n" "${COMPREPLY[@]}"', "bash", os.path.join(prefix, BASH_COMPLETION),
+                      os.path.join(prefix, "bin", "tolvarin-cli")])
+    check(completion.returncode == 0 and "apply" in completion.stdout.split(),
+          "the bash completion completes the commands: " + completion.stdout + completion.stderr)
+
     if shutil.which("desktop-file-validate"):
         result = run(["desktop-file-validate", os.path.join(prefix, DESKTOP_ENTRY)])
         problems = [line for line in result.stdout.splitlines() if "error:" in line or "warning:" in line]
