@@ -3,10 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -93,41 +95,27 @@ std::string ExportedSource(const std::string& text) {
     return {};
 }
 
-int RunAddModule(const std::vector<std::string>& args) {
-    std::string source;
-    std::vector<std::string> workbooks;
+constexpr const char* kName = "add-module";
+
+// As given; each option is taken once, so that a second --source is not
+// quietly dropped while the workbooks change.
+struct AddModuleArguments {
+    std::vector<std::string> sources, encodings, workbooks;
     bool macroEnabledCopy = false;
+};
+
+int RunAddModule(const AddModuleArguments& args) {
+    if (args.sources.size() > 1) return UsageError(kName, "--source is given twice");
+    if (args.encodings.size() > 1) return UsageError(kName, "--encoding is given twice");
     std::optional<SourceEncoding> encoding;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--macro-enabled-copy") {
-            macroEnabledCopy = true;
-            continue;
-        }
-        if (args[i] == "--encoding" || args[i].rfind("--encoding=", 0) == 0) {
-            if (encoding) return UsageError("--encoding is given twice");
-            std::string name;
-            if (args[i] != "--encoding")
-                name = args[i].substr(11);
-            else if (i + 1 < args.size())
-                name = args[++i];
-            encoding = SourceEncodingNamed(name);
-            if (!encoding) return UsageError("--encoding takes utf-8, utf-16 or windows-1252");
-            continue;
-        }
-        const bool joined = args[i].rfind("--source=", 0) == 0;
-        if (args[i] != "--source" && !joined) {
-            workbooks.push_back(args[i]);
-            continue;
-        }
-        // A second source would otherwise be taken for a workbook and changed.
-        if (!source.empty()) return UsageError("--source is given twice");
-        if (joined) {
-            source = args[i].substr(9);
-        } else if (i + 1 < args.size()) {
-            source = args[++i];
-        }
+    if (!args.encodings.empty()) {
+        encoding = SourceEncodingNamed(args.encodings.front());
+        if (!encoding) return UsageError(kName, "--encoding takes utf-8, utf-16 or windows-1252");
     }
-    if (source.empty() || workbooks.empty()) return UsageError("add-module takes --source FILE.bas WORKBOOK...");
+    const std::string source = args.sources.front();
+    if (source.empty()) return ArgumentsError(kName);
+    const std::vector<std::string>& workbooks = args.workbooks;
+    const bool macroEnabledCopy = args.macroEnabledCopy;
     std::string text, exported;
     try {
         const std::string decoded = DecodeSource(ReadSourceBytes(source), encoding.value_or(SourceEncoding::kDetect));
@@ -164,19 +152,26 @@ int RunAddModule(const std::vector<std::string>& args) {
 }
 
 const CommandRegistration registration({
-    "add-module",
+    kName,
     "--source FILE.bas WORKBOOK... [--encoding utf-8|utf-16|windows-1252] [--macro-enabled-copy]",
-    "Add the text of FILE (plain text, or a standard module exported from Excel's editor) as a new standard "
-    "module to each workbook and save it. FILE is read as its byte order mark says (UTF-8, UTF-16), else as "
-    "UTF-8 when it is, else as Windows-1252; a FILE that holds UTF-8 characters but is not UTF-8 throughout "
-    "is refused with the offset of the first byte that is not. --encoding reads FILE strictly in the "
-    "encoding named (utf-16 without a byte order mark: the little end first). A FILE that is empty, holds "
-    "only Attribute lines, is a class or form export, or is no regular file is refused before any workbook "
-    "is touched (exit status 1). One line per workbook, \"PATH: saved, new module NAME\" or "
-    "\"PATH: not saved: WHY\" (on stderr). --macro-enabled-copy: a workbook whose format cannot hold macros (.xlsx, "
-    ".xltx) is saved as a macro-enabled copy beside it (NAME.xlsm, NAME.xltm), \"PATH: saved as COPY, new module "
-    "NAME\"; the original is left as it is and an existing COPY is never overwritten. Exit status 0 when every workbook was saved, 1 otherwise.",
-    RunAddModule,
+    "Add the text of FILE as a new standard module to each workbook and save it.",
+    [](CLI::App& arguments) -> std::function<int()> {
+        auto args = std::make_shared<AddModuleArguments>();
+        arguments.add_option("WORKBOOK", args->workbooks, "a workbook to add the module to")->required();
+        arguments.add_option("--source", args->sources, "the module's text, plain or as the editor exports it")
+            ->type_name("FILE.bas")
+            ->required()
+            ->allow_extra_args(false)  // one value each time, the next word is an argument
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        arguments.add_option("--encoding", args->encodings,
+                             "read FILE strictly in this encoding, not as its byte order mark or its bytes say")
+            ->type_name("utf-8|utf-16|windows-1252")
+            ->allow_extra_args(false)  // one value each time, the next word is an argument
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        arguments.add_flag("--macro-enabled-copy", args->macroEnabledCopy,
+                           "save a workbook that cannot hold macros (.xlsx, .xltx) as a macro-enabled copy beside it");
+        return [args] { return RunAddModule(*args); };
+    },
 });
 
 }  // namespace

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -124,42 +126,28 @@ void ReplaceFile(int folder, const std::string& folderPath, const std::string& n
     }
 }
 
+constexpr const char* kName = "export";
+
 struct Options {
     std::string workbook, folder;
+    std::vector<std::string> encodings;  // as given, to refuse a second one
     bool native = false;
 };
 
 // 0, or the usage error's status once it has been printed.
-int ParseArguments(const std::vector<std::string>& args, Options& options) {
-    std::vector<std::string> paths;
-    bool encodingGiven = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string encoding;
-        if (args[i] == "--encoding") {
-            if (i + 1 == args.size()) return UsageError("--encoding needs a value: native or utf-8");
-            encoding = args[++i];
-        } else if (args[i].rfind("--encoding=", 0) == 0) {
-            encoding = args[i].substr(11);
-        } else {
-            paths.push_back(args[i]);
-            continue;
-        }
-        if (encodingGiven) return UsageError("--encoding is given twice");
-        encodingGiven = true;
-        if (encoding == "native")
-            options.native = true;
-        else if (encoding != "utf-8" && encoding != "UTF-8")
-            return UsageError("--encoding takes native or utf-8, not '" + encoding + "'");
-    }
-    if (paths.size() != 2) return UsageError("export takes WORKBOOK DIR [--encoding native]");
-    options.workbook = paths[0];
-    options.folder = paths[1];
+int CheckEncoding(Options& options) {
+    if (options.encodings.empty()) return 0;
+    if (options.encodings.size() > 1) return UsageError(kName, "--encoding is given twice");
+    const std::string& encoding = options.encodings.front();
+    if (encoding == "native")
+        options.native = true;
+    else if (encoding != "utf-8" && encoding != "UTF-8")
+        return UsageError(kName, "--encoding takes native or utf-8, not '" + encoding + "'");
     return 0;
 }
 
-int RunExport(const std::vector<std::string>& args) {
-    Options options;
-    if (const int status = ParseArguments(args, options); status != 0) return status;
+int RunExport(Options options) {
+    if (const int status = CheckEncoding(options); status != 0) return status;
     try {
         auto file = excelfile::OpenWorkbookFile(options.workbook);
         const excelfile::vba::VbaProject* project = file->Project();
@@ -218,18 +206,20 @@ int RunExport(const std::vector<std::string>& args) {
 }
 
 const CommandRegistration registration({
-    "export",
+    kName,
     "WORKBOOK DIR [--encoding native]",
-    "Write every component of WORKBOOK's VBA project into DIR (made when missing) as the file Excel's editor "
-    "exports: NAME.bas for a standard module, NAME.cls for a class or document module, NAME.frm for a form "
-    "(without its .frx designer data; a note on stderr says so). CR LF line ends; text in UTF-8, or with "
-    "--encoding native in the project's code page as stored. Characters no common file system takes in a name "
-    "become '_', and a name equal to an earlier one but for case gets ~2, ~3, ... "
-    "A name too long for a file system is cut to 255 bytes. An existing file is replaced whole and keeps its "
-    "permissions (and its owner where the system allows); a read-only one is refused before anything is written. "
-    "One line per file written, its path. A workbook without a project, a locked project, a read-only file or an "
-    "unreadable file: one line on stderr, exit status 1.",
-    RunExport,
+    "Write every component of WORKBOOK's VBA project into DIR as the file Excel's editor exports.",
+    [](CLI::App& arguments) -> std::function<int()> {
+        auto options = std::make_shared<Options>();
+        arguments.add_option("WORKBOOK", options->workbook, "the workbook whose modules are written")->required();
+        arguments.add_option("DIR", options->folder, "the folder written into, made when missing")->required();
+        arguments.add_option("--encoding", options->encodings,
+                             "native: the text in the project's code page as stored, not in UTF-8")
+            ->type_name("native|utf-8")
+            ->allow_extra_args(false)  // one value each time, the next word is an argument
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        return [options] { return RunExport(*options); };
+    },
 });
 
 }  // namespace

@@ -32,6 +32,8 @@ SVG_ICON = "share/icons/hicolor/scalable/apps/tolvarin.svg"
 PNG_ICON = "share/icons/hicolor/48x48/apps/tolvarin.png"
 METAINFO = "share/metainfo/%s.metainfo.xml" % APP_ID
 COPYRIGHT = "share/doc/tolvarin/copyright"
+# Where bash-completion loads the completion of a command from when it is first completed.
+BASH_COMPLETION = "share/bash-completion/completions/tolvarin-cli"
 # Installed compressed, each from its source file, relative to the source folder.
 COMPRESSED = {
     "share/man/man1/tolvarin.1.gz": "man/tolvarin.1",
@@ -42,7 +44,7 @@ CLI_MANUAL = "share/man/man1/tolvarin-cli.1.gz"
 
 # What the installed tree holds besides the data files, relative to the prefix.
 DESKTOP_FILES = ["bin/tolvarin", "bin/tolvarin-cli", DESKTOP_ENTRY, SVG_ICON, PNG_ICON, METAINFO,
-                 COPYRIGHT] + sorted(COMPRESSED)
+                 COPYRIGHT, BASH_COMPLETION] + sorted(COMPRESSED)
 
 # The key the window scrambles its record of the sample files with, unless a setting names another.
 SNAPSHOT_KEY = b"marigold"
@@ -91,6 +93,13 @@ def check_installed_tree(prefix, source):
         check(root.tag == "{http://www.w3.org/2000/svg}svg", "the SVG icon is an SVG document: " + root.tag)
     except ElementTree.ParseError as error:
         check(False, "the SVG icon parses: %s" % error)
+
+    # The installed completion loads and, asked for the first word, offers the installed program's commands.
+    completion = run(["bash", "-c", 'source "$1" && COMP_WORDS=("$2" "") COMP_CWORD=1 && _tolvarin_cli && '
+                      'printf "%s\\n" "${COMPREPLY[@]}"', "bash", os.path.join(prefix, BASH_COMPLETION),
+                      os.path.join(prefix, "bin", "tolvarin-cli")])
+    check(completion.returncode == 0 and "apply" in completion.stdout.split(),
+          "the bash completion completes the commands: " + completion.stdout + completion.stderr)
 
     if shutil.which("desktop-file-validate"):
         result = run(["desktop-file-validate", os.path.join(prefix, DESKTOP_ENTRY)])
