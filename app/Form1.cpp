@@ -15,19 +15,21 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "app/FileListEvents.h"
 #include "app/SampleFiles.h"
 #include "app/StartUp.h"
 #include "base/ErrorReport.h"
 #include "base/WindowLook.h"
+#include "platform/ui/qt/WindowLook.h"
 #include "batch/BatchRun.h"
 #include "excel/ExcelInstances.h"
 #include "excel/MacroSourcePanel.h"
-#include "excel/MacroWindows.h"
+#include "app/MacroWindows.h"
 #include "filelist/AddAllFilesInFolder.h"
 #include "filelist/AddFilesDialog.h"
 #include "filelist/FileList.h"
 #include "platform/Failure.h"
-#include "platform/ui/ProgressWindow.h"
+#include "platform/ui/qt/ProgressWindow.h"
 
 namespace tolvarin {
 

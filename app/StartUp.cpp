@@ -5,8 +5,8 @@
 #include <memory>
 #include <random>
 
-#include "base/WindowLook.h"
-#include "platform/ui/SkinFramework.h"
+#include "platform/ui/qt/WindowLook.h"
+#include "platform/ui/qt/SkinFramework.h"
 
 namespace tolvarin {
 

@@ -1,4 +1,4 @@
-#include "excel/AccessHelpPictures.h"
+#include "app/AccessHelpPictures.h"
 
 #include <QFont>
 #include <QLinearGradient>

@@ -1,4 +1,4 @@
-#include "platform/ui/QtFileDialog.h"
+#include "platform/ui/qt/QtFileDialog.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,4 +1,4 @@
-#include "excel/Form2.h"
+#include "app/Form2.h"
 
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -6,6 +6,7 @@
 
 #include "base/ErrorReport.h"
 #include "base/WindowLook.h"
+#include "platform/ui/qt/WindowLook.h"
 #include "platform/excelfile/vba/SourceGrammar.h"
 
 namespace tolvarin {

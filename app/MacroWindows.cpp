@@ -1,10 +1,10 @@
-#include "excel/MacroWindows.h"
+#include "app/MacroWindows.h"
 
 #include <QPlainTextEdit>
 #include <QPointer>
 
-#include "excel/Form2.h"
-#include "excel/Form3.h"
+#include "app/Form2.h"
+#include "app/Form3.h"
 
 namespace tolvarin {
 

@@ -1,20 +1,10 @@
 #pragma once
-// The desktop's own handlers for addresses and folders, and a look at /proc for
-// the user's spreadsheet programs.
+// A look at /proc for the user's spreadsheet programs.
 #include <sys/types.h>
 
 #include <string>
 
-#include "platform/shell/Shell.h"
-
 namespace tolvarin::shell {
-
-class DesktopShell : public Shell {
-public:
-    void OpenAddress(const std::string& url) override;
-    void OpenFolder(const std::string& path) override;
-    bool IsSpreadsheetProgramRunning() override;
-};
 
 // True when a process of the user under procRoot is LibreOffice's soffice.bin or
 // an Excel run under Wine (EXCEL.EXE, any case). Other users' programs (a headless

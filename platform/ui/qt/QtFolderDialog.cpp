@@ -1,4 +1,4 @@
-#include "platform/ui/QtFolderDialog.h"
+#include "platform/ui/qt/QtFolderDialog.h"
 
 #include <QDir>
 #include <QFileDialog>

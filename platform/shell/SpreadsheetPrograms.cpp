@@ -1,10 +1,8 @@
-#include "platform/shell/DesktopShell.h"
+#include "platform/shell/SpreadsheetPrograms.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QDesktopServices>
-#include <QUrl>
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -36,16 +34,6 @@ std::string ReadFile(const std::filesystem::path& path) {
 }
 
 }  // namespace
-
-void DesktopShell::OpenAddress(const std::string& url) {
-    QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
-}
-
-void DesktopShell::OpenFolder(const std::string& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
-}
-
-bool DesktopShell::IsSpreadsheetProgramRunning() { return IsOwnSpreadsheetProgramRunning(); }
 
 bool IsOwnSpreadsheetProgramRunning() { return IsSpreadsheetProgramRunningIn("/proc", getuid()); }
 

@@ -1,4 +1,4 @@
-#include "platform/settings/QtSettingsStore.h"
+#include "platform/ui/qt/QtSettingsStore.h"
 
 #include <QSettings>
 

@@ -1,4 +1,4 @@
-#include "platform/ui/SkinFramework.h"
+#include "platform/ui/qt/SkinFramework.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "excel/Form3.h"
+#include "app/Form3.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -8,7 +8,8 @@
 
 #include "base/ErrorReport.h"
 #include "base/WindowLook.h"
-#include "excel/AccessHelpPictures.h"
+#include "platform/ui/qt/WindowLook.h"
+#include "app/AccessHelpPictures.h"
 
 namespace tolvarin {
 

@@ -1,4 +1,4 @@
-#include "platform/ui/ProgressWindow.h"
+#include "platform/ui/qt/ProgressWindow.h"
 
 #include <QCloseEvent>
 #include <QLabel>

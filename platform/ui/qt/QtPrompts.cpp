@@ -1,4 +1,4 @@
-#include "platform/ui/QtPrompts.h"
+#include "platform/ui/qt/QtPrompts.h"
 
 #include <QApplication>
 #include <QCheckBox>

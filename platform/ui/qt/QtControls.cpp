@@ -1,4 +1,4 @@
-#include "platform/ui/QtControls.h"
+#include "platform/ui/qt/QtControls.h"
 
 #include <QComboBox>
 #include <QEvent>

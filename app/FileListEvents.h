@@ -1,0 +1,43 @@
+#pragma once
+// The list's events on the main window: the gesture, removal, and drops handed on.
+#include <QObject>
+#include <QPersistentModelIndex>
+#include <string>
+
+#include "base/AppContext.h"
+#include "platform/ui/qt/QtControls.h"
+
+class QTreeWidget;
+
+namespace tolvarin {
+
+// The list's events on the main window: the gesture, removal, and drops handed on.
+class FileListEvents : public QObject {
+public:
+    FileListEvents(AppContext& form, QTreeWidget* tree, std::string programFolder);
+
+    // The row the gesture carries: it follows its item and turns invalid when the item goes.
+    int DragItemIndex() const;
+    bool Dragging() const { return dragging_; }
+    const ui::QtWidgetPointer& ListPointer() const { return listPointer_; }
+
+    void ListView1_ItemClick();
+    void ListView1_MouseDown();
+    void ListView1_MouseMove(const QPoint& viewportPosition);
+    void ListView1_MouseUp();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    bool viewportEvent(QEvent* event);
+    void reportFailure(const char* handler);
+    AppContext& form_;
+    QTreeWidget* tree_;
+    std::string programFolder_;
+    ui::QtWidgetPointer listPointer_;
+    QPersistentModelIndex dragItem_;
+    bool dragging_ = false;
+};
+
+}  // namespace tolvarin
