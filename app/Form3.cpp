@@ -8,8 +8,8 @@
 
 #include "base/ErrorReport.h"
 #include "base/WindowLook.h"
+#include "platform/ui/qt/HelpPictures.h"
 #include "platform/ui/qt/WindowLook.h"
-#include "app/AccessHelpPictures.h"
 
 namespace tolvarin {
 
@@ -19,8 +19,8 @@ Form3::Form3(AppContext& form, QWidget* owner) : QWidget(owner, Qt::Window), for
     Label2 = new QLabel("Excel 2003", this);
     Image1 = new QLabel(this);
     Image2 = new QLabel(this);
-    Image1->setPixmap(QPixmap::fromImage(DrawExcel2010AccessPicture()));
-    Image2->setPixmap(QPixmap::fromImage(DrawExcel2003AccessPicture()));
+    Image1->setPixmap(ui::Excel2010AccessPicture());
+    Image2->setPixmap(ui::Excel2003AccessPicture());
     Image1->setFixedSize(Image1->pixmap().size());  // natural size, never stretched
     Image2->setFixedSize(Image2->pixmap().size());
     Label3 = new QLabel("Please make sure your Excel options are set to allow access to macros", this);

@@ -5,8 +5,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QWidget>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/Failure.h"
+#include "platform/ui/qt/WindowLook.h"
 
 namespace tolvarin::ui {
 
@@ -45,3 +48,19 @@ void SkinFramework::ApplyWindow(QWidget* window) {
 }
 
 }  // namespace tolvarin::ui
+
+namespace tolvarin {
+
+void ApplySkin(QWidget* window, ui::SkinFramework& skin, const std::string& programFolder) {
+    const std::string skinFile = programFolder + "/x/o.cjs";
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(skinFile, error)) return;
+    ApplyFormColors(window);
+    skin.LoadSkin(skinFile, "");
+    skin.SetOptions(skin.Options() | 1);
+    skin.SetProperty5(true);
+    skin.SetProperty10(true);
+    skin.ApplyWindow(window);
+}
+
+}  // namespace tolvarin

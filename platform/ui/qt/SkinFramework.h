@@ -42,3 +42,11 @@ private:
 };
 
 }  // namespace tolvarin::ui
+
+namespace tolvarin {
+
+// Skins the window from "x/o.cjs" in the program folder; without that file the
+// window keeps its design colours.
+void ApplySkin(QWidget* window, ui::SkinFramework& skin, const std::string& programFolder);
+
+}  // namespace tolvarin

@@ -1,4 +1,4 @@
-#include "app/AccessHelpPictures.h"
+#include "AccessHelpPictures.h"
 
 #include <QFont>
 #include <QLinearGradient>

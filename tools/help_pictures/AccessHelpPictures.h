@@ -1,5 +1,5 @@
 #pragma once
-// The two pictures of the macro access help window, drawn by the program itself:
+// The two pictures of the macro access help window, as this tool draws them:
 // where the setting that trusts access to the code project lives in Excel 2010
 // and in Excel 2003, the box ticked and circled in red.
 #include <QImage>
