@@ -15,7 +15,7 @@
 #include "app/Form1TestKit.h"
 #include "app/StartUp.h"
 #include "base/ErrorReport.h"
-#include "app/Form2.h"
+#include "platform/ui/qt/Form2.h"
 #include "app/MacroWindows.h"
 
 namespace tolvarin {

@@ -28,7 +28,7 @@
 #include "app/Form1.h"
 #include "batch/BatchRun.h"
 #include "batch/MacroTransfer.h"
-#include "app/Form2.h"
+#include "platform/ui/qt/Form2.h"
 #include "platform/excelfile/ExcelFileEngine.h"
 #include "platform/ui/qt/ProgressWindow.h"
 #include "platform/ui/qt/QtPrompts.h"

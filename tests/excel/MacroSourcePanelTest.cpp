@@ -4,7 +4,7 @@
 #include <QPushButton>
 
 #include "app/Form1TestKit.h"
-#include "app/Form3.h"
+#include "platform/ui/qt/Form3.h"
 #include "excel/MacroSourcePanel.h"
 #include "app/MacroWindows.h"
 #include "support/ScriptedForm.h"

@@ -7,8 +7,8 @@
 #include <QScrollBar>
 #include <QTimer>
 
-#include "app/Form2.h"
-#include "app/Form3.h"
+#include "platform/ui/qt/Form2.h"
+#include "platform/ui/qt/Form3.h"
 #include "app/MacroWindows.h"
 #include "support/ScriptedForm.h"
 

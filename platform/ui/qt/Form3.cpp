@@ -1,19 +1,19 @@
-#include "app/Form3.h"
+#include "platform/ui/qt/Form3.h"
 
 #include <QGridLayout>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
+#include <utility>
 
-#include "base/ErrorReport.h"
-#include "base/WindowLook.h"
 #include "platform/ui/qt/HelpPictures.h"
 #include "platform/ui/qt/WindowLook.h"
 
 namespace tolvarin {
 
-Form3::Form3(AppContext& form, QWidget* owner) : QWidget(owner, Qt::Window), form_(form) {
+Form3::Form3(ui::FormHandlers handlers, QWidget* owner)
+    : QWidget(owner, Qt::Window), handlers_(std::move(handlers)) {
     setWindowTitle("Form3");
     Label1 = new QLabel("Excel 2010", this);
     Label2 = new QLabel("Excel 2003", this);
@@ -50,22 +50,20 @@ Form3::Form3(AppContext& form, QWidget* owner) : QWidget(owner, Qt::Window), for
     layout->setRowStretch(1, 1);
     resize(1000, 520);
 
-    connect(PushButton3, &QPushButton::clicked, this, [this] { PushButton3_Click(); });
-    Form_Load();
+    connect(PushButton3, &QPushButton::clicked, this, [this] { handlers_.CloseClick(*this); });
+    handlers_.Load(*this);
 }
 
-void Form3::Form_Load() {
-    Steps steps(form_, "in Pellquist2021/08/31.Form3.Form_Load ");
-    steps.Run(100, [&] { ApplyFormColors(this); });
-    steps.Run(102, [&] { setWindowIcon(ApplicationIcon()); });
-    if (steps.Test(104, [&] { return FileExists(form_.ProgramFolder + "/HAND-M.CUR"); }))
-        steps.Run(106, [&] { PushButton3->setCursor(LoadHandCursor(form_.ProgramFolder)); });
-    steps.Run(108, [&] { setWindowTitle("Tolvarin"); });
+void Form3::ApplyFormColors() { tolvarin::ApplyFormColors(this); }
+
+void Form3::ShowApplicationIcon() { setWindowIcon(ApplicationIcon()); }
+
+void Form3::SetCloseButtonHandPointer(const std::string& programFolder) {
+    PushButton3->setCursor(LoadHandCursor(programFolder));
 }
 
-void Form3::PushButton3_Click() {
-    Steps steps(form_, "in Pellquist2021/08/31.Form3.PushButton3_Click ");
-    steps.Run(100, [&] { close(); });
-}
+void Form3::SetCaption(const std::string& caption) { setWindowTitle(QString::fromStdString(caption)); }
+
+void Form3::Close() { close(); }
 
 }  // namespace tolvarin
