@@ -2,6 +2,7 @@
 
 
 #include "base/ErrorReport.h"
+#include "filelist/DragAndDrop.h"
 
 namespace tolvarin {
 
@@ -41,6 +42,31 @@ int RowToRevealAfterSwap(int hitIndex, int rowCount, int pointerY, int viewportH
     if (pointerY < band) return hitIndex >= 2 ? hitIndex - 1 : 0;
     if (pointerY >= viewportHeight - band) return rowCount >= hitIndex + 1 ? hitIndex + 1 : 0;
     return 0;
+}
+
+ui::ListEventHandlers FileListEventHandlers(AppContext& form) {
+    ui::ListEventHandlers handlers;
+    handlers.MouseMove = [&form] {
+        if (form.Pointer->MousePointer() != ui::kPointerBusy) form.Pointer->SetMousePointer(ui::kPointerDefault);
+    };
+    handlers.KeyDown = [&form](int keyCode, int shift) { ListView1_KeyDown(form, keyCode, shift); };
+    handlers.DblClick = [&form] { ListView1_DblClick(form); };
+    handlers.CarryOnto = [&form](int dragIndex, int hitIndex, int pointerY, int viewportHeight, int band) {
+        if (!SwapCarriedRow(*form.ListView1, dragIndex, hitIndex)) return false;
+        const int reveal = RowToRevealAfterSwap(hitIndex, form.ListView1->Count(), pointerY, viewportHeight, band);
+        if (reveal) form.ListView1->EnsureVisible(reveal);
+        return true;
+    };
+    handlers.DragOver = [](bool offersFilePaths, int proposedEffect) {
+        return ListView1_OLEDragOver(offersFilePaths, proposedEffect);
+    };
+    handlers.DragDrop = [&form](const std::vector<std::string>& paths) { ListView1_OLEDragDrop(form, paths); };
+    handlers.ReportFailure = [&form](const char* handler) {
+        // These handlers number no steps; the report names the handler and line 0.
+        ShowErrorReport(*form.Prompts, std::string("in Pellquist2021/08/31.Form1.") + handler + " ", 0,
+                        CurrentFailureDescription());
+    };
+    return handlers;
 }
 
 }  // namespace tolvarin

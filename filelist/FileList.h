@@ -5,10 +5,11 @@
 
 #include "base/AppContext.h"
 #include "filelist/PathSeparators.h"
+#include "platform/ui/ListEvents.h"
 
 namespace tolvarin {
 
-constexpr int kDeleteKeyCode = 46;
+using ui::kDeleteKeyCode;
 
 // Removes the selected row unless the window is busy, the list is empty or no row is selected.
 void RemoveSelectedRow(AppContext& form);
@@ -26,5 +27,9 @@ bool SwapCarriedRow(ui::ListView& list, int dragIndex, int hitIndex);
 // pointer is within the band at the top of the list's viewport, the row below when
 // it is within the band at the bottom; 0 for none.
 int RowToRevealAfterSwap(int hitIndex, int rowCount, int pointerY, int viewportHeight, int band);
+
+// The list's handlers for its events on the main window: the pointer rule, removal,
+// the gesture's swaps, and drops handed on; failures go to the error report.
+ui::ListEventHandlers FileListEventHandlers(AppContext& form);
 
 }  // namespace tolvarin

@@ -3,7 +3,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 
-#include "app/FileListEvents.h"
+#include "platform/ui/qt/FileListEvents.h"
 #include "app/Form1TestKit.h"
 #include "base/ErrorReport.h"
 #include "filelist/DragAndDrop.h"

@@ -1,4 +1,4 @@
-#include "app/FileListEvents.h"
+#include "platform/ui/qt/FileListEvents.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -8,15 +8,13 @@
 #include <QPixmap>
 #include <QTreeWidget>
 #include <QUrl>
+#include <utility>
 
-#include "base/ErrorReport.h"
-#include "filelist/DragAndDrop.h"
-#include "filelist/FileList.h"
 
 namespace tolvarin {
 
-FileListEvents::FileListEvents(AppContext& form, QTreeWidget* tree, std::string programFolder)
-    : QObject(tree), form_(form), tree_(tree), programFolder_(std::move(programFolder)),
+FileListEvents::FileListEvents(ui::ListEventHandlers handlers, QTreeWidget* tree, std::string programFolder)
+    : QObject(tree), handlers_(std::move(handlers)), tree_(tree), programFolder_(std::move(programFolder)),
       listPointer_(tree->viewport()) {
     // The gesture moves rows itself: the view neither starts drags nor scrolls on its own.
     tree_->setDragEnabled(false);
@@ -36,7 +34,7 @@ FileListEvents::FileListEvents(AppContext& form, QTreeWidget* tree, std::string 
         try {
             ListView1_ItemClick();
         } catch (...) {
-            reportFailure("ListView1_ItemClick");
+            handlers_.ReportFailure("ListView1_ItemClick");
         }
     });
 }
@@ -60,18 +58,15 @@ void FileListEvents::ListView1_ItemClick() {
 void FileListEvents::ListView1_MouseDown() { dragging_ = true; }
 
 void FileListEvents::ListView1_MouseMove(const QPoint& viewportPosition) {
-    if (form_.Pointer->MousePointer() != ui::kPointerBusy) form_.Pointer->SetMousePointer(ui::kPointerDefault);
+    handlers_.MouseMove();
     if (!dragging_) return;
     QTreeWidgetItem* hitItem = tree_->itemAt(viewportPosition);
     const int dragIndex = DragItemIndex();
     if (!hitItem || dragIndex == 0) return;
     const int hitIndex = tree_->indexOfTopLevelItem(hitItem) + 1;
-    if (!SwapCarriedRow(*form_.ListView1, dragIndex, hitIndex)) return;
-    dragItem_ = QPersistentModelIndex(tree_->indexFromItem(hitItem));
     const int band = qMax(tree_->visualItemRect(hitItem).height(), 1);
-    const int reveal = RowToRevealAfterSwap(hitIndex, form_.ListView1->Count(), viewportPosition.y(),
-                                            tree_->viewport()->height(), band);
-    if (reveal) form_.ListView1->EnsureVisible(reveal);
+    if (!handlers_.CarryOnto(dragIndex, hitIndex, viewportPosition.y(), tree_->viewport()->height(), band)) return;
+    dragItem_ = QPersistentModelIndex(tree_->indexFromItem(hitItem));
 }
 
 void FileListEvents::ListView1_MouseUp() {
@@ -79,20 +74,14 @@ void FileListEvents::ListView1_MouseUp() {
     listPointer_.SetMousePointer(ui::kPointerArrow);
 }
 
-void FileListEvents::reportFailure(const char* handler) {
-    // These handlers number no steps; the report names the handler and line 0.
-    ShowErrorReport(*form_.Prompts, std::string("in Pellquist2021/08/31.Form1.") + handler + " ", 0,
-                    CurrentFailureDescription());
-}
-
 bool FileListEvents::eventFilter(QObject* watched, QEvent* event) {
     if (watched == tree_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() != Qt::Key_Delete) return false;
         try {
-            ListView1_KeyDown(form_, kDeleteKeyCode, static_cast<int>(key->modifiers()));
+            handlers_.KeyDown(ui::kDeleteKeyCode, static_cast<int>(key->modifiers()));
         } catch (...) {
-            reportFailure("ListView1_KeyDown");
+            handlers_.ReportFailure("ListView1_KeyDown");
         }
         return true;
     }
@@ -121,7 +110,7 @@ bool FileListEvents::viewportEvent(QEvent* event) {
                 return false;
             case QEvent::MouseButtonDblClick:
                 handler = "ListView1_DblClick";
-                ListView1_DblClick(form_);
+                handlers_.DblClick();
                 return true;
             case QEvent::DragEnter:
             case QEvent::DragMove: {
@@ -130,7 +119,7 @@ bool FileListEvents::viewportEvent(QEvent* event) {
                 bool offersFiles = false;
                 if (drag->mimeData()->hasUrls())
                     for (const QUrl& url : drag->mimeData()->urls()) offersFiles |= url.isLocalFile();
-                const int effect = ListView1_OLEDragOver(offersFiles, static_cast<int>(drag->proposedAction()));
+                const int effect = handlers_.DragOver(offersFiles, static_cast<int>(drag->proposedAction()));
                 if (effect == 0) {
                     drag->ignore();
                 } else {
@@ -146,13 +135,13 @@ bool FileListEvents::viewportEvent(QEvent* event) {
                 for (const QUrl& url : drop->mimeData()->urls())
                     if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
                 drop->acceptProposedAction();
-                ListView1_OLEDragDrop(form_, paths);
+                handlers_.DragDrop(paths);
                 return true;
             }
             default: return false;
         }
     } catch (...) {
-        reportFailure(handler);
+        handlers_.ReportFailure(handler);
         return true;
     }
 }

@@ -4,17 +4,19 @@
 #include <QPersistentModelIndex>
 #include <string>
 
-#include "base/AppContext.h"
+#include "platform/ui/ListEvents.h"
 #include "platform/ui/qt/QtControls.h"
 
+class QPoint;
 class QTreeWidget;
 
 namespace tolvarin {
 
-// The list's events on the main window: the gesture, removal, and drops handed on.
+// The list's events on the main window, handed on to the list's logic; the carried
+// row and the drag picture are kept here.
 class FileListEvents : public QObject {
 public:
-    FileListEvents(AppContext& form, QTreeWidget* tree, std::string programFolder);
+    FileListEvents(ui::ListEventHandlers handlers, QTreeWidget* tree, std::string programFolder);
 
     // The row the gesture carries: it follows its item and turns invalid when the item goes.
     int DragItemIndex() const;
@@ -31,8 +33,7 @@ protected:
 
 private:
     bool viewportEvent(QEvent* event);
-    void reportFailure(const char* handler);
-    AppContext& form_;
+    ui::ListEventHandlers handlers_;
     QTreeWidget* tree_;
     std::string programFolder_;
     ui::QtWidgetPointer listPointer_;
