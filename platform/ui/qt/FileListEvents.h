@@ -1,5 +1,5 @@
 #pragma once
-// The list's events on the main window: the gesture, removal, and drops handed on.
+// The file list's Qt events: mouse, keys and drops on the list's view.
 #include <QObject>
 #include <QPersistentModelIndex>
 #include <string>

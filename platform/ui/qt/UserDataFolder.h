@@ -1,4 +1,5 @@
 #pragma once
+// Where the user's data lives, as the toolkit's standard paths name it.
 #include <string>
 
 namespace tolvarin::shell {
