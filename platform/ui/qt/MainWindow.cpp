@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <utility>
 
+#include "platform/ui/qt/FormWindows.h"
 #include "platform/ui/qt/ProgressWindow.h"
 #include "platform/ui/qt/WindowLook.h"
 
@@ -152,8 +153,12 @@ void MainWindow::wireEvents() {
     QPushButton* buttons[] = {PushButton1, PushButton2, PushButton3, PushButton4,
                               PushButton5, PushButton6, PushButton7, PushButton8};
     for (int number = 1; number <= 8; ++number)
-        connect(buttons[number - 1], &QPushButton::clicked, this, [this, number] { PushButtonClick(number); });
-    connect(Check1, &QCheckBox::toggled, this, [this] { Check1Click(); });
+        connect(buttons[number - 1], &QPushButton::clicked, this, [this, number] {
+            if (events_) events_->PushButtonClick(number);
+        });
+    connect(Check1, &QCheckBox::toggled, this, [this] {
+        if (events_) events_->Check1Click();
+    });
 }
 
 bool MainWindow::Check1Value() const { return Check1->isChecked(); }
@@ -174,27 +179,35 @@ bool MainWindow::LoadHandPointer(const std::string& programFolder) {
 
 RunProgress* MainWindow::NewProgressWindow() { return new ProgressWindow(this); }
 
+void MainWindow::ShowCodeWindow(FormHandlers handlers, const std::string& text, const std::string& caption) {
+    ui::ShowCodeWindow(std::move(handlers), this, text, caption);
+}
+
+void MainWindow::ShowAccessHelpWindow(FormHandlers handlers) { ui::ShowAccessHelpWindow(std::move(handlers), this); }
+
+void MainWindow::CloseOtherWindows() { CloseFormWindows(); }
+
 void MainWindow::PumpEvents() { QApplication::processEvents(); }
 
 void MainWindow::EndEventLoop() { QApplication::exit(0); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     event->accept();
-    FormUnload();
+    if (events_) events_->FormUnload();
 }
 
 void MainWindow::mouseMoveEvent(QMouseEvent* event) {
     // Moves that a control passed on are not moves over the background.
-    if (!childAt(event->position().toPoint())) FormMouseMove();
+    if (events_ && !childAt(event->position().toPoint())) events_->FormMouseMove();
     QWidget::mouseMoveEvent(event);
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseMove) {
+    if (events_ && event->type() == QEvent::MouseMove) {
         if (watched == Frame1) {
-            if (!Frame1->childAt(static_cast<QMouseEvent*>(event)->position().toPoint())) Frame1MouseMove();
+            if (!Frame1->childAt(static_cast<QMouseEvent*>(event)->position().toPoint())) events_->Frame1MouseMove();
         } else if (qobject_cast<QPushButton*>(watched)) {
-            PushButtonMouseMove();
+            events_->PushButtonMouseMove();
         }
     }
     return QWidget::eventFilter(watched, event);

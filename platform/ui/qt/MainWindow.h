@@ -1,12 +1,11 @@
 #pragma once
 // The main window's widgets, their layout and their events: the file list, its
-// buttons, the macro frame and the start button. Its logic (app/Form1) answers the
-// events and acts on the window through the members below that name no Qt type.
+// buttons, the macro frame and the start button, for the logic behind
+// ui::MainWindowView and ui::MainWindowEvents.
 #include <QWidget>
 #include <string>
 
-#include "platform/ui/ListEvents.h"
-#include "platform/ui/RunProgress.h"
+#include "platform/ui/MainWindowView.h"
 #include "platform/ui/qt/FileListEvents.h"
 #include "platform/ui/qt/QtControls.h"
 #include "platform/ui/qt/QtFileDialog.h"
@@ -23,39 +22,39 @@ class QTreeWidget;
 
 namespace tolvarin::ui {
 
-class MainWindow : public QWidget {
+class MainWindow : public QWidget, public MainWindowView {
 public:
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    QtListView& List() { return listView_; }
-    QtWidgetPointer& Pointer() { return pointer_; }
+    // Where the window's events go; none before the logic is there and after it went.
+    void SetEvents(MainWindowEvents* events) { events_ = events; }
+
+    QtListView& List() override { return listView_; }
+    QtWidgetPointer& Pointer() override { return pointer_; }
+    ComboBox& Combo() override { return combo_; }
+    TextBox& Text() override { return text_; }
+    FileDialog& OpenDialog() override { return fileDialog_; }
+    FolderDialog& FolderPicker() override { return folderDialog_; }
+    void AddListColumnHeader(const std::string& text) override { listView_.AddColumnHeader(text); }
+    void SetListColumnWidthTwips(int column, int twips) override { listView_.SetColumnWidthTwips(column, twips); }
     FileListEvents& ListEvents() { return *listEvents_; }
     SkinFramework& Skin() { return SkinFramework1; }
-    ComboBox& Combo() { return combo_; }
-    TextBox& Text() { return text_; }
-    FileDialog& OpenDialog() { return fileDialog_; }
-    FolderDialog& FolderPicker() { return folderDialog_; }
 
-    // Hands the list's events to its logic; DetachListEvents stops that before the
-    // logic goes.
-    void AttachListEvents(ListEventHandlers handlers, const std::string& programFolder);
-    void DetachListEvents();
-
-    bool Check1Value() const;
-    void SetCheck1Value(bool ticked);
-    void SetCaption(const std::string& caption);
-    void ShowApplicationIcon();
-    void ApplySkin(const std::string& programFolder);
-    // The hand pointer from "HAND-M.CUR" in the program folder for the window; false
-    // when the file is no picture.
-    bool LoadHandPointer(const std::string& programFolder);
-    // The progress window of a run, owned by this window.
-    RunProgress* NewProgressWindow();
-
-    // The event pump: handles what is waiting, and ends the loop with code 0.
-    static void PumpEvents();
-    static void EndEventLoop();
+    void AttachListEvents(ListEventHandlers handlers, const std::string& programFolder) override;
+    void DetachListEvents() override;
+    bool Check1Value() const override;
+    void SetCheck1Value(bool ticked) override;
+    void SetCaption(const std::string& caption) override;
+    void ShowApplicationIcon() override;
+    void ApplySkin(const std::string& programFolder) override;
+    bool LoadHandPointer(const std::string& programFolder) override;
+    RunProgress* NewProgressWindow() override;
+    void ShowCodeWindow(FormHandlers handlers, const std::string& text, const std::string& caption) override;
+    void ShowAccessHelpWindow(FormHandlers handlers) override;
+    void CloseOtherWindows() override;
+    void PumpEvents() override;
+    void EndEventLoop() override;
 
     // The controls, by the names the procedures know them by.
     QTreeWidget* ListView1;
@@ -76,16 +75,6 @@ public:
     SkinFramework SkinFramework1;
 
 protected:
-    // The events the logic answers: a button's click by its number (1 for
-    // PushButton1), the check box's click, the pointer's moves over the window's
-    // background, over the frame's background and over a button, and the closing.
-    virtual void PushButtonClick(int number) = 0;
-    virtual void Check1Click() = 0;
-    virtual void FormMouseMove() = 0;
-    virtual void Frame1MouseMove() = 0;
-    virtual void PushButtonMouseMove() = 0;
-    virtual void FormUnload() = 0;
-
     void closeEvent(QCloseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -101,6 +90,7 @@ private:
     QtFileDialog fileDialog_;
     QtFolderDialog folderDialog_;
     FileListEvents* listEvents_ = nullptr;
+    MainWindowEvents* events_ = nullptr;
 };
 
 }  // namespace tolvarin::ui
