@@ -1,26 +1,12 @@
 #include "app/StartUp.h"
 
-#include <QTime>
-#include <filesystem>
+#include <time.h>
+
+#include <chrono>
 #include <memory>
 #include <random>
 
-#include "base/WindowLook.h"
-#include "platform/ui/SkinFramework.h"
-
 namespace tolvarin {
-
-void ApplySkin(QWidget* window, ui::SkinFramework& skin, const std::string& programFolder) {
-    const std::string skinFile = programFolder + "/x/o.cjs";
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(skinFile, error)) return;
-    ApplyFormColors(window);
-    skin.LoadSkin(skinFile, "");
-    skin.SetOptions(skin.Options() | 1);
-    skin.SetProperty5(true);
-    skin.SetProperty10(true);
-    skin.ApplyWindow(window);
-}
 
 void OccasionalHomePage(AppContext& form) {
     const int draw = static_cast<int>(form.Random() * 100) + 1;
@@ -43,8 +29,20 @@ std::string AppTitleFor(const std::string& productName) {
 
 void SetAppTitle(ui::Prompts& prompts) { prompts.SetApplicationTitle(AppTitleFor(kProductName)); }
 
+namespace {
+
+// Whole seconds since midnight, local time.
+unsigned SecondsSinceMidnight() {
+    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+    std::tm local{};
+    localtime_r(&now, &local);
+    return static_cast<unsigned>(local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec);
+}
+
+}  // namespace
+
 std::function<double()> ClockSeededRandom() {
-    auto generator = std::make_shared<std::mt19937>(static_cast<unsigned>(QTime::currentTime().msecsSinceStartOfDay() / 1000));
+    auto generator = std::make_shared<std::mt19937>(SecondsSinceMidnight());
     return [generator] { return std::uniform_real_distribution<double>(0.0, 1.0)(*generator); };
 }
 

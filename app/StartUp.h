@@ -5,19 +5,10 @@
 
 #include "base/AppContext.h"
 
-class QWidget;
-
 namespace tolvarin {
-namespace ui {
-class SkinFramework;
-}
 
 constexpr const char* kProductName = "Tolvarin";
 constexpr const char* kHomePageAddress = "https://www.quillmere.example/tolvarin/";
-
-// Skins the window from "x/o.cjs" in the program folder; without that file the
-// window keeps its design colours.
-void ApplySkin(QWidget* window, ui::SkinFramework& skin, const std::string& programFolder);
 
 // One start in a hundred (a draw of 7 from 1..100) opens the home page with the desktop's handler.
 void OccasionalHomePage(AppContext& form);

@@ -9,14 +9,15 @@
 #include "app/Form1.h"
 #include "app/StartUp.h"
 #include "app/UnavailableExcel.h"
-#include "base/WindowLook.h"
+#include "platform/ui/qt/WindowLook.h"
 #include "filelist/CommandLineFiles.h"
 #include "platform/excelfile/ExcelFileEngine.h"
-#include "platform/settings/QtSettingsStore.h"
-#include "platform/shell/DesktopShell.h"
+#include "platform/ui/qt/QtSettingsStore.h"
+#include "platform/ui/qt/DesktopShell.h"
 #include "platform/shell/ProgramFolder.h"
 #include "platform/shell/UserSamples.h"
-#include "platform/ui/QtPrompts.h"
+#include "platform/ui/qt/UserDataFolder.h"
+#include "platform/ui/qt/QtPrompts.h"
 
 namespace {
 

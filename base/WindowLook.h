@@ -1,24 +1,10 @@
 #pragma once
-// The look every window of the program shares, and the quiet file test.
+// The quiet file test the windows' start-up steps share.
 #include <string>
-
-class QCursor;
-class QIcon;
-class QWidget;
 
 namespace tolvarin {
 
 // True when the file's time of last change can be read; every failure gives False.
 bool FileExists(const std::string& path);
-
-// The button-face background for the window and its option buttons, check boxes,
-// frames and labels; other controls keep their colours.
-void ApplyFormColors(QWidget* window);
-
-// The icon every window of the program carries.
-QIcon ApplicationIcon();
-
-// The hand pointer from "HAND-M.CUR" in the program folder. Call only when the file exists.
-QCursor LoadHandCursor(const std::string& programFolder);
 
 }  // namespace tolvarin

@@ -25,7 +25,7 @@
 #include "base/AppContext.h"
 #include "filelist/AddAllFilesInFolder.h"
 #include "platform/ui/PlainControls.h"
-#include "platform/ui/QtControls.h"
+#include "platform/ui/qt/QtControls.h"
 #include "scan/TempTree.h"
 
 namespace {

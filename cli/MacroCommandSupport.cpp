@@ -5,7 +5,7 @@
 #include <iostream>
 
 #include "excel/MacroCatalogue.h"
-#include "platform/shell/DesktopShell.h"
+#include "platform/shell/SpreadsheetPrograms.h"
 
 namespace tolvarin::cli {
 

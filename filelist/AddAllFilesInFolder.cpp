@@ -1,7 +1,7 @@
 #include "filelist/AddAllFilesInFolder.h"
 
 #include "base/ErrorReport.h"
-#include "filelist/FileList.h"
+#include "filelist/PathSeparators.h"
 #include "filelist/SkippedSummary.h"
 #include "platform/fs/FileSystem.h"
 #include "scan/AddFolder.h"

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "base/ErrorReport.h"
-#include "filelist/FileList.h"
+#include "filelist/PathSeparators.h"
 #include "platform/Failure.h"
 
 namespace tolvarin {

@@ -1,43 +1,10 @@
 #include "filelist/FileList.h"
 
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QKeyEvent>
-#include <QMimeData>
-#include <QMouseEvent>
-#include <QPixmap>
-#include <QTreeWidget>
-#include <QUrl>
 
 #include "base/ErrorReport.h"
 #include "filelist/DragAndDrop.h"
 
 namespace tolvarin {
-
-namespace {
-
-std::string CollapsePairs(const std::string& text, char separator) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        out += text[i];
-        if (text[i] == separator && i + 1 < text.size() && text[i + 1] == separator) ++i;
-    }
-    return out;
-}
-
-}  // namespace
-
-std::string CollapseDoubleBackslashes(const std::string& path) {
-    // Where the path has a "/" it is a POSIX path: there "\" may be part of a name.
-    const bool posix = path.find('/') != std::string::npos;
-    const char separator = posix ? '/' : '\\';
-    if (path.empty() || path[0] != separator) return CollapsePairs(path, separator);
-    std::size_t rest = 1;
-    while (rest < path.size() && path[rest] == separator) ++rest;
-    const std::string lead = posix ? "/" : "\\\\";
-    return lead + CollapsePairs(path.substr(rest), separator);
-}
 
 void RemoveSelectedRow(AppContext& form) {
     if (form.Pointer && form.Pointer->MousePointer() == ui::kPointerBusy) return;
@@ -77,146 +44,29 @@ int RowToRevealAfterSwap(int hitIndex, int rowCount, int pointerY, int viewportH
     return 0;
 }
 
-FileListEvents::FileListEvents(AppContext& form, QTreeWidget* tree, std::string programFolder)
-    : QObject(tree), form_(form), tree_(tree), programFolder_(std::move(programFolder)),
-      listPointer_(tree->viewport()) {
-    // The gesture moves rows itself: the view neither starts drags nor scrolls on its own.
-    tree_->setDragEnabled(false);
-    tree_->setAutoScroll(false);
-    tree_->setAcceptDrops(true);
-    tree_->viewport()->setAcceptDrops(true);
-    tree_->viewport()->setMouseTracking(true);
-    tree_->installEventFilter(this);
-    tree_->viewport()->installEventFilter(this);
-    // The view does not scroll on its own, so the keyboard's current row is brought
-    // into view here: Delete must never act on a row the user cannot see. The gesture
-    // scrolls by its own rule.
-    QObject::connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
-        if (current && !dragging_) tree_->scrollToItem(current);
-    });
-    QObject::connect(tree_, &QTreeWidget::itemPressed, this, [this] {
-        try {
-            ListView1_ItemClick();
-        } catch (...) {
-            reportFailure("ListView1_ItemClick");
-        }
-    });
-}
-
-int FileListEvents::DragItemIndex() const { return dragItem_.isValid() ? dragItem_.row() + 1 : 0; }
-
-void FileListEvents::ListView1_ItemClick() {
-    // The drag picture is read at every click; without it the list shows the arrow.
-    const QPixmap picture(QString::fromStdString(programFolder_) + "/drag.ico", "ICO");
-    if (picture.isNull())
-        listPointer_.ClearCustomCursor();
-    else
-        listPointer_.SetCustomCursor(QCursor(picture, 0, 0));
-    listPointer_.SetMousePointer(ui::kPointerCustom);
-    tree_->setDragEnabled(false);
-    const auto selected = tree_->selectedItems();
-    dragItem_ = selected.isEmpty() ? QPersistentModelIndex()
-                                   : QPersistentModelIndex(tree_->indexFromItem(selected.first()));
-}
-
-void FileListEvents::ListView1_MouseDown() { dragging_ = true; }
-
-void FileListEvents::ListView1_MouseMove(const QPoint& viewportPosition) {
-    if (form_.Pointer->MousePointer() != ui::kPointerBusy) form_.Pointer->SetMousePointer(ui::kPointerDefault);
-    if (!dragging_) return;
-    QTreeWidgetItem* hitItem = tree_->itemAt(viewportPosition);
-    const int dragIndex = DragItemIndex();
-    if (!hitItem || dragIndex == 0) return;
-    const int hitIndex = tree_->indexOfTopLevelItem(hitItem) + 1;
-    if (!SwapCarriedRow(*form_.ListView1, dragIndex, hitIndex)) return;
-    dragItem_ = QPersistentModelIndex(tree_->indexFromItem(hitItem));
-    const int band = qMax(tree_->visualItemRect(hitItem).height(), 1);
-    const int reveal = RowToRevealAfterSwap(hitIndex, form_.ListView1->Count(), viewportPosition.y(),
-                                            tree_->viewport()->height(), band);
-    if (reveal) form_.ListView1->EnsureVisible(reveal);
-}
-
-void FileListEvents::ListView1_MouseUp() {
-    dragging_ = false;
-    listPointer_.SetMousePointer(ui::kPointerArrow);
-}
-
-void FileListEvents::reportFailure(const char* handler) {
-    // These handlers number no steps; the report names the handler and line 0.
-    ShowErrorReport(*form_.Prompts, std::string("in Pellquist2021/08/31.Form1.") + handler + " ", 0,
-                    CurrentFailureDescription());
-}
-
-bool FileListEvents::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == tree_ && event->type() == QEvent::KeyPress) {
-        auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() != Qt::Key_Delete) return false;
-        try {
-            ListView1_KeyDown(form_, kDeleteKeyCode, static_cast<int>(key->modifiers()));
-        } catch (...) {
-            reportFailure("ListView1_KeyDown");
-        }
+ui::ListEventHandlers FileListEventHandlers(AppContext& form) {
+    ui::ListEventHandlers handlers;
+    handlers.MouseMove = [&form] {
+        if (form.Pointer->MousePointer() != ui::kPointerBusy) form.Pointer->SetMousePointer(ui::kPointerDefault);
+    };
+    handlers.KeyDown = [&form](int keyCode, int shift) { ListView1_KeyDown(form, keyCode, shift); };
+    handlers.DblClick = [&form] { ListView1_DblClick(form); };
+    handlers.CarryOnto = [&form](int dragIndex, int hitIndex, int pointerY, int viewportHeight, int band) {
+        if (!SwapCarriedRow(*form.ListView1, dragIndex, hitIndex)) return false;
+        const int reveal = RowToRevealAfterSwap(hitIndex, form.ListView1->Count(), pointerY, viewportHeight, band);
+        if (reveal) form.ListView1->EnsureVisible(reveal);
         return true;
-    }
-    if (watched == tree_->viewport()) return viewportEvent(event);
-    return false;
-}
-
-bool FileListEvents::viewportEvent(QEvent* event) {
-    const char* handler = "";
-    try {
-        switch (event->type()) {
-            case QEvent::MouseButtonPress:
-                handler = "ListView1_MouseDown";
-                ListView1_MouseDown();
-                return false;
-            case QEvent::MouseMove:
-                handler = "ListView1_MouseMove";
-                ListView1_MouseMove(static_cast<QMouseEvent*>(event)->position().toPoint());
-                // While carrying, the gesture alone selects: the view's own drag
-                // selection would follow the pointer onto whatever row a scroll
-                // brought under it and split the highlight from the carried row.
-                return dragging_;
-            case QEvent::MouseButtonRelease:
-                handler = "ListView1_MouseUp";
-                ListView1_MouseUp();
-                return false;
-            case QEvent::MouseButtonDblClick:
-                handler = "ListView1_DblClick";
-                ListView1_DblClick(form_);
-                return true;
-            case QEvent::DragEnter:
-            case QEvent::DragMove: {
-                handler = "ListView1_OLEDragOver";
-                auto* drag = static_cast<QDragMoveEvent*>(event);
-                bool offersFiles = false;
-                if (drag->mimeData()->hasUrls())
-                    for (const QUrl& url : drag->mimeData()->urls()) offersFiles |= url.isLocalFile();
-                const int effect = ListView1_OLEDragOver(offersFiles, static_cast<int>(drag->proposedAction()));
-                if (effect == 0) {
-                    drag->ignore();
-                } else {
-                    drag->setDropAction(static_cast<Qt::DropAction>(effect));
-                    drag->accept();
-                }
-                return true;
-            }
-            case QEvent::Drop: {
-                handler = "ListView1_OLEDragDrop";
-                auto* drop = static_cast<QDropEvent*>(event);
-                std::vector<std::string> paths;
-                for (const QUrl& url : drop->mimeData()->urls())
-                    if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
-                drop->acceptProposedAction();
-                ListView1_OLEDragDrop(form_, paths);
-                return true;
-            }
-            default: return false;
-        }
-    } catch (...) {
-        reportFailure(handler);
-        return true;
-    }
+    };
+    handlers.DragOver = [](bool offersFilePaths, int proposedEffect) {
+        return ListView1_OLEDragOver(offersFilePaths, proposedEffect);
+    };
+    handlers.DragDrop = [&form](const std::vector<std::string>& paths) { ListView1_OLEDragDrop(form, paths); };
+    handlers.ReportFailure = [&form](const char* handler) {
+        // These handlers number no steps; the report names the handler and line 0.
+        ShowErrorReport(*form.Prompts, std::string("in Pellquist2021/08/31.Form1.") + handler + " ", 0,
+                        CurrentFailureDescription());
+    };
+    return handlers;
 }
 
 }  // namespace tolvarin

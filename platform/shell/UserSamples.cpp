@@ -4,7 +4,6 @@
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <QStandardPaths>
 #include <filesystem>
 #include <system_error>
 
@@ -52,11 +51,6 @@ std::string UserSamplesFolder(const std::string& programFolder, const std::strin
     const fs::path users = fs::path(userDataFolder) / "Samples";
     if (fs::is_directory(users, error) || CopySamples(own, users)) return users.string();
     return own.string();
-}
-
-std::string UserDataFolder() {
-    const std::string data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation).toStdString();
-    return data.empty() ? std::string() : (fs::path(data) / "tolvarin").string();
 }
 
 }  // namespace tolvarin::shell

@@ -13,8 +13,4 @@ namespace tolvarin::shell {
 // still be listed and read. Without a trailing separator.
 std::string UserSamplesFolder(const std::string& programFolder, const std::string& userDataFolder);
 
-// This program's folder among the user's data ($XDG_DATA_HOME/tolvarin, by default
-// ~/.local/share/tolvarin); it need not exist yet. Empty when the user has no home.
-std::string UserDataFolder();
-
 }  // namespace tolvarin::shell

@@ -15,8 +15,8 @@
 #include "app/Form1TestKit.h"
 #include "app/StartUp.h"
 #include "base/ErrorReport.h"
-#include "excel/Form2.h"
-#include "excel/MacroWindows.h"
+#include "platform/ui/qt/Form2.h"
+#include "app/MacroWindows.h"
 
 namespace tolvarin {
 namespace {

@@ -28,10 +28,10 @@
 #include "app/Form1.h"
 #include "batch/BatchRun.h"
 #include "batch/MacroTransfer.h"
-#include "excel/Form2.h"
+#include "platform/ui/qt/Form2.h"
 #include "platform/excelfile/ExcelFileEngine.h"
-#include "platform/ui/ProgressWindow.h"
-#include "platform/ui/QtPrompts.h"
+#include "platform/ui/qt/ProgressWindow.h"
+#include "platform/ui/qt/QtPrompts.h"
 #include "support/ScriptedForm.h"
 
 namespace tolvarin {

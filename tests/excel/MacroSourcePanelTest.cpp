@@ -4,9 +4,9 @@
 #include <QPushButton>
 
 #include "app/Form1TestKit.h"
-#include "excel/Form3.h"
+#include "platform/ui/qt/Form3.h"
 #include "excel/MacroSourcePanel.h"
-#include "excel/MacroWindows.h"
+#include "app/MacroWindows.h"
 #include "support/ScriptedForm.h"
 
 namespace tolvarin {

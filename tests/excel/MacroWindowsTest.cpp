@@ -7,9 +7,9 @@
 #include <QScrollBar>
 #include <QTimer>
 
-#include "excel/Form2.h"
-#include "excel/Form3.h"
-#include "excel/MacroWindows.h"
+#include "platform/ui/qt/Form2.h"
+#include "platform/ui/qt/Form3.h"
+#include "app/MacroWindows.h"
 #include "support/ScriptedForm.h"
 
 namespace tolvarin {

@@ -3,6 +3,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 
+#include "platform/ui/qt/FileListEvents.h"
 #include "app/Form1TestKit.h"
 #include "base/ErrorReport.h"
 #include "filelist/DragAndDrop.h"

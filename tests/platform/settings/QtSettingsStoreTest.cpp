@@ -4,7 +4,7 @@
 #include <QTemporaryDir>
 
 #include "platform/Failure.h"
-#include "platform/settings/QtSettingsStore.h"
+#include "platform/ui/qt/QtSettingsStore.h"
 
 namespace tolvarin::settings {
 namespace {

@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <filesystem>
 
-#include "platform/shell/DesktopShell.h"
+#include "platform/ui/qt/DesktopShell.h"
 
 namespace tolvarin::shell {
 namespace {

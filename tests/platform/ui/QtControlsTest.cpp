@@ -19,12 +19,13 @@
 #include <functional>
 
 #include "base/WindowLook.h"
+#include "platform/ui/qt/WindowLook.h"
 #include "platform/Failure.h"
-#include "platform/ui/QtControls.h"
-#include "platform/ui/QtFileDialog.h"
-#include "platform/ui/QtFolderDialog.h"
-#include "platform/ui/QtPrompts.h"
-#include "platform/ui/SkinFramework.h"
+#include "platform/ui/qt/QtControls.h"
+#include "platform/ui/qt/QtFileDialog.h"
+#include "platform/ui/qt/QtFolderDialog.h"
+#include "platform/ui/qt/QtPrompts.h"
+#include "platform/ui/qt/SkinFramework.h"
 
 namespace tolvarin::ui {
 namespace {

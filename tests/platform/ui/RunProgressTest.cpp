@@ -13,8 +13,8 @@
 #include <functional>
 #include <memory>
 
-#include "platform/ui/ProgressWindow.h"
-#include "platform/ui/QtPrompts.h"
+#include "platform/ui/qt/ProgressWindow.h"
+#include "platform/ui/qt/QtPrompts.h"
 
 namespace tolvarin::ui {
 namespace {

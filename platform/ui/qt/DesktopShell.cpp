@@ -1,0 +1,18 @@
+#include "platform/ui/qt/DesktopShell.h"
+
+#include <QDesktopServices>
+#include <QUrl>
+
+namespace tolvarin::shell {
+
+void DesktopShell::OpenAddress(const std::string& url) {
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+}
+
+void DesktopShell::OpenFolder(const std::string& path) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+}
+
+bool DesktopShell::IsSpreadsheetProgramRunning() { return IsOwnSpreadsheetProgramRunning(); }
+
+}  // namespace tolvarin::shell

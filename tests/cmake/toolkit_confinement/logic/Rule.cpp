@@ -1,0 +1,5 @@
+#include "logic/Rule.h"
+
+#include <string>
+// <QWidget> in a comment is not an include.
+int Rule() { return 1; }
