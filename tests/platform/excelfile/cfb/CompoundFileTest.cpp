@@ -165,6 +165,12 @@ TEST_F(DamagedDirectory, EveryKindOfDamageIsRefusedAtOpen) {
              d.Put32(beta + 0x44, d.bytes[root + 0x4C] | d.bytes[root + 0x4D] << 8);
              d.Put32(beta + 0x48, d.bytes[root + 0x4C] | d.bytes[root + 0x4D] << 8);
          }, "twice"},
+        {"a large stream starting in the allocation table", [](DamagedDirectory& d) {
+             // The header's first entry of the table's own list of sectors.
+             d.Put32(d.EntryOf("Beta") + 0x74, d.bytes[0x4C] | d.bytes[0x4D] << 8);
+         }, "overlaps"},
+        {"a header counting more table sectors than the file has", [](DamagedDirectory& d) { d.Put32(0x48, 0x00E40000); },
+         "allocation table"},
     };
     const std::vector<std::uint8_t> sound = bytes;
     for (const Case& c : cases) {
@@ -203,9 +209,10 @@ TEST(CompoundFile, FuzzFindingWithAForbiddenNameIsRefused) {
                  Failure);
 }
 
-// What libgsf logs about damage becomes our failure's text; nothing reaches
-// standard error.
-TEST(CompoundFile, LibraryWarningsBecomeTheFailure) {
+// A file libgsf warned about while it was the reader (its header counts millions
+// of sectors of the allocation table's list) is refused by our own reading, which
+// names the damage; nothing reaches standard error.
+TEST(CompoundFile, DamageALibraryWarnedAboutIsNamed) {
     const auto bytes = ReadBytes(std::string(TOLVARIN_TEST_DATA) + "/generated/libgsf-complains.xls");
     ASSERT_FALSE(bytes.empty());
     testing::internal::CaptureStderr();
@@ -214,9 +221,29 @@ TEST(CompoundFile, LibraryWarningsBecomeTheFailure) {
         ADD_FAILURE() << "was read";
     } catch (const Failure& failure) {
         EXPECT_NE(std::string(failure.what()).find("\"complains.xls\" is damaged"), std::string::npos) << failure.what();
-        EXPECT_NE(std::string(failure.what()).find("libgsf"), std::string::npos) << failure.what();
+        EXPECT_NE(std::string(failure.what()).find("allocation table"), std::string::npos) << failure.what();
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// libgsf writes a storage's entries as one chain of right siblings; a project of
+// tens of thousands of modules then has a directory tree that deep, which a
+// reader walking it by recursion overflows its stack on.
+TEST(CompoundFile, AStorageOfManyEntriesReadsBack) {
+    Entry root;
+    root.isStorage = true;
+    Entry storage;
+    storage.name = "VBA";
+    storage.isStorage = true;
+    for (int i = 0; i < 60000; ++i) {
+        Entry stream;
+        stream.name = "Module" + std::to_string(i);
+        stream.data.assign(static_cast<std::size_t>(1 + i % 100), static_cast<std::uint8_t>(i));
+        storage.children.push_back(std::move(stream));
+    }
+    root.children.push_back(std::move(storage));
+    const Entry again = ReadCompoundFile(WriteCompoundFile(root), "many.xls");
+    ExpectSameTree(root, again, "many.xls");
 }
 
 TEST(CompoundFile, RecognisesTheSignature) {
