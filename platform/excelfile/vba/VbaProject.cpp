@@ -200,7 +200,10 @@ struct VbaProject::State {
     Bytes DecompressedSource(std::size_t index) const {
         // Decompressed once already when the project was read, so it is known to fit.
         text::ReadBudget budget(sourceSizes[index]);
-        Bytes stored = Decompress(compressedSources[index], budget);
+        Bytes stored;
+        stored.reserve(sourceSizes[index]);
+        const Bytes& source = compressedSources[index];
+        DecompressInto(source.data(), source.size(), budget, stored);
         // A raw last chunk is padded with 0x00, which VBA source never holds.
         while (!stored.empty() && stored.back() == 0) stored.pop_back();
         return stored;
@@ -267,9 +270,9 @@ VbaProject VbaProject::Read(const cfb::Entry& projectStorage, text::ReadBudget& 
         if (record.textOffset > stream.data.size())
             Damaged("the source of the module \"" + record.name + "\" starts beyond the end of its stream");
         Bytes compressed(stream.data.begin() + record.textOffset, stream.data.end());
-        // Decompressed here to find damage and to draw on the budget; its text is
-        // decoded again whenever it is needed.
-        const std::uint64_t size = Decompress(compressed, budget).size();
+        // Decompressed here to find damage and to draw on the budget, and let go of;
+        // its text is decoded again whenever it is needed.
+        const std::uint64_t size = DecompressedSize(compressed.data(), compressed.size(), budget);
         Module module;
         module.name = record.name;
         module.type = kinds.Of(record);
