@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <random>
 #include <string>
@@ -54,32 +56,57 @@ bool WriteAll(int fd, const std::string& bytes) {
     return true;
 }
 
-// The file's new content goes to a hidden file beside it, reaches the disk, and
-// then takes the name at once: a reader sees the old file or the new one, never
-// part of either. A link of that name is replaced, not followed (QSaveFile would
-// follow it, out of the folder).
-void ReplaceFile(int folder, const std::string& folderPath, const std::string& name, const std::string& bytes) {
-    const std::string path = folderPath + "/" + name;
-    std::random_device device;
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        temporary = "." + name + "." + std::to_string(device() % 1000000) + ".tmp";
-        fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0 && (errno != EEXIST || attempt > 100)) throw Stop{SystemError("cannot write", path)};
+// Each file's new content goes to a hidden file beside it; once all of them are
+// written they reach the disk together, and only then does each take its name at
+// once: a reader sees the old file or the new one, never part of either. A link of
+// that name is replaced, not followed (QSaveFile would follow it, out of the
+// folder). One flush for the lot, rather than one per file: a project of tens of
+// thousands of modules would otherwise wait for the disk as many times.
+class Replacements {
+public:
+    Replacements(int folder, const std::string& folderPath) : folder_(folder), folderPath_(folderPath) {}
+    ~Replacements() {
+        for (const Pending& file : pending_) ::unlinkat(folder_, file.temporary.c_str(), 0);
     }
-    const Descriptor file(fd);
-    if (!WriteAll(file.get(), bytes) || ::fsync(file.get()) != 0) {
-        const std::string why = SystemError("cannot write", path);
-        ::unlinkat(folder, temporary.c_str(), 0);
-        throw Stop{why};
+    Replacements(const Replacements&) = delete;
+    Replacements& operator=(const Replacements&) = delete;
+
+    void Write(const std::string& name, const std::string& bytes) {
+        const std::string path = folderPath_ + "/" + name;
+        std::string temporary;
+        int fd = -1;
+        for (int attempt = 0; fd < 0; ++attempt) {
+            temporary = "." + name + "." + std::to_string(random_() % 1000000) + ".tmp";
+            fd = ::openat(folder_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            if (fd < 0 && (errno != EEXIST || attempt > 100)) throw Stop{SystemError("cannot write", path)};
+        }
+        pending_.push_back({temporary, name});
+        const Descriptor file(fd);
+        if (!WriteAll(file.get(), bytes)) throw Stop{SystemError("cannot write", path)};
     }
-    if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) {
-        const std::string why = SystemError("cannot replace", path);
-        ::unlinkat(folder, temporary.c_str(), 0);
-        throw Stop{why};
+
+    // Every file written reaches the disk, then each takes its name in the order
+    // written; `placed` hears of each.
+    void PutInPlace(const std::function<void(const std::string& name)>& placed) {
+        if (::syncfs(folder_) != 0) throw Stop{SystemError("cannot flush the files written in", folderPath_)};
+        while (!pending_.empty()) {
+            const Pending file = pending_.front();
+            if (::renameat(folder_, file.temporary.c_str(), folder_, file.name.c_str()) != 0)
+                throw Stop{SystemError("cannot replace", folderPath_ + "/" + file.name)};
+            pending_.pop_front();
+            placed(file.name);
+        }
     }
-}
+
+private:
+    struct Pending {
+        std::string temporary, name;
+    };
+    int folder_;
+    std::string folderPath_;
+    std::random_device random_;
+    std::deque<Pending> pending_;  // written, not yet in place
+};
 
 struct Options {
     std::string workbook, folder;
@@ -142,14 +169,17 @@ int RunExport(const std::vector<std::string>& args) {
         const std::vector<std::string> fileNames = fs::PortableFileNames(names);
 
         const Descriptor folder(OpenFolder(options.folder));
-        for (std::size_t i = 0; i < modules.size(); ++i) {
-            ReplaceFile(folder.get(), options.folder, fileNames[i], contents[i]);
-            const std::string path = options.folder + "/" + fileNames[i];
+        Replacements replacements(folder.get(), options.folder);
+        for (std::size_t i = 0; i < modules.size(); ++i) replacements.Write(fileNames[i], contents[i]);
+        std::size_t placed = 0;
+        replacements.PutInPlace([&](const std::string& name) {
+            const std::string path = options.folder + "/" + name;
             std::cout << path << "\n";
-            if (modules[i].designerLeftOut)
+            if (modules[placed].designerLeftOut)
                 std::cerr << path << ": the form's designer part (its .frx, with the controls' binary data) is "
                                      "not exported.\n";
-        }
+            ++placed;
+        });
         if (::fsync(folder.get()) != 0) throw Stop{SystemError("cannot flush the folder", options.folder)};
     } catch (const Stop& stop) {
         std::cout.flush();
