@@ -246,6 +246,71 @@ TEST(CompoundFile, AStorageOfManyEntriesReadsBack) {
     ExpectSameTree(root, again, "many.xls");
 }
 
+// The sibling trees of a file written here, read straight from its directory:
+// each must be a red-black tree (MS-CFB 2.6.4) with a black root, no red entry
+// under a red one and as many black entries on every path. Returns each tree's
+// height, or -1 for a tree that is none.
+std::vector<int> SiblingTreeHeights(const std::vector<std::uint8_t>& file) {
+    const auto u32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(file[at] | file[at + 1] << 8 | file[at + 2] << 16 | file[at + 3] << 24);
+    };
+    const auto sector = [](std::uint32_t n) { return 512 * (static_cast<std::size_t>(n) + 1); };
+    std::vector<std::uint32_t> fat;
+    for (std::uint32_t i = 0; i < u32(0x2C); ++i)
+        for (std::size_t k = 0; k < 128; ++k) fat.push_back(u32(sector(u32(0x4C + 4 * i)) + 4 * k));
+    std::vector<std::size_t> entries;  // where each directory entry starts
+    for (std::uint32_t n = u32(0x30); n != 0xFFFFFFFE; n = fat[n])
+        for (std::size_t k = 0; k < 4; ++k) entries.push_back(sector(n) + 128 * k);
+    constexpr std::uint32_t kNone = 0xFFFFFFFF;
+    // The black entries on each path below n, or -1 when the paths disagree.
+    std::function<int(std::uint32_t, bool, int&)> black = [&](std::uint32_t n, bool parentRed, int& height) -> int {
+        if (n == kNone) return 0;
+        const bool red = file[entries[n] + 0x43] == 0;
+        if (red && parentRed) return -1;
+        int leftHeight = 0, rightHeight = 0;
+        const int left = black(u32(entries[n] + 0x44), red, leftHeight);
+        const int right = black(u32(entries[n] + 0x48), red, rightHeight);
+        height = 1 + std::max(leftHeight, rightHeight);
+        if (left < 0 || left != right) return -1;
+        return left + (red ? 0 : 1);
+    };
+    std::vector<int> heights;
+    for (std::size_t n = 0; n < entries.size(); ++n) {
+        const std::uint8_t type = file[entries[n] + 0x42];
+        if (type != 1 && type != 5) continue;
+        const std::uint32_t top = u32(entries[n] + 0x4C);
+        int height = 0;
+        const bool rootBlack = top == kNone || file[entries[top] + 0x43] == 1;
+        heights.push_back(rootBlack && black(top, false, height) >= 0 ? height : -1);
+    }
+    return heights;
+}
+
+TEST(CompoundFile, EachStoragesEntriesAreWrittenAsABalancedRedBlackTree) {
+    for (int count : {0, 1, 2, 3, 7, 8, 9, 63, 64, 65, 1000}) {
+        Entry root;
+        root.isStorage = true;
+        Entry storage;
+        storage.name = "Storage";
+        storage.isStorage = true;
+        for (int i = 0; i < count; ++i) {
+            Entry stream;
+            stream.name = std::string(1 + i % 3, 'S') + std::to_string(count - i);  // not in the tree's order
+            stream.data.assign(static_cast<std::size_t>(i % 5 == 0 ? 5000 : 10), static_cast<std::uint8_t>(i));
+            storage.children.push_back(std::move(stream));
+        }
+        root.children.push_back(std::move(storage));
+        const std::vector<std::uint8_t> written = WriteCompoundFile(root);
+        const std::vector<int> heights = SiblingTreeHeights(written);
+        ASSERT_EQ(heights.size(), 2u) << count;
+        EXPECT_EQ(heights[0], 1) << count;  // the root's one entry
+        int balanced = 0;
+        while ((1 << balanced) - 1 < count) ++balanced;
+        EXPECT_EQ(heights[1], balanced) << count;
+        ExpectSameTree(root, ReadCompoundFile(written, "tree.xls"), "tree.xls");
+    }
+}
+
 TEST(CompoundFile, RecognisesTheSignature) {
     EXPECT_TRUE(LooksLikeCompoundFile(ReadBytes(Fixture("with-vba-xls/SimpleMacro.xls"))));
     EXPECT_FALSE(LooksLikeCompoundFile(ReadBytes(Fixture("with-vba-ooxml/SimpleMacro.xlsm"))));
