@@ -5,7 +5,7 @@
 // its stream and ending where it should, no sector owned twice, and each
 // storage's children in a tree ordered by the format's name comparison. Returns
 // what is wrong, one line each; nothing when the file is sound. Written apart from
-// the engine's reader (libgsf) so the check does not repeat the code it checks.
+// the engine's reader and writer (cfb/) so the check does not repeat the code it checks.
 #include <glib.h>
 
 #include <cstdint>
