@@ -349,11 +349,13 @@ void WorkbookFile::CheckSavedModules(const WorkbookFile& saved) const {
 }
 
 // Module by module, so that the check holds no more than one module's text at a
-// time: a module the save left alone must be there with its source byte for byte
-// as read, which reads as the same code; one it wrote, with the code meant.
+// time. A source the save wrote must be, byte for byte and with nothing dropped,
+// what it meant to store: what every other reader of the file finds there. One it
+// left alone must be there compressed byte for byte as read, which reads as the
+// same code.
 bool WorkbookFile::HoldsCodeMeant(const WorkbookFile& saved, std::size_t index) const {
-    if (!project_->Rewrites(index)) return project_->HoldsSourceAsRead(index, *saved.project_, index);
-    return saved.project_->Code(index) == project_->Code(index);
+    if (project_->WritesSource(index)) return saved.project_->SourceReadsAs(index, project_->StoredSourceBytes(index));
+    return project_->HoldsSourceAsRead(index, *saved.project_, index);
 }
 
 void WorkbookFile::Saved(PendingSave& save) {

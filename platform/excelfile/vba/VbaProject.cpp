@@ -196,15 +196,22 @@ struct VbaProject::State {
 
     bool IsRead(std::size_t index) const { return index < compressedSources.size(); }
 
-    // A module's source as its stream stores it: decompressed, in the code page.
-    Bytes DecompressedSource(std::size_t index) const {
+    // A module's source as its stream stores it: decompressed, in the code page,
+    // with whatever padding follows it.
+    Bytes DecompressedStream(std::size_t index) const {
         // Decompressed once already when the project was read, so it is known to fit.
         text::ReadBudget budget(sourceSizes[index]);
         Bytes stored;
         stored.reserve(sourceSizes[index]);
         const Bytes& source = compressedSources[index];
         DecompressInto(source.data(), source.size(), budget, stored);
-        // A raw last chunk is padded with 0x00, which VBA source never holds.
+        return stored;
+    }
+
+    // The source without padding: other programs pad a raw last chunk with 0x00,
+    // which VBA source never holds.
+    Bytes DecompressedSource(std::size_t index) const {
+        Bytes stored = DecompressedStream(index);
         while (!stored.empty() && stored.back() == 0) stored.pop_back();
         return stored;
     }
@@ -222,7 +229,7 @@ struct VbaProject::State {
     // The code the editor showed for the module when it was read.
     std::string CodeAsRead(std::size_t index) const { return EditorText(DecodedSource(index)); }
 
-    bool Rewrites(std::size_t index) const {
+    bool WritesSource(std::size_t index) const {
         if (!IsRead(index)) return true;
         return codeFilled[index] && modules[index].code != CodeAsRead(index);
     }
@@ -401,9 +408,15 @@ bool VbaProject::KeepAttributesOf(std::size_t index, std::string exportedSource)
     return true;
 }
 
-bool VbaProject::Rewrites(std::size_t index) const {
+bool VbaProject::WritesSource(std::size_t index) const {
     state_->modules.at(index);  // the range check
-    return state_->Rewrites(index);
+    return state_->WritesSource(index);
+}
+
+bool VbaProject::SourceReadsAs(std::size_t index, const std::string& bytes) const {
+    const State& s = *state_;
+    s.modules.at(index);  // the range check
+    return s.IsRead(index) && AsText(s.DecompressedStream(index)) == bytes;
 }
 
 bool VbaProject::HoldsSourceAsRead(std::size_t index, const VbaProject& other, std::size_t otherIndex) const {
@@ -418,7 +431,7 @@ std::string VbaProject::StoredSourceBytes(std::size_t index) const {
     const Module& module = s.modules.at(index);
     const int codePage = s.dir.codePage;
     if (s.IsRead(index)) {
-        if (!s.Rewrites(index)) return NormalizeLineEnds(AsText(s.DecompressedSource(index)));
+        if (!s.WritesSource(index)) return NormalizeLineEnds(AsText(s.DecompressedSource(index)));
         return EncodeCodePage(MergeSource(s.SourceAsRead(index), module.code), codePage);
     }
     return EncodeCodePage(AddedModuleSource(module), codePage);
@@ -465,7 +478,7 @@ void VbaProject::WriteInto(cfb::Entry& projectStorage) const {
     for (std::size_t i = 0; i < s.modules.size(); ++i) {
         const Module& module = s.modules[i];
         if (s.IsRead(i)) {
-            if (!s.Rewrites(i)) continue;
+            if (!s.WritesSource(i)) continue;
             const DirModule& record = s.dir.modules[i];
             streams.emplace_back(record.streamName, StoredSource(MergeSource(s.SourceAsRead(i), module.code), codePage));
             offsetsToZero.push_back(record.offsetAt);

@@ -86,8 +86,12 @@ public:
     // An added module's exported file, whose Attribute lines its save keeps
     // (Module::attributeSource); false, and nothing kept, for a module read.
     bool KeepAttributesOf(std::size_t index, std::string exportedSource);
-    // Whether WriteInto writes the module's source: it was added, or its code changed.
-    bool Rewrites(std::size_t index) const;
+    // Whether WriteInto writes the module's source: it was added or its code changed.
+    bool WritesSource(std::size_t index) const;
+    // Whether the source of a module read is exactly `bytes`, with the 0x00 padding
+    // that the editor's text leaves out counted in: what every other reader finds
+    // in the file.
+    bool SourceReadsAs(std::size_t index, const std::string& bytes) const;
     // Whether another project (read from what WriteInto wrote) holds this module's
     // source exactly as this one read it: the same code page and, byte for byte, the
     // same compressed source, which therefore reads as the same code. False for a

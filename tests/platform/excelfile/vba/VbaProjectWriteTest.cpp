@@ -219,10 +219,10 @@ TEST(VbaProjectWriteTest, CodeAskedForIsTheCodeFilledIn) {
             EXPECT_EQ(lean.Code(i), modules[i].code) << fixture << " " << modules[i].name;
             EXPECT_EQ(lean.ModuleName(i), modules[i].name) << fixture;
             EXPECT_EQ(lean.TypeOf(i), modules[i].type) << fixture;
-            EXPECT_FALSE(lean.Rewrites(i)) << fixture;
+            EXPECT_FALSE(lean.WritesSource(i)) << fixture;
         }
         lean.SetCode(0, lean.Code(0));
-        EXPECT_FALSE(lean.Rewrites(0)) << fixture;
+        EXPECT_FALSE(lean.WritesSource(0)) << fixture;
         lean.SetCode(lean.AddStandardModule(), kMacro);
         lean.WriteInto(storage);
         const VbaProject written = VbaProject::Read(Reopened(storage));
