@@ -27,9 +27,12 @@ bool IsPlainAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c > 0 && static_cast<unsigned char>(c) < 0x80; });
 }
 
+// ASCII's own upper case, inline: names are folded and compared by the thousand.
+constexpr char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 std::string AsciiUpper(std::string_view text) {
     std::string upper(text);
-    for (char& c : upper) c = g_ascii_toupper(c);
+    for (char& c : upper) c = UpperAscii(c);
     return upper;
 }
 
@@ -43,8 +46,8 @@ void AppendFolded(std::string& key, gunichar folded) {
 
 int CompareAsciiUpper(std::string_view a, std::string_view b) {
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
-        const char u = g_ascii_toupper(a[i]);
-        const char v = g_ascii_toupper(b[i]);
+        const char u = UpperAscii(a[i]);
+        const char v = UpperAscii(b[i]);
         if (u != v) return u < v ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
