@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "platform/Failure.h"
+#include "platform/excelfile/CompoundFileCheck.h"
 
 namespace tolvarin::excelfile::cfb {
 namespace {
@@ -215,7 +216,7 @@ TEST(CompoundFile, FuzzFindingWithAForbiddenNameIsRefused) {
 TEST(CompoundFile, DamageALibraryWarnedAboutIsNamed) {
     const auto bytes = ReadBytes(std::string(TOLVARIN_TEST_DATA) + "/generated/libgsf-complains.xls");
     ASSERT_FALSE(bytes.empty());
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     try {
         ReadCompoundFile(bytes, "complains.xls");
         ADD_FAILURE() << "was read";
@@ -223,7 +224,7 @@ TEST(CompoundFile, DamageALibraryWarnedAboutIsNamed) {
         EXPECT_NE(std::string(failure.what()).find("\"complains.xls\" is damaged"), std::string::npos) << failure.what();
         EXPECT_NE(std::string(failure.what()).find("allocation table"), std::string::npos) << failure.what();
     }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
 }
 
 // libgsf writes a storage's entries as one chain of right siblings; a project of
@@ -309,6 +310,24 @@ TEST(CompoundFile, EachStoragesEntriesAreWrittenAsABalancedRedBlackTree) {
         EXPECT_EQ(heights[1], balanced) << count;
         ExpectSameTree(root, ReadCompoundFile(written, "tree.xls"), "tree.xls");
     }
+}
+
+// Past 109 sectors of allocation table (about 7 MB) their list goes on in sectors
+// of its own; the independent check finds the file sound, and it reads back.
+TEST(CompoundFile, ALargeFileListsItsTableInSectorsOfItsOwn) {
+    Entry root;
+    root.isStorage = true;
+    for (int i = 0; i < 3; ++i) {
+        Entry stream;
+        stream.name = "Large" + std::to_string(i);
+        stream.data.resize(3 << 20);
+        for (std::size_t k = 0; k < stream.data.size(); ++k) stream.data[k] = static_cast<std::uint8_t>(k * 7 + i);
+        root.children.push_back(std::move(stream));
+    }
+    const std::vector<std::uint8_t> written = WriteCompoundFile(root);
+    ASSERT_GT(written[0x48], 0) << "no sectors of the table's list";
+    EXPECT_EQ(testing::CheckCompoundFile(written), std::vector<std::string>{});
+    ExpectSameTree(root, ReadCompoundFile(written, "large.xls"), "large.xls");
 }
 
 TEST(CompoundFile, RecognisesTheSignature) {
