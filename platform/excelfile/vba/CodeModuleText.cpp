@@ -6,6 +6,7 @@
 
 #include "platform/Failure.h"
 #include "platform/excelfile/vba/CodePage.h"
+#include "platform/excelfile/vba/SourceText.h"
 #include "platform/excelfile/text/Unicode.h"
 
 namespace tolvarin::excelfile::vba {
@@ -37,8 +38,8 @@ constexpr std::size_t kLinesPerMark = 64;
 // Lines end as SplitLines ends them: CR LF, a lone CR or a lone LF; a final line
 // end starts no new line.
 std::size_t CodeModuleText::NextLineStart(std::size_t start) const {
-    const std::size_t end = code_.find_first_of("\r\n", start);
-    if (end == std::string::npos) return code_.size();
+    const std::size_t end = LineEndFrom(code_, start);
+    if (end == code_.size()) return end;
     std::size_t next = end + 1;
     if (code_[end] == '\r' && next < code_.size() && code_[next] == '\n') ++next;
     return next;
@@ -69,8 +70,7 @@ std::size_t CodeModuleText::LineStart(std::size_t index) const {
 }
 
 std::string_view CodeModuleText::LineAt(std::size_t start) const {
-    const std::size_t end = std::min(code_.find_first_of("\r\n", start), code_.size());
-    return std::string_view(code_).substr(start, end - start);
+    return std::string_view(code_).substr(start, LineEndFrom(code_, start) - start);
 }
 
 const CodeModuleText::Outline& CodeModuleText::Outlined() const {

@@ -69,9 +69,8 @@ std::string EditorText(std::string_view source) {
     bool pendingLineEnd = false;
     std::size_t start = 0;
     while (start < source.size()) {
-        std::size_t end = source.find_first_of("\r\n", start);
-        const bool hasLineEnd = end != std::string_view::npos;
-        if (!hasLineEnd) end = source.size();
+        const std::size_t end = LineEndFrom(source, start);
+        const bool hasLineEnd = end < source.size();
         if (!IsAttributeLine(source.substr(start, end - start))) {
             if (pendingLineEnd) out += "\r\n";
             out.append(source, start, end - start);

@@ -6,6 +6,15 @@
 
 namespace tolvarin::excelfile::vba {
 
+// Where the line that goes on at `from` ends: its first CR or LF, or the text's
+// end. A plain loop: a search for either of two characters calls a function per
+// character, and module text is searched through line by line.
+inline std::size_t LineEndFrom(std::string_view text, std::size_t from) {
+    for (; from < text.size(); ++from)
+        if (text[from] == '\r' || text[from] == '\n') return from;
+    return text.size();
+}
+
 // Every CR LF, lone CR and lone LF becomes CR LF.
 std::string NormalizeLineEnds(std::string_view text);
 
