@@ -150,6 +150,18 @@ TEST(CodeModuleTextTest, AddFromStringGoesBeforeTheFirstProcedure) {
     EXPECT_EQ(Names(text), (std::vector<std::string>{"B", "A"}));
     EXPECT_EQ(text.ProcStartLine("A", 0), 5);
 
+    // A header written per platform belongs to its procedure: the added text goes
+    // above the #If, not between it and the declaration.
+    CodeModuleText platforms(Join({"Option Explicit", "' A's comment", "#If VBA7 Then", "Sub A(ByVal p As LongPtr)",
+                                   "#Else", "Sub A(ByVal p As Long)", "#End If", "End Sub"}));
+    EXPECT_EQ(platforms.CountOfDeclarationLines(), 1);
+    EXPECT_EQ(platforms.ProcStartLine("A", 0), 2);
+    EXPECT_EQ(platforms.ProcBodyLine("A", 0), 4);
+    platforms.AddFromString("Sub B()\r\nEnd Sub");
+    EXPECT_EQ(platforms.Code(), Join({"Option Explicit", "Sub B()", "End Sub", "' A's comment", "#If VBA7 Then",
+                                      "Sub A(ByVal p As LongPtr)", "#Else", "Sub A(ByVal p As Long)", "#End If",
+                                      "End Sub"}));
+
     CodeModuleText empty;
     empty.AddFromString("Sub C()\nEnd Sub\n");
     EXPECT_EQ(empty.Code(), "Sub C()\r\nEnd Sub\r\n");
