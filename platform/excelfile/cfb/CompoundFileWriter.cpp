@@ -39,6 +39,7 @@ constexpr std::uint64_t kEntriesPerSector = kSectorSize / kEntrySize;
 constexpr std::uint64_t kMaxStreamSize = 0xFFFFFFFFull;
 
 // Sector numbers with a meaning of their own (MS-CFB 2.1).
+constexpr std::uint32_t kMaxRegularSector = 0xFFFFFFFA;
 constexpr std::uint32_t kDifatSector = 0xFFFFFFFC;
 constexpr std::uint32_t kFatSector = 0xFFFFFFFD;
 constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
@@ -228,7 +229,8 @@ private:
             fatSectors = needed;
             difatSectors = list;
         }
-        if (content + fatSectors + difatSectors > kDifatSector)
+        // Every sector's number must be a regular one.
+        if (content + fatSectors + difatSectors > std::uint64_t{kMaxRegularSector} + 1)
             throw Failure(errors::kEngineFailure, "Cannot write \"" + displayName_ + "\": it is too large for a compound file");
 
         fat_.assign(fatSectors * kNumbersPerSector, kFreeSector);

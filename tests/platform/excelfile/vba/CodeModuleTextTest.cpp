@@ -99,6 +99,18 @@ TEST(CodeModuleTextTest, FindsProceduresAndTheirBoundaries) {
     EXPECT_THROW(text.ProcBodyLine("GetTickCount", 0), Failure);
 }
 
+// A procedure is found under any spelling the editor takes for its name, letters
+// outside ASCII included: the dotless i upper-cases to I, Greek letters to their
+// capitals; a different letter is still another name.
+TEST(CodeModuleTextTest, FindsProceduresNamedOutsideAscii) {
+    const CodeModuleText text("Sub Modul\xC4\xB1()\r\nEnd Sub\r\nSub \xCE\xA6\xCF\x8D\xCE\xBB\xCE\xBB\xCE\xBF()\r\nEnd Sub\r\n");
+    EXPECT_EQ(text.ProcStartLine("MODULI", 0), 1);
+    EXPECT_EQ(text.ProcStartLine("modul\xC4\xB1", 0), 1);
+    EXPECT_EQ(text.ProcStartLine("\xCF\x86\xCF\x8D\xCE\xBB\xCE\xBB\xCE\xBF", 0), 3);  // φύλλο
+    EXPECT_THROW(text.ProcStartLine("Modulo", 0), Failure);
+    EXPECT_THROW(text.ProcStartLine("\xCE\xA6\xCF\x8D\xCE\xBB\xCE\xBB\xCE\xB1", 0), Failure);  // Φύλλα
+}
+
 TEST(CodeModuleTextTest, LinesJoinWithCrLfAndStopAtTheEnd) {
     const CodeModuleText text(kModule);
     EXPECT_EQ(text.Lines(7, 2), "Public Sub Add(a, _\r\n    b)");
