@@ -40,9 +40,10 @@ std::string SystemError(const std::string& what, const std::string& path) {
 
 // The folder, made when missing, opened once: every file is then made and
 // renamed relative to it, so nothing lands outside it whatever links it holds.
-int OpenFolder(const std::string& folder) {
+// `made` tells whether this run made it, and so whether it can hold files yet.
+int OpenFolder(const std::string& folder, bool& made) {
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    made = std::filesystem::create_directories(folder, error);
     if (error) throw Stop{"cannot make the folder " + folder + ": " + error.message()};
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) throw Stop{SystemError("cannot open the folder", folder)};
@@ -115,9 +116,9 @@ public:
     Replacements(const Replacements&) = delete;
     Replacements& operator=(const Replacements&) = delete;
 
-    void Write(const std::string& name, const std::string& bytes) {
+    // `existing`: the file of that name found there before the export began.
+    void Write(const std::string& name, const std::string& bytes, const std::optional<struct stat>& existing) {
         const std::string path = folderPath_ + "/" + name;
-        const std::optional<struct stat> existing = ExistingFile(folder_, name);
         if (existing && IsReadOnly(*existing)) throw Stop{ReadOnlyRefusal({path})};
         std::string temporary;
         int fd = -1;
@@ -201,16 +202,20 @@ int RunExport(Options options) {
         for (const auto& module : modules) names.push_back({module.name, module.extension});
         const std::vector<std::string> fileNames = fs::PortableFileNames(names);
 
-        const Descriptor folder(OpenFolder(options.folder));
-        // A read-only file stops the export before anything is written, not halfway.
+        bool madeFolder = false;
+        const Descriptor folder(OpenFolder(options.folder, madeFolder));
+        // The files there already, looked up once each (a folder made just now holds
+        // none): a read-only one stops the export before anything is written, not
+        // halfway; the others pass their permissions on.
+        std::vector<std::optional<struct stat>> existing(fileNames.size());
         std::vector<std::string> readOnly;
-        for (const std::string& name : fileNames) {
-            const auto existing = ExistingFile(folder.get(), name);
-            if (existing && IsReadOnly(*existing)) readOnly.push_back(options.folder + "/" + name);
+        for (std::size_t i = 0; i < fileNames.size() && !madeFolder; ++i) {
+            existing[i] = ExistingFile(folder.get(), fileNames[i]);
+            if (existing[i] && IsReadOnly(*existing[i])) readOnly.push_back(options.folder + "/" + fileNames[i]);
         }
         if (!readOnly.empty()) throw Stop{ReadOnlyRefusal(readOnly) + " Nothing was written."};
         Replacements replacements(folder.get(), options.folder);
-        for (std::size_t i = 0; i < modules.size(); ++i) replacements.Write(fileNames[i], contents[i]);
+        for (std::size_t i = 0; i < modules.size(); ++i) replacements.Write(fileNames[i], contents[i], existing[i]);
         std::size_t placed = 0;
         replacements.PutInPlace([&](const std::string& name) {
             const std::string path = options.folder + "/" + name;
