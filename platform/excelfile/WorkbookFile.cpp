@@ -356,6 +356,9 @@ void WorkbookFile::CheckSavedModules(const WorkbookFile& saved) const {
 // left alone must be there compressed byte for byte as read, which reads as the
 // same code.
 bool WorkbookFile::HoldsCodeMeant(const WorkbookFile& saved, std::size_t index) const {
+    // Without a project of its own the workbook wrote no module: its document
+    // modules' code, empty, is what the new file must show.
+    if (!project_) return saved.Code(index) == Code(index);
     if (project_->WritesSource(index)) return saved.project_->SourceReadsAs(index, project_->StoredSourceBytes(index));
     return project_->HoldsSourceAsRead(index, *saved.project_, index);
 }
