@@ -96,7 +96,9 @@ std::string ReadOnlyRefusal(const std::vector<std::string>& paths) {
 // The new file takes the old one's permissions and, where the system lets it,
 // its owner and group; setuid, setgid and sticky bits are not carried over.
 void KeepModeAndOwner(int fd, const struct stat& old, const std::string& path) {
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        // Not the old group either: the new file keeps the user's own, as any file they make.
+    }
     if (::fchmod(fd, old.st_mode & 0777) != 0) throw Stop{SystemError("cannot keep the permissions of", path)};
 }
 
