@@ -4,9 +4,10 @@
 //
 // Run with --memory for the peak resident memory, above the program's idle size,
 // of adding a three-line module and saving (here, and with tolvarin-cli add-module)
-// and of tolvarin-cli modules, for three workbooks: the 5 MB .xls (--memory MB gives
-// its embedded object that many megabytes), a .xls of six modules of 14 MB each,
-// and a .xls of under a megabyte whose one module unpacks to 64 MiB; then of adding
+// and of tolvarin-cli modules, for four workbooks: the 5 MB .xls (--memory MB gives
+// its embedded object that many megabytes), two .xls of six modules of 14 MB each
+// (code that compresses as code does, and random text that hardly compresses), and
+// a .xls of under a megabyte whose one module unpacks to 64 MiB; then of adding
 // and saving in an .xlsm with a long sheet. Target for each: at most 2 x the file +
 // 2 x its modules' text + 64 MB. The CLI is taken from TOLVARIN_CLI, or from the
 // build folder above this program.
@@ -182,6 +183,21 @@ std::string WorkbookWithModules(const std::string& folder, const std::string& na
     return path;
 }
 
+// A module of exactly `bytes` characters, lines that append random base64 text
+// to a string.
+std::string RandomTextModule(int number, std::size_t bytes) {
+    static constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::mt19937 random(static_cast<unsigned>(number));
+    std::string code = "Function Data" + std::to_string(number) + "() As String\r\n";
+    while (code.size() < bytes) {
+        std::string line = "    s = s & \"";
+        for (int i = 0; i < 900; ++i) line += kBase64[random() % 64];
+        code += line + "\"\r\n";
+    }
+    code.resize(bytes);
+    return code;
+}
+
 // A .xls of under a megabyte whose one module unpacks to `textBytes` of a short
 // line over and over, as a file made to unpack to far more than its size would:
 // the module's compressed source is made here chunk by chunk, each the line's
@@ -218,6 +234,7 @@ int MeasureMemory(std::size_t objectBytes) {
     const std::string source = folder + "/three-lines.bas";
     std::vector<MemoryCase> cases{{"5 MB .xls", folder + "/base.xls", 0},
                                   {"six 14 MB modules", folder + "/large-modules.xls", 0},
+                                  {"six 14 MB, random", folder + "/random-modules.xls", 0},
                                   {"one module of 64 MiB", folder + "/unpacking.xls", 64 * kMegabyte}};
     // Made by a child of its own: a program started from here begins with as much
     // memory as this one holds, so this one must stay small.
@@ -230,6 +247,11 @@ int MeasureMemory(std::size_t objectBytes) {
         std::size_t text = 0;
         for (const std::string& module : large) text += module.size();
         std::ofstream(folder + "/large-modules.text-bytes") << text;
+        // Text that hardly compresses, as modules holding data do: the file is then
+        // nearly as large as its modules' text.
+        std::vector<std::string> random;
+        for (int i = 0; i < 6; ++i) random.push_back(RandomTextModule(i, 14 << 20));
+        WorkbookWithModules(folder, "random-modules.xls", random);
         UnpackingWorkbook(folder, 64 << 20);
         std::ofstream(source, std::ios::binary) << "Sub Added()\r\n    MsgBox \"added\"\r\nEnd Sub\r\n";
         ::_exit(0);
@@ -241,6 +263,7 @@ int MeasureMemory(std::size_t objectBytes) {
         return 1;
     }
     std::ifstream(folder + "/large-modules.text-bytes") >> cases[1].textBytes;
+    cases[2].textBytes = 6.0 * (14 << 20);
 
     const double engineIdle = ChildPeak({self, "--idle", cases[0].path});
     const double cliIdle = ChildPeak({cli, "--version"});
