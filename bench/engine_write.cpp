@@ -1,9 +1,16 @@
 // Adding a module to a 5 MB .xls and saving it, next to what copying the file and
 // syncing it costs, in one run. Target: the save at most twice the copy; the ratio
 // is printed at the end.
-// Run with --memory to see the extra resident memory of one add-and-save, of this
-// .xls and of an .xlsm with a long sheet, and with --memory MB for an .xls whose
-// embedded object has that many megabytes.
+//
+// Run with --memory for the peak resident memory, above the program's idle size,
+// of adding a three-line module and saving (here, and with tolvarin-cli add-module)
+// and of tolvarin-cli modules, for four workbooks: the 5 MB .xls (--memory MB gives
+// its embedded object that many megabytes), two .xls of six modules of 14 MB each
+// (code that compresses as code does, and random text that hardly compresses), and
+// a .xls of under a megabyte whose one module unpacks to 64 MiB; then of adding
+// and saving in an .xlsm with a long sheet. Target for each: at most 2 x the file +
+// 2 x its modules' text + 64 MB. The CLI is taken from TOLVARIN_CLI, or from the
+// build folder above this program.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -17,6 +24,8 @@
 #include <filesystem>
 #include <iostream>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "EngineBenchSupport.h"
 #include "platform/excelfile/PackageTestSupport.h"
@@ -37,31 +46,34 @@ void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
 }
 
 // A real 780 KB workbook whose compound file also carries 4.3 MB of an embedded
-// object's data (incompressible, as pictures and embedded files are): 5 MB in all.
+// object's data (incompressible, as pictures and embedded files are): 5 MB in all,
+// with a project of one module. `work` is where the project is made.
+void MakeObjectWorkbook(const std::string& base, const std::string& work, std::size_t objectBytes) {
+    const std::string fixture = std::string(TOLVARIN_TEST_DATA) + "/fixtures/no-vba/Test_LotsOfSheets.xls";
+    auto root = excelfile::cfb::ReadCompoundFile(ReadFile(fixture), fixture);
+    excelfile::cfb::Entry object;
+    object.name = "MBD0001A2B3";
+    object.isStorage = true;
+    excelfile::cfb::Entry contents;
+    contents.name = "CONTENTS";
+    contents.data.resize(objectBytes);
+    std::mt19937 random(7);
+    for (auto& byte : contents.data) byte = static_cast<std::uint8_t>(random());
+    object.children.push_back(std::move(contents));
+    root.children.push_back(std::move(object));
+    WriteFile(base, excelfile::cfb::WriteCompoundFile(root));
+    // The workbook gets its project once, outside the timing; each run then adds one module.
+    std::filesystem::copy_file(base, work, std::filesystem::copy_options::overwrite_existing);
+    bench::AddGeneratedModules(work, 1, 2048);
+    std::filesystem::copy_file(work, base, std::filesystem::copy_options::overwrite_existing);
+}
+
 struct Input {
     std::string folder = bench::MakeScratchFolder();
     std::string base = folder + "/base.xls";
     std::string work = folder + "/work.xls";
     std::string copy = folder + "/copy.xls";
-    explicit Input(std::size_t objectBytes = 4500 * 1024) {
-        const std::string fixture = std::string(TOLVARIN_TEST_DATA) + "/fixtures/no-vba/Test_LotsOfSheets.xls";
-        auto root = excelfile::cfb::ReadCompoundFile(ReadFile(fixture), fixture);
-        excelfile::cfb::Entry object;
-        object.name = "MBD0001A2B3";
-        object.isStorage = true;
-        excelfile::cfb::Entry contents;
-        contents.name = "CONTENTS";
-        contents.data.resize(objectBytes);
-        std::mt19937 random(7);
-        for (auto& byte : contents.data) byte = static_cast<std::uint8_t>(random());
-        object.children.push_back(std::move(contents));
-        root.children.push_back(std::move(object));
-        WriteFile(base, excelfile::cfb::WriteCompoundFile(root));
-        // The workbook gets its project once, outside the timing; each run then adds one module.
-        std::filesystem::copy_file(base, work);
-        bench::AddGeneratedModules(work, 1, 2048);
-        std::filesystem::copy_file(work, base, std::filesystem::copy_options::overwrite_existing);
-    }
+    Input() { MakeObjectWorkbook(base, work, 4500 * 1024); }
     ~Input() { std::filesystem::remove_all(folder); }
 };
 
@@ -70,11 +82,13 @@ const Input& TheInput() {
     return input;
 }
 
-void AddModuleAndSave(const std::string& path) {
+// The module each memory case adds.
+const std::string kAddedModule = "Sub Added()\r\n    MsgBox \"added\"\r\nEnd Sub";
+
+void AddModuleAndSave(const std::string& path, const std::string& text = bench::GeneratedModule(1, 4096)) {
     auto excel = excelfile::MakeExcelFileFactory()->CreateApplication();
     auto book = excel->Workbooks()->Open(path);
-    book->VBProject()->VBComponents()->Add(excelfile::vbext_ct_StdModule)->CodeModule()->AddFromString(
-        bench::GeneratedModule(1, 4096));
+    book->VBProject()->VBComponents()->Add(excelfile::vbext_ct_StdModule)->CodeModule()->AddFromString(text);
     book->Save();
     excel->Quit();
 }
@@ -128,27 +142,155 @@ void AddModuleToXlsAndSave(benchmark::State& state) {
 }
 BENCHMARK(AddModuleToXlsAndSave)->Unit(benchmark::kMillisecond);
 
-// Peak resident memory of a fresh run of this program doing one thing, in bytes.
-double ChildPeak(const char* what, const std::string& path) {
+// Peak resident memory of a fresh run of a program, in bytes.
+double ChildPeak(const std::vector<std::string>& arguments) {
     const pid_t child = ::fork();
     if (child == 0) {
-        ::execl("/proc/self/exe", "engine_write", what, path.c_str(), static_cast<char*>(nullptr));
+        const int null = ::open("/dev/null", O_WRONLY);
+        ::dup2(null, 1);
+        std::vector<char*> argv;
+        for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
         ::_exit(127);
     }
     int status = 0;
     rusage usage{};
     ::wait4(child, &status, 0, &usage);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::cerr << "failed: " << arguments[0] << " " << arguments[1] << "\n";
     return static_cast<double>(usage.ru_maxrss) * 1024;
 }
 
+constexpr double kMegabyte = 1 << 20;
+constexpr double kAllowanceBytes = 64 * kMegabyte;
+
+struct MemoryCase {
+    std::string name;
+    std::string path;
+    double textBytes = 0;  // all its modules' text, decompressed
+};
+
+// A .xls of empty.xls with standard modules of the given texts, saved by the engine.
+std::string WorkbookWithModules(const std::string& folder, const std::string& name, const std::vector<std::string>& texts) {
+    const std::string path = folder + "/" + name;
+    std::filesystem::copy_file(std::string(TOLVARIN_TEST_DATA) + "/fixtures/no-vba/empty.xls", path);
+    auto excel = excelfile::MakeExcelFileFactory()->CreateApplication();
+    auto book = excel->Workbooks()->Open(path);
+    for (const std::string& text : texts)
+        book->VBProject()->VBComponents()->Add(excelfile::vbext_ct_StdModule)->CodeModule()->AddFromString(text);
+    book->Save();
+    excel->Quit();
+    return path;
+}
+
+// A module of exactly `bytes` characters, lines that append random base64 text
+// to a string.
+std::string RandomTextModule(int number, std::size_t bytes) {
+    static constexpr char kBase64[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::mt19937 random(static_cast<unsigned>(number));
+    std::string code = "Function Data" + std::to_string(number) + "() As String\r\n";
+    while (code.size() < bytes) {
+        std::string line = "    s = s & \"";
+        for (int i = 0; i < 900; ++i) line += kBase64[random() % 64];
+        code += line + "\"\r\n";
+    }
+    code.resize(bytes);
+    return code;
+}
+
+// A .xls of under a megabyte whose one module unpacks to `textBytes` of a short
+// line over and over, as a file made to unpack to far more than its size would:
+// the module's compressed source is made here chunk by chunk, each the line's
+// characters from where the chunk starts in it, then one copy token for the rest
+// of the chunk (MS-OVBA 2.4.1).
+std::string UnpackingWorkbook(const std::string& folder, std::size_t textBytes) {
+    const std::string line = "x = 1\r\n";
+    constexpr std::size_t kChunk = 4096;
+    const std::string path = WorkbookWithModules(folder, "unpacking.xls", {"x = 1"});
+    excelfile::cfb::Entry root = excelfile::cfb::ReadCompoundFile(ReadFile(path), path);
+    excelfile::cfb::Entry* module = root.Find("_VBA_PROJECT_CUR")->Find("VBA")->Find("Module1");
+    std::vector<std::uint8_t> container{0x01};  // the container's signature
+    for (std::size_t at = 0; at < textBytes; at += kChunk) {
+        const std::size_t body = 1 + line.size() + 2;  // flags, literals, one copy token
+        const std::uint16_t header = static_cast<std::uint16_t>(0x8000 | 0x3000 | (2 + body - 3));
+        container.insert(container.end(), {static_cast<std::uint8_t>(header), static_cast<std::uint8_t>(header >> 8)});
+        container.push_back(static_cast<std::uint8_t>(1u << line.size()));  // the token after the literals copies
+        for (std::size_t k = 0; k < line.size(); ++k) container.push_back(static_cast<std::uint8_t>(line[(at + k) % line.size()]));
+        // Seven bytes into a chunk a copy token has 4 bits of offset and 12 of length.
+        const std::uint16_t token = static_cast<std::uint16_t>((line.size() - 1) << 12 | (kChunk - line.size() - 3));
+        container.insert(container.end(), {static_cast<std::uint8_t>(token), static_cast<std::uint8_t>(token >> 8)});
+    }
+    module->data = std::move(container);
+    WriteFile(path, excelfile::cfb::WriteCompoundFile(root));
+    return path;
+}
+
 int MeasureMemory(std::size_t objectBytes) {
-    const Input input(objectBytes);
-    std::filesystem::copy_file(input.base, input.work, std::filesystem::copy_options::overwrite_existing);
-    const double idle = ChildPeak("--idle", input.work);
-    const double peak = ChildPeak("--add-once", input.work);
-    const double size = static_cast<double>(std::filesystem::file_size(input.base));
-    std::cout << "file " << size / (1 << 20) << " MB; program alone " << idle / (1 << 20) << " MB; add and save "
-              << peak / (1 << 20) << " MB; the difference is " << (peak - idle) / size << " x the file\n";
+    const char* given = std::getenv("TOLVARIN_CLI");
+    const std::string cli =
+        given ? given : (std::filesystem::read_symlink("/proc/self/exe").parent_path().parent_path() / "tolvarin-cli").string();
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const std::string folder = bench::MakeScratchFolder();
+    const std::string source = folder + "/three-lines.bas";
+    std::vector<MemoryCase> cases{{"5 MB .xls", folder + "/base.xls", 0},
+                                  {"six 14 MB modules", folder + "/large-modules.xls", 0},
+                                  {"six 14 MB, random", folder + "/random-modules.xls", 0},
+                                  {"one module of 64 MiB", folder + "/unpacking.xls", 64 * kMegabyte}};
+    // Made by a child of its own: a program started from here begins with as much
+    // memory as this one holds, so this one must stay small.
+    const pid_t maker = ::fork();
+    if (maker == 0) {
+        MakeObjectWorkbook(cases[0].path, folder + "/work.xls", objectBytes);
+        std::vector<std::string> large;
+        for (int i = 0; i < 6; ++i) large.push_back(bench::GeneratedModule(i, 14 << 20));
+        WorkbookWithModules(folder, "large-modules.xls", large);
+        std::size_t text = 0;
+        for (const std::string& module : large) text += module.size();
+        std::ofstream(folder + "/large-modules.text-bytes") << text;
+        // Text that hardly compresses, as modules holding data do: the file is then
+        // nearly as large as its modules' text.
+        std::vector<std::string> random;
+        for (int i = 0; i < 6; ++i) random.push_back(RandomTextModule(i, 14 << 20));
+        WorkbookWithModules(folder, "random-modules.xls", random);
+        UnpackingWorkbook(folder, 64 << 20);
+        std::ofstream(source, std::ios::binary) << "Sub Added()\r\n    MsgBox \"added\"\r\nEnd Sub\r\n";
+        ::_exit(0);
+    }
+    int made = 0;
+    ::waitpid(maker, &made, 0);
+    if (!WIFEXITED(made) || WEXITSTATUS(made) != 0) {
+        std::cerr << "the workbooks could not be made\n";
+        return 1;
+    }
+    std::ifstream(folder + "/large-modules.text-bytes") >> cases[1].textBytes;
+    cases[2].textBytes = 6.0 * (14 << 20);
+
+    const double engineIdle = ChildPeak({self, "--idle", cases[0].path});
+    const double cliIdle = ChildPeak({cli, "--version"});
+    std::printf("%-22s %8s %8s  %-26s %10s %10s %s\n", "workbook", "file MB", "text MB", "what", "above idle", "bound MB",
+                "");
+    for (const MemoryCase& c : cases) {
+        const double file = static_cast<double>(std::filesystem::file_size(c.path));
+        const double bound = 2 * file + 2 * c.textBytes + kAllowanceBytes;
+        const std::string work = folder + "/work.xls";
+        const auto fresh = [&] { std::filesystem::copy_file(c.path, work, std::filesystem::copy_options::overwrite_existing); };
+        struct Measure {
+            const char* what;
+            double idle, peak;
+        };
+        std::vector<Measure> measures;
+        fresh();
+        measures.push_back({"engine: add and save", engineIdle, ChildPeak({self, "--add-once", work})});
+        fresh();
+        measures.push_back({"tolvarin-cli add-module", cliIdle, ChildPeak({cli, "add-module", "--source", source, work})});
+        measures.push_back({"tolvarin-cli modules", cliIdle, ChildPeak({cli, "modules", c.path})});
+        for (const Measure& m : measures)
+            std::printf("%-22s %8.1f %8.1f  %-26s %10.1f %10.1f %s\n", c.name.c_str(), file / kMegabyte,
+                        c.textBytes / kMegabyte, m.what, (m.peak - m.idle) / kMegabyte, bound / kMegabyte,
+                        m.peak - m.idle <= bound ? "within" : "OVER THE BOUND");
+    }
+    std::printf("idle: this program %.1f MB, tolvarin-cli %.1f MB\n", engineIdle / kMegabyte, cliIdle / kMegabyte);
+    std::filesystem::remove_all(folder);
     return 0;
 }
 
@@ -161,7 +303,7 @@ int MeasurePackageMemory() {
     const std::string fixture = std::string(TOLVARIN_TEST_DATA) + "/fixtures/with-vba-ooxml/SimpleMacro.xlsm";
     WriteFile(path, excelfile::testing::WithParts(ReadFile(fixture), {{"xl/worksheets/sheet1.xml",
                                                                        excelfile::testing::GeneratedSheet(180u << 20)}}));
-    double moduleText = 4096;  // the module added
+    double moduleText = static_cast<double>(kAddedModule.size());
     {
         auto excel = excelfile::MakeExcelFileFactory()->CreateApplication();
         auto components = excel->Workbooks()->Open(path)->VBProject()->VBComponents();
@@ -171,8 +313,9 @@ int MeasurePackageMemory() {
         }
         excel->Quit();
     }
-    const double idle = ChildPeak("--idle", path);
-    const double peak = ChildPeak("--add-once", path);
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const double idle = ChildPeak({self, "--idle", path});
+    const double peak = ChildPeak({self, "--add-once", path});
     const double size = static_cast<double>(std::filesystem::file_size(path));
     const double target = 2 * size + 2 * moduleText + (64 << 20);
     std::cout << ".xlsm of " << size / (1 << 20) << " MB with 180 MB of sheet XML: add and save takes "
@@ -187,7 +330,7 @@ int MeasurePackageMemory() {
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--idle") == 0) return 0;
     if (argc == 3 && std::strcmp(argv[1], "--add-once") == 0) {
-        AddModuleAndSave(argv[2]);
+        AddModuleAndSave(argv[2], kAddedModule);
         return 0;
     }
     for (int i = 1; i < argc; ++i) {

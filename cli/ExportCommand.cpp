@@ -7,7 +7,9 @@
 #include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstring>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -38,9 +40,10 @@ std::string SystemError(const std::string& what, const std::string& path) {
 
 // The folder, made when missing, opened once: every file is then made and
 // renamed relative to it, so nothing lands outside it whatever links it holds.
-int OpenFolder(const std::string& folder) {
+// `made` tells whether this run made it, and so whether it can hold files yet.
+int OpenFolder(const std::string& folder, bool& made) {
     std::error_code error;
-    std::filesystem::create_directories(folder, error);
+    made = std::filesystem::create_directories(folder, error);
     if (error) throw Stop{"cannot make the folder " + folder + ": " + error.message()};
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) throw Stop{SystemError("cannot open the folder", folder)};
@@ -93,38 +96,67 @@ std::string ReadOnlyRefusal(const std::vector<std::string>& paths) {
 // The new file takes the old one's permissions and, where the system lets it,
 // its owner and group; setuid, setgid and sticky bits are not carried over.
 void KeepModeAndOwner(int fd, const struct stat& old, const std::string& path) {
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0 && ::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0) {
+        // Not the old group either: the new file keeps the user's own, as any file they make.
+    }
     if (::fchmod(fd, old.st_mode & 0777) != 0) throw Stop{SystemError("cannot keep the permissions of", path)};
 }
 
-// The file's new content goes to a hidden file beside it, reaches the disk, and
-// then takes the name at once: a reader sees the old file or the new one, never
-// part of either. A link of that name is replaced, not followed (QSaveFile would
-// follow it, out of the folder). A file there already passes its permissions on;
-// a read-only one is refused.
-void ReplaceFile(int folder, const std::string& folderPath, const std::string& name, const std::string& bytes) {
-    const std::string path = folderPath + "/" + name;
-    const std::optional<struct stat> existing = ExistingFile(folder, name);
-    if (existing && IsReadOnly(*existing)) throw Stop{ReadOnlyRefusal({path})};
-    std::string temporary;
-    int fd = -1;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        temporary = TemporaryName();
-        // New files get what the user's umask leaves of read and write for all.
-        fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd < 0 && (errno != EEXIST || attempt > 100)) throw Stop{SystemError("cannot write", path)};
+// Each file's new content goes to a hidden file beside it; once all of them are
+// written they reach the disk together, and only then does each take its name at
+// once: a reader sees the old file or the new one, never part of either. A link of
+// that name is replaced, not followed (QSaveFile would follow it, out of the
+// folder). A file there already passes its permissions on; a read-only one is
+// refused. One flush for the lot, rather than one per file: a project of tens of
+// thousands of modules would otherwise wait for the disk as many times.
+class Replacements {
+public:
+    Replacements(int folder, const std::string& folderPath) : folder_(folder), folderPath_(folderPath) {}
+    ~Replacements() {
+        for (const Pending& file : pending_) ::unlinkat(folder_, file.temporary.c_str(), 0);
     }
-    const Descriptor file(fd);
-    try {
+    Replacements(const Replacements&) = delete;
+    Replacements& operator=(const Replacements&) = delete;
+
+    // `existing`: the file of that name found there before the export began.
+    void Write(const std::string& name, const std::string& bytes, const std::optional<struct stat>& existing) {
+        const std::string path = folderPath_ + "/" + name;
+        if (existing && IsReadOnly(*existing)) throw Stop{ReadOnlyRefusal({path})};
+        std::string temporary;
+        int fd = -1;
+        for (int attempt = 0; fd < 0; ++attempt) {
+            temporary = TemporaryName();
+            // New files get what the user's umask leaves of read and write for all.
+            fd = ::openat(folder_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (fd < 0 && (errno != EEXIST || attempt > 100)) throw Stop{SystemError("cannot write", path)};
+        }
+        pending_.push_back({temporary, name});
+        const Descriptor file(fd);
         if (existing) KeepModeAndOwner(file.get(), *existing, path);
-        if (!WriteAll(file.get(), bytes) || ::fsync(file.get()) != 0) throw Stop{SystemError("cannot write", path)};
-        if (::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0)
-            throw Stop{SystemError("cannot replace", path)};
-    } catch (const Stop&) {
-        ::unlinkat(folder, temporary.c_str(), 0);
-        throw;
+        if (!WriteAll(file.get(), bytes)) throw Stop{SystemError("cannot write", path)};
     }
-}
+
+    // Every file written reaches the disk, then each takes its name in the order
+    // written; `placed` hears of each.
+    void PutInPlace(const std::function<void(const std::string& name)>& placed) {
+        if (::syncfs(folder_) != 0) throw Stop{SystemError("cannot flush the files written in", folderPath_)};
+        while (!pending_.empty()) {
+            const Pending file = pending_.front();
+            if (::renameat(folder_, file.temporary.c_str(), folder_, file.name.c_str()) != 0)
+                throw Stop{SystemError("cannot replace", folderPath_ + "/" + file.name)};
+            pending_.pop_front();
+            placed(file.name);
+        }
+    }
+
+private:
+    struct Pending {
+        std::string temporary, name;
+    };
+    int folder_;
+    std::string folderPath_;
+    std::deque<Pending> pending_;  // written, not yet in place
+};
 
 constexpr const char* kName = "export";
 
@@ -172,22 +204,29 @@ int RunExport(Options options) {
         for (const auto& module : modules) names.push_back({module.name, module.extension});
         const std::vector<std::string> fileNames = fs::PortableFileNames(names);
 
-        const Descriptor folder(OpenFolder(options.folder));
-        // A read-only file stops the export before anything is written, not halfway.
+        bool madeFolder = false;
+        const Descriptor folder(OpenFolder(options.folder, madeFolder));
+        // The files there already, looked up once each (a folder made just now holds
+        // none): a read-only one stops the export before anything is written, not
+        // halfway; the others pass their permissions on.
+        std::vector<std::optional<struct stat>> existing(fileNames.size());
         std::vector<std::string> readOnly;
-        for (const std::string& name : fileNames) {
-            const auto existing = ExistingFile(folder.get(), name);
-            if (existing && IsReadOnly(*existing)) readOnly.push_back(options.folder + "/" + name);
+        for (std::size_t i = 0; i < fileNames.size() && !madeFolder; ++i) {
+            existing[i] = ExistingFile(folder.get(), fileNames[i]);
+            if (existing[i] && IsReadOnly(*existing[i])) readOnly.push_back(options.folder + "/" + fileNames[i]);
         }
         if (!readOnly.empty()) throw Stop{ReadOnlyRefusal(readOnly) + " Nothing was written."};
-        for (std::size_t i = 0; i < modules.size(); ++i) {
-            ReplaceFile(folder.get(), options.folder, fileNames[i], contents[i]);
-            const std::string path = options.folder + "/" + fileNames[i];
+        Replacements replacements(folder.get(), options.folder);
+        for (std::size_t i = 0; i < modules.size(); ++i) replacements.Write(fileNames[i], contents[i], existing[i]);
+        std::size_t placed = 0;
+        replacements.PutInPlace([&](const std::string& name) {
+            const std::string path = options.folder + "/" + name;
             std::cout << path << "\n";
-            if (modules[i].designerLeftOut)
+            if (modules[placed].designerLeftOut)
                 std::cerr << path << ": the form's designer part (its .frx, with the controls' binary data) is "
                                      "not exported.\n";
-        }
+            ++placed;
+        });
         if (::fsync(folder.get()) != 0) throw Stop{SystemError("cannot flush the folder", options.folder)};
     } catch (const Stop& stop) {
         std::cout.flush();

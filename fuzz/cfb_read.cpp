@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const tolvarin::Failure&) {
         return 0;
     }
-    // Names libgsf accepted on reading but refuses on writing are a clean failure too.
+    // A tree the writer refuses (what no compound file can hold) is a clean failure too.
     std::vector<std::uint8_t> written;
     try {
         written = WriteCompoundFile(root);

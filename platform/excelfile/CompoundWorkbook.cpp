@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <unordered_set>
 
 #include "platform/excelfile/ExcelContract.h"
 #include "platform/excelfile/FileFailures.h"
@@ -30,10 +31,12 @@ template <class MayDiffer>
 void CompareStorages(const cfb::Entry& original, const cfb::Entry& saved, const std::string& where,
                      const MayDiffer& mayDiffer) {
     const bool top = where.empty();
+    const cfb::EntryIndex savedEntries(saved), originalEntries(original);
     for (const cfb::Entry& entry : original.children) {
         if (top && mayDiffer(entry)) continue;
         const std::string name = where + "/" + entry.name;
-        const cfb::Entry* found = saved.Find(entry.name);
+        const std::size_t at = savedEntries.Find(entry.name);
+        const cfb::Entry* found = at == std::string::npos ? nullptr : &saved.children[at];
         if (!found || found->isStorage != entry.isStorage) throw Failure(errors::kEngineFailure, name + " is missing");
         if (entry.isStorage) {
             if (found->clsid != entry.clsid) throw Failure(errors::kEngineFailure, name + " has another class id");
@@ -44,7 +47,8 @@ void CompareStorages(const cfb::Entry& original, const cfb::Entry& saved, const 
     }
     for (const cfb::Entry& entry : saved.children) {
         if (top && mayDiffer(entry)) continue;
-        if (!original.Find(entry.name)) throw Failure(errors::kEngineFailure, where + "/" + entry.name + " was added");
+        if (originalEntries.Find(entry.name) == std::string::npos)
+            throw Failure(errors::kEngineFailure, where + "/" + entry.name + " was added");
     }
 }
 
@@ -165,12 +169,11 @@ private:
     // whose project lacks its module: a name no module backs would mislead the host.
     std::string ExistingWorkbookModule() const {
         if (!info_.codeName.empty()) return info_.codeName;
-        for (const auto& module : project_->Modules()) {
-            if (module.type != vba::ModuleType::Document) continue;
-            const bool sheet = std::any_of(info_.sheets.begin(), info_.sheets.end(),
-                                           [&](const biff::SheetInfo& s) { return s.codeName == module.name; });
-            if (!sheet) return module.name;
-        }
+        std::unordered_set<std::string> sheetNames;
+        for (const auto& sheet : info_.sheets) sheetNames.insert(sheet.codeName);
+        for (std::size_t i = 0; i < project_->ModuleCount(); ++i)
+            if (project_->TypeOf(i) == vba::ModuleType::Document && !sheetNames.count(project_->ModuleName(i)))
+                return project_->ModuleName(i);
         return "";
     }
 

@@ -68,10 +68,11 @@ private:
     // Lines are deleted and inserted in standard modules only: those are the
     // modules a run changes, and their source is all there is of them.
     void NeedStandardModule() {
-        const vba::Module& module = book_->File().Components()[Index()];
-        if (module.type != vba::ModuleType::Standard)
-            throw Failure(errors::kInvalidProcedureCall,
-                          "The lines of \"" + module.name + "\" cannot be changed here: it is no standard module.");
+        const WorkbookFile& file = book_->File();
+        const std::size_t index = Index();
+        if (file.ComponentType(index) != vba::ModuleType::Standard)
+            throw Failure(errors::kInvalidProcedureCall, "The lines of \"" + file.ComponentName(index) +
+                                                             "\" cannot be changed here: it is no standard module.");
     }
 
     std::size_t Index() {
@@ -85,7 +86,7 @@ private:
     const vba::CodeModuleText& Text() {
         WorkbookFile& file = book_->File();
         if (!cache_ || cachedRevision_ != file.Revision()) {
-            cache_.emplace(file.Components()[Index()].code);
+            cache_.emplace(file.Code(Index()));
             cachedRevision_ = file.Revision();
         }
         return *cache_;
@@ -102,21 +103,20 @@ public:
     EngineComponent(std::shared_ptr<OpenWorkbook> book, std::string name)
         : book_(std::move(book)), name_(std::move(name)) {}
 
-    int Type() override { return vba::ComponentTypeNumber(Module().type); }
-    std::string Name() override { return Module().name; }
+    int Type() override { return vba::ComponentTypeNumber(book_->File().ComponentType(Index())); }
+    std::string Name() override { return book_->File().ComponentName(Index()); }
     std::shared_ptr<tolvarin::excelfile::CodeModule> CodeModule() override {
-        Module();
+        Index();
         if (!codeModule_) codeModule_ = std::make_shared<EngineCodeModule>(book_, name_);
         return codeModule_;
     }
 
 private:
-    const vba::Module& Module() {
-        WorkbookFile& file = book_->File();
-        const std::size_t index = file.Find(name_);
+    std::size_t Index() {
+        const std::size_t index = book_->File().Find(name_);
         if (index == std::string::npos)
             throw Failure(errors::kSubscriptOutOfRange, "The component \"" + name_ + "\" no longer exists.");
-        return file.Components()[index];
+        return index;
     }
 
     std::shared_ptr<OpenWorkbook> book_;
@@ -128,13 +128,13 @@ class EngineComponents : public VBComponents {
 public:
     explicit EngineComponents(std::shared_ptr<OpenWorkbook> book) : book_(std::move(book)) {}
 
-    long Count() override { return static_cast<long>(book_->File().Components().size()); }
+    long Count() override { return static_cast<long>(book_->File().ComponentCount()); }
     std::shared_ptr<VBComponent> Item(long index) override {
-        const auto& components = book_->File().Components();
-        if (index < 1 || index > static_cast<long>(components.size()))
+        const WorkbookFile& file = book_->File();
+        if (index < 1 || index > static_cast<long>(file.ComponentCount()))
             throw Failure(errors::kSubscriptOutOfRange, "Subscript out of range: there is no component " +
                                                             std::to_string(index) + ".");
-        return std::make_shared<EngineComponent>(book_, components[static_cast<std::size_t>(index - 1)].name);
+        return std::make_shared<EngineComponent>(book_, file.ComponentName(static_cast<std::size_t>(index - 1)));
     }
     std::shared_ptr<VBComponent> Add(int componentType) override {
         if (componentType != vbext_ct_StdModule)
@@ -143,7 +143,7 @@ public:
                               " cannot.");
         WorkbookFile& file = book_->File();
         const std::size_t index = file.AddStandardModule();
-        return std::make_shared<EngineComponent>(book_, file.Components()[index].name);
+        return std::make_shared<EngineComponent>(book_, file.ComponentName(index));
     }
 
 private:
@@ -154,7 +154,7 @@ class EngineProject : public VBProject {
 public:
     explicit EngineProject(std::shared_ptr<OpenWorkbook> book) : book_(std::move(book)) {}
     std::shared_ptr<tolvarin::excelfile::VBComponents> VBComponents() override {
-        book_->File().Components();  // a locked project refuses here, as Excel does
+        book_->File().ComponentCount();  // a locked project refuses here, as Excel does
         return std::make_shared<EngineComponents>(book_);
     }
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <unordered_set>
 
 #include "platform/excelfile/ExcelContract.h"
 #include "platform/excelfile/FileFailures.h"
@@ -20,8 +21,6 @@
 namespace tolvarin::excelfile {
 
 namespace {
-
-bool SameName(const std::string& a, const std::string& b) { return text::SameVbaName(a, b); }
 
 // A file in memory alone, for a check of a save that must leave the workbook's
 // folder as it is: the new content goes there and is read back from there, as a
@@ -68,14 +67,12 @@ WorkbookFile::WorkbookFile(std::string path) : path_(std::move(path)) {}
 WorkbookFile::~WorkbookFile() = default;
 
 void WorkbookFile::NameDocuments(const std::string& workbookCodeName, const std::vector<SheetForCode>& sheets) {
-    std::vector<std::string> taken;
-    auto isTaken = [&](const std::string& name) {
-        return std::any_of(taken.begin(), taken.end(), [&](const std::string& t) { return SameName(t, name); });
-    };
+    std::unordered_set<std::string> taken;
+    const auto take = [&](const std::string& name) { return taken.insert(text::VbaNameKey(name)).second; };
     workbookCodeName_ = workbookCodeName.empty() ? "ThisWorkbook" : workbookCodeName;
-    taken.push_back(workbookCodeName_);
+    take(workbookCodeName_);
     for (const auto& sheet : sheets)
-        if (sheet.takesCodeName && !sheet.codeName.empty()) taken.push_back(sheet.codeName);
+        if (sheet.takesCodeName && !sheet.codeName.empty()) take(sheet.codeName);
     int nextSheet = 1, nextChart = 1;
     documents_.clear();
     documents_.push_back({workbookCodeName_, vba::ModuleType::Document, "", false, ""});
@@ -88,35 +85,54 @@ void WorkbookFile::NameDocuments(const std::string& workbookCodeName, const std:
             if (name.empty()) {
                 do {
                     name = sheet.isChart ? "Chart" + std::to_string(nextChart++) : "Sheet" + std::to_string(nextSheet++);
-                } while (isTaken(name));
-                taken.push_back(name);
+                } while (!take(name));
             }
             documents_.push_back({name, vba::ModuleType::Document, "", false, ""});
         }
         sheetCodeNames_.push_back(name);
         chartSheets_.push_back(sheet.isChart);
     }
+    documentByName_.clear();
+    for (std::size_t i = 0; i < documents_.size(); ++i) documentByName_.emplace(text::VbaNameKey(documents_[i].name), i);
 }
 
-const std::vector<vba::Module>& WorkbookFile::Components() const {
-    if (!project_) return documents_;
-    if (project_->IsLocked())
+void WorkbookFile::CheckNotLocked() const {
+    if (project_ && project_->IsLocked())
         throw Failure(errors::kProjectLocked,
                       "The VBA project of \"" + path_ + "\" is locked with a password, so its components and code "
                       "cannot be read or changed. Unlock it in Excel's editor first.");
-    return project_->Modules();
 }
 
-std::vector<vba::Module>& WorkbookFile::MutableComponents() {
-    Components();  // the lock check
+const std::vector<vba::Module>& WorkbookFile::Components() const {
+    CheckNotLocked();
     return project_ ? project_->Modules() : documents_;
 }
 
+std::size_t WorkbookFile::ComponentCount() const {
+    CheckNotLocked();
+    return project_ ? project_->ModuleCount() : documents_.size();
+}
+
+const std::string& WorkbookFile::ComponentName(std::size_t index) const {
+    CheckNotLocked();
+    return project_ ? project_->ModuleName(index) : documents_.at(index).name;
+}
+
+vba::ModuleType WorkbookFile::ComponentType(std::size_t index) const {
+    CheckNotLocked();
+    return project_ ? project_->TypeOf(index) : documents_.at(index).type;
+}
+
+std::string WorkbookFile::Code(std::size_t index) const {
+    CheckNotLocked();
+    return project_ ? project_->Code(index) : documents_.at(index).code;
+}
+
 std::size_t WorkbookFile::Find(const std::string& name) const {
-    const auto& components = Components();
-    for (std::size_t i = 0; i < components.size(); ++i)
-        if (SameName(components[i].name, name)) return i;
-    return std::string::npos;
+    CheckNotLocked();
+    if (project_) return project_->FindModule(name);
+    const auto found = documentByName_.find(text::VbaNameKey(name));
+    return found == documentByName_.end() ? std::string::npos : found->second;
 }
 
 std::vector<vba::DocumentModule> WorkbookFile::NewProjectSheets() const {
@@ -140,7 +156,7 @@ void WorkbookFile::EnsureProject() {
 }
 
 std::size_t WorkbookFile::AddStandardModule() {
-    Components();  // the lock check
+    CheckNotLocked();
     EnsureProject();
     const std::size_t index = project_->AddStandardModule();
     changed_ = true;
@@ -149,21 +165,24 @@ std::size_t WorkbookFile::AddStandardModule() {
 }
 
 void WorkbookFile::SetCode(std::size_t index, std::string code) {
+    CheckNotLocked();
     if (!project_) {
-        const std::string name = MutableComponents().at(index).name;
+        const std::string name = documents_.at(index).name;
         EnsureProject();
         index = Find(name);
     }
-    auto& components = MutableComponents();
-    components.at(index).code = std::move(code);
+    project_->SetCode(index, std::move(code));
     changed_ = true;
     ++revision_;
 }
 
 void WorkbookFile::KeepAttributesOf(std::size_t index, std::string exportedSource) {
-    vba::Module& module = MutableComponents().at(index);
-    if (!module.added) return;
-    module.attributeSource = std::move(exportedSource);
+    CheckNotLocked();
+    if (!project_) {
+        documents_.at(index);  // the range check: a document module keeps its own
+        return;
+    }
+    if (!project_->KeepAttributesOf(index, std::move(exportedSource))) return;
     changed_ = true;
     ++revision_;
 }
@@ -191,8 +210,8 @@ void WorkbookFile::FitNewProjectCodePage() {
         cfb::Entry storage = vba::VbaProject::CreateStorage(workbookCodeName_, NewProjectSheets(), codePage);
         vba::VbaProject project = vba::VbaProject::Read(storage);
         for (std::size_t i = 0; i < made.size(); ++i) {
-            if (i >= project.Modules().size()) project.AddStandardModule();
-            project.Modules()[i].code = made[i].code;
+            if (i >= project.ModuleCount()) project.AddStandardModule();
+            project.SetCode(i, made[i].code);
         }
         newStorage_ = std::move(storage);
         project_ = std::move(project);
@@ -316,24 +335,32 @@ void WorkbookFile::CheckSave() {
 void WorkbookFile::CheckSavedModules(const WorkbookFile& saved) const {
     if (!saved.project_ || saved.project_->IsLocked())
         throw SaveFailure(path_, "the new file, read back, holds no readable VBA project");
-    const auto& wanted = Components();
-    const auto& found = saved.Components();
-    if (found.size() != wanted.size())
-        throw SaveFailure(path_, "the new file, read back, holds " + std::to_string(found.size()) +
-                                     " components instead of " + std::to_string(wanted.size()));
-    for (std::size_t i = 0; i < wanted.size(); ++i) {
-        if (found[i].name != wanted[i].name || found[i].type != wanted[i].type)
-            throw SaveFailure(path_, "the new file, read back, has component \"" + found[i].name +
-                                         "\" where \"" + wanted[i].name + "\" belongs");
-        // A source we wrote must be, byte for byte and with nothing dropped, what
-        // we meant to store: what every other reader of the file finds there.
-        const bool same = project_ && project_->WritesSource(i)
-                              ? saved.project_->SourceReadsAs(i, project_->StoredSourceBytes(i))
-                              : found[i].code == wanted[i].code;
-        if (!same)
-            throw SaveFailure(path_, "the new file, read back, does not hold the code of \"" + wanted[i].name +
+    const std::size_t wanted = ComponentCount();
+    const std::size_t found = saved.ComponentCount();
+    if (found != wanted)
+        throw SaveFailure(path_, "the new file, read back, holds " + std::to_string(found) +
+                                     " components instead of " + std::to_string(wanted));
+    for (std::size_t i = 0; i < wanted; ++i) {
+        if (saved.ComponentName(i) != ComponentName(i) || saved.ComponentType(i) != ComponentType(i))
+            throw SaveFailure(path_, "the new file, read back, has component \"" + saved.ComponentName(i) +
+                                         "\" where \"" + ComponentName(i) + "\" belongs");
+        if (!HoldsCodeMeant(saved, i))
+            throw SaveFailure(path_, "the new file, read back, does not hold the code of \"" + ComponentName(i) +
                                          "\" as it should be");
     }
+}
+
+// Module by module, so that the check holds no more than one module's text at a
+// time. A source the save wrote must be, byte for byte and with nothing dropped,
+// what it meant to store: what every other reader of the file finds there. One it
+// left alone must be there compressed byte for byte as read, which reads as the
+// same code.
+bool WorkbookFile::HoldsCodeMeant(const WorkbookFile& saved, std::size_t index) const {
+    // Without a project of its own the workbook wrote no module: its document
+    // modules' code, empty, is what the new file must show.
+    if (!project_) return saved.Code(index) == Code(index);
+    if (project_->WritesSource(index)) return saved.project_->SourceReadsAs(index, project_->StoredSourceBytes(index));
+    return project_->HoldsSourceAsRead(index, *saved.project_, index);
 }
 
 void WorkbookFile::Saved(PendingSave& save) {
@@ -341,6 +368,7 @@ void WorkbookFile::Saved(PendingSave& save) {
     TakeOver(saved);
     project_ = std::move(saved.project_);
     documents_ = std::move(saved.documents_);
+    documentByName_ = std::move(saved.documentByName_);
     workbookCodeName_ = std::move(saved.workbookCodeName_);
     sheetCodeNames_ = std::move(saved.sheetCodeNames_);
     newStorage_.reset();

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/excelfile/cfb/FileBytes.h"
@@ -47,8 +48,17 @@ public:
     // The VBA project the file holds, or nullptr for a workbook without one (until
     // a save writes the project made for it).
     const vba::VbaProject* Project() const { return project_ ? &*project_ : nullptr; }
-    // The components in project order. Throws kProjectLocked for a locked project.
+    // The components in project order, each with its code. Throws kProjectLocked for
+    // a locked project. Decodes every module's code and keeps it: the accessors
+    // below answer without that.
     const std::vector<vba::Module>& Components() const;
+    // How many components there are, and each one's name, type and code. Each
+    // throws kProjectLocked for a locked project.
+    std::size_t ComponentCount() const;
+    const std::string& ComponentName(std::size_t index) const;
+    vba::ModuleType ComponentType(std::size_t index) const;
+    // Decoded from the file on each call for a module not changed, and not kept.
+    std::string Code(std::size_t index) const;
     // The index of the component with this name (ignoring case), or npos.
     std::size_t Find(const std::string& name) const;
     std::size_t AddStandardModule();
@@ -138,6 +148,7 @@ protected:
     // A workbook without a project: its document components, and the project made
     // for it when a module is added (written by the next save).
     std::vector<vba::Module> documents_;
+    std::unordered_map<std::string, std::size_t> documentByName_;  // by text::VbaNameKey, the first of each
     std::string workbookCodeName_;
     std::vector<std::string> sheetCodeNames_;
     std::vector<bool> chartSheets_;  // one per sheet: whether it is a chart sheet
@@ -154,10 +165,11 @@ private:
     // The workbook the new content holds, once checked against what was meant.
     std::unique_ptr<WorkbookFile> CheckNewContent(const cfb::FileBytes& content) const;
     void CheckSavedModules(const WorkbookFile& saved) const;
+    bool HoldsCodeMeant(const WorkbookFile& saved, std::size_t index) const;
+    void CheckNotLocked() const;
     void EnsureProject();
     void FitNewProjectCodePage();
     std::vector<vba::DocumentModule> NewProjectSheets() const;
-    std::vector<vba::Module>& MutableComponents();
 };
 
 }  // namespace tolvarin::excelfile

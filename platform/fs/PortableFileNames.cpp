@@ -1,6 +1,7 @@
 #include "platform/fs/PortableFileNames.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 #include <string_view>
 
@@ -52,12 +53,16 @@ std::string FittedName(const std::string& stem, const std::string& suffix, const
 std::vector<std::string> PortableFileNames(const std::vector<NameAndExtension>& entries) {
     std::vector<std::string> names;
     std::set<std::u32string> taken;
+    // For each stem and extension, the copy number the search goes on from: every
+    // one below it is taken, and names once taken stay so, so that many names alike
+    // cost no more each than the first.
+    std::map<std::pair<std::u32string, std::u32string>, int> nextCopy;
     for (const NameAndExtension& entry : entries) {
         const std::string stem = PortableStem(entry.name);
         const std::string dotted = entry.extension.empty() ? "" : "." + entry.extension;
         std::string name = FittedName(stem, "", dotted);
-        for (int copy = 2; taken.count(FoldedName(name)) != 0; ++copy)
-            name = FittedName(stem, "~" + std::to_string(copy), dotted);
+        int& copy = nextCopy.try_emplace({FoldedName(stem), FoldedName(dotted)}, 2).first->second;
+        for (; taken.count(FoldedName(name)) != 0; ++copy) name = FittedName(stem, "~" + std::to_string(copy), dotted);
         taken.insert(FoldedName(name));
         names.push_back(name);
     }

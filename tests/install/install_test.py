@@ -384,7 +384,7 @@ def part_deb(build, source):
         print("Depends: " + fields["Depends"])
         check(fields["Package"] == "tolvarin" and fields["Maintainer"] and fields["Section"] and fields["Description"],
               "the package's control fields: %s" % fields)
-        for library in ("libqt6widgets6", "libqt6core6", "libgsf-1-114", "libzip4", "libexpat1", "libglib2.0-0",
+        for library in ("libqt6widgets6", "libqt6core6", "libzip4", "libexpat1", "libglib2.0-0",
                         "libc6"):
             check(library in fields["Depends"], "Depends names " + library)
 

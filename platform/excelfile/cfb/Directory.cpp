@@ -26,6 +26,7 @@ constexpr std::size_t kHeaderFirstDirectorySector = 0x30;
 constexpr std::size_t kHeaderMiniStreamCutoff = 0x38;
 constexpr std::size_t kHeaderFirstMiniFatSector = 0x3C;
 constexpr std::size_t kHeaderFirstDifatSector = 0x44;
+constexpr std::size_t kHeaderDifatSectorCount = 0x48;
 constexpr std::size_t kHeaderDifat = 0x4C;
 constexpr std::size_t kHeaderDifatEntries = 109;
 constexpr std::size_t kHeaderSize = 512;
@@ -40,6 +41,8 @@ constexpr std::size_t kEntryType = 0x42;
 constexpr std::size_t kEntryLeft = 0x44;
 constexpr std::size_t kEntryRight = 0x48;
 constexpr std::size_t kEntryChild = 0x4C;
+constexpr std::size_t kEntryClsid = 0x50;
+constexpr std::size_t kClsidLength = 16;
 constexpr std::size_t kEntryStartSector = 0x74;
 constexpr std::size_t kEntrySize64 = 0x78;
 constexpr std::uint8_t kTypeStorage = 1, kTypeStream = 2, kTypeRoot = 5;
@@ -66,6 +69,7 @@ public:
         reached_[root] = true;
         entries_[root].isStorage = true;
         entries_[root].name = "Root Entry";
+        ReadClassId(root);
         ReadMiniStream();
         ReadStorage(root, 0);
         return std::move(entries_);
@@ -102,15 +106,19 @@ private:
 
     void ReadFat() {
         const std::uint32_t fatCount = U32(header_, kHeaderFatSectorCount);
-        if (fatCount > sectorsInFile_) throw Damaged(displayName_, "its allocation table is larger than the file");
+        const std::uint32_t difatCount = U32(header_, kHeaderDifatSectorCount);
+        if (fatCount > sectorsInFile_ || difatCount > sectorsInFile_)
+            throw Damaged(displayName_, "its allocation table is larger than the file");
         std::vector<std::uint32_t> fatSectors;
         for (std::size_t i = 0; i < kHeaderDifatEntries && fatSectors.size() < fatCount; ++i)
             fatSectors.push_back(U32(header_, kHeaderDifat + 4 * i));
         const std::uint64_t perSector = sectorSize_ / 4;
+        std::vector<std::uint32_t> difatSectors;
         std::uint32_t difat = U32(header_, kHeaderFirstDifatSector);
-        for (std::uint64_t hops = 0; fatSectors.size() < fatCount; ++hops) {
-            if (difat == kEndOfChain || difat == kFreeSector || hops > sectorsInFile_)
+        while (fatSectors.size() < fatCount) {
+            if (difat == kEndOfChain || difat == kFreeSector || difatSectors.size() >= difatCount)
                 throw Damaged(displayName_, "its allocation table is incomplete");
+            difatSectors.push_back(difat);
             const std::vector<std::uint8_t> sector = ReadSector(difat, "its allocation table");
             for (std::uint64_t i = 0; i + 1 < perSector && fatSectors.size() < fatCount; ++i)
                 fatSectors.push_back(U32(sector, static_cast<std::size_t>(4 * i)));
@@ -122,6 +130,33 @@ private:
             for (std::uint64_t j = 0; j < perSector; ++j) fat_.push_back(U32(sector, static_cast<std::size_t>(4 * j)));
         }
         owner_.assign(fat_.size(), kUnowned);
+        // The table's own sectors hold no stream: a chain that runs into one is damage.
+        for (const auto* sectors : {&fatSectors, &difatSectors})
+            for (std::uint32_t sector : *sectors)
+                if (sector < owner_.size()) owner_[sector] = kAllocationOwner;
+    }
+
+    // Reads `length` bytes of consecutive sectors' contents, starting at the given
+    // sector, as far as the file holds them (the caller has checked that).
+    void ReadSectorsInto(std::uint32_t first, std::uint64_t length, std::uint8_t* into, const char* what) const {
+        file_.ReadInto(SectorOffset(first, length, what), static_cast<std::size_t>(length), into, displayName_);
+    }
+
+    // The bytes of a chain of whole sectors, `size` of them; runs of neighbouring
+    // sectors are read at once.
+    std::vector<std::uint8_t> ChainBytes(const std::vector<std::uint32_t>& sectors, std::uint64_t size,
+                                         const std::string& what) const {
+        std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+        std::uint64_t done = 0;
+        for (std::size_t i = 0; i < sectors.size() && done < size;) {
+            std::size_t run = 1;
+            while (i + run < sectors.size() && sectors[i + run] == sectors[i] + run) ++run;
+            const std::uint64_t length = std::min<std::uint64_t>(run * sectorSize_, size - done);
+            ReadSectorsInto(sectors[i], length, bytes.data() + done, what.c_str());
+            done += length;
+            i += run;
+        }
+        return bytes;
     }
 
     // The sectors of a chain, as many as `count` (or to its end when count is 0),
@@ -155,6 +190,10 @@ private:
     }
 
     std::uint8_t Type(std::size_t index) const { return directory_[index * kEntrySize + kEntryType]; }
+    void ReadClassId(std::size_t index) {
+        const auto at = directory_.begin() + static_cast<std::ptrdiff_t>(index * kEntrySize + kEntryClsid);
+        std::copy(at, at + kClsidLength, entries_[index].clsid.begin());
+    }
     std::uint32_t Field(std::size_t index, std::size_t field) const { return U32(directory_, index * kEntrySize + field); }
     std::uint64_t StreamSize(std::size_t index) const {
         const std::uint64_t low = Field(index, kEntrySize64);
@@ -185,6 +224,7 @@ private:
             const std::uint64_t left = miniStreamSize_ - i * sectorSize_;
             SectorOffset(miniSectors_[i], std::min(left, sectorSize_), "its mini stream");
         }
+        miniStream_ = ChainBytes(miniSectors_, miniStreamSize_, "its mini stream");
         const std::uint32_t miniFatStart = U32(header_, kHeaderFirstMiniFatSector);
         if (miniFatStart == kEndOfChain || miniFatStart == kFreeSector) return;
         for (std::uint32_t miniFatSector : Chain(miniFatStart, 0, kMiniFatOwner, "its mini allocation table")) {
@@ -194,20 +234,27 @@ private:
         miniOwner_.assign(miniFat_.size(), kUnowned);
     }
 
-    void CheckMiniChain(std::uint32_t start, std::uint64_t size, std::uint32_t owner, const std::string& what) {
-        const std::uint64_t count = (size + (1u << kMiniSectorShift) - 1) >> kMiniSectorShift;
+    // The bytes of a small stream, from the mini stream along its mini chain.
+    std::vector<std::uint8_t> MiniChainBytes(std::uint32_t start, std::uint64_t size, std::uint32_t owner,
+                                             const std::string& what) {
+        constexpr std::uint64_t kMiniSectorSize = std::uint64_t{1} << kMiniSectorShift;
+        std::vector<std::uint8_t> bytes;
+        bytes.reserve(static_cast<std::size_t>(size));
         std::uint32_t sector = start;
-        for (std::uint64_t i = 0; i < count; ++i) {
-            if (sector >= miniFat_.size() || ((std::uint64_t{sector} + 1) << kMiniSectorShift) > miniStreamSize_)
+        while (bytes.size() < size) {
+            if (sector >= miniFat_.size() || (std::uint64_t{sector} + 1) * kMiniSectorSize > miniStreamSize_)
                 throw Damaged(displayName_, what + " runs past the file");
             if (miniOwner_[sector] != kUnowned)
                 throw Damaged(displayName_, what + (miniOwner_[sector] == owner ? " loops" : " overlaps another entry"));
             miniOwner_[sector] = owner;
+            const auto from = miniStream_.begin() + static_cast<std::ptrdiff_t>(sector * kMiniSectorSize);
+            bytes.insert(bytes.end(), from, from + static_cast<std::ptrdiff_t>(std::min(kMiniSectorSize, size - bytes.size())));
             sector = miniFat_[sector];
         }
+        return bytes;
     }
 
-    void CheckStream(std::uint32_t index, const std::string& name) {
+    void ReadStream(std::uint32_t index, const std::string& name) {
         const std::uint64_t size = StreamSize(index);
         entries_[index].size = size;
         if (size == 0) return;
@@ -215,12 +262,13 @@ private:
         if (size > file_.Size()) throw Damaged(displayName_, what + " claims more bytes than the file holds");
         const std::uint32_t start = Field(index, kEntryStartSector);
         if (size < kMiniStreamCutoff) {
-            CheckMiniChain(start, size, index, what);
+            entries_[index].data = MiniChainBytes(start, size, index, what);
             return;
         }
         const std::vector<std::uint32_t> sectors = Chain(start, (size + sectorSize_ - 1) / sectorSize_, index, what);
         for (std::size_t i = 0; i < sectors.size(); ++i)
             SectorOffset(sectors[i], std::min(size - i * sectorSize_, sectorSize_), what.c_str());
+        entries_[index].data = ChainBytes(sectors, size, what);
     }
 
     // Walks the red-black tree of a storage's entries (MS-CFB 2.6.4), then into
@@ -252,10 +300,12 @@ private:
         }
         CheckNamesDiffer(children);
         for (std::uint32_t index : children) {
-            if (entries_[index].isStorage)
+            if (entries_[index].isStorage) {
+                ReadClassId(index);
                 ReadStorage(index, depth + 1);
-            else
-                CheckStream(index, entries_[index].name);
+            } else {
+                ReadStream(index, entries_[index].name);
+            }
         }
     }
 
@@ -272,6 +322,7 @@ private:
     static constexpr std::uint32_t kDirectoryOwner = 0xFFFFFFFE;
     static constexpr std::uint32_t kMiniStreamOwner = 0xFFFFFFFD;
     static constexpr std::uint32_t kMiniFatOwner = 0xFFFFFFFC;
+    static constexpr std::uint32_t kAllocationOwner = 0xFFFFFFFB;
 
     const FileBytes& file_;
     const std::string& displayName_;
@@ -285,6 +336,7 @@ private:
     std::size_t rawCount_ = 0;
     std::uint64_t miniStreamSize_ = 0;
     std::vector<std::uint32_t> miniSectors_;
+    std::vector<std::uint8_t> miniStream_;
     std::vector<std::uint32_t> miniFat_;
     std::vector<std::uint32_t> miniOwner_;
     std::vector<DirectoryEntry> entries_;

@@ -7,8 +7,6 @@
 #include <string>
 #include <vector>
 
-struct _GsfInput;
-
 namespace tolvarin::excelfile::cfb {
 
 class FileBytes {
@@ -25,10 +23,8 @@ public:
     // `length` bytes from `at`; throws Damaged naming the file when they are not all
     // there (past the end, or a read that fails).
     std::vector<std::uint8_t> Read(std::uint64_t at, std::size_t length, const std::string& displayName) const;
-
-    // A libgsf input over the same bytes, owned by the caller (g_object_unref);
-    // throws Failure naming the file when none can be made.
-    _GsfInput* NewLibraryInput(const std::string& displayName) const;
+    // The same into memory of the caller's, which holds at least `length` bytes.
+    void ReadInto(std::uint64_t at, std::size_t length, std::uint8_t* into, const std::string& displayName) const;
 
 private:
     const std::vector<std::uint8_t>* memory_ = nullptr;

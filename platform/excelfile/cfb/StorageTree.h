@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tolvarin::excelfile::cfb {
@@ -19,6 +20,21 @@ struct Entry {
     // By the compound file's own rule: without regard to case (MS-CFB 2.6.4).
     Entry* Find(const std::string& childName);
     const Entry* Find(const std::string& childName) const;
+};
+
+// The entries of one storage by name, under the same rule as Entry::Find, for
+// storages of many entries (a project of thousands of modules): one look-up per
+// name instead of a walk through all of them. It holds positions, so entries
+// appended to the storage stay found once added here too.
+class EntryIndex {
+public:
+    explicit EntryIndex(const Entry& storage);
+    // The position in storage.children of the first entry of that name, or npos.
+    std::size_t Find(const std::string& childName) const;
+    void Add(const std::string& childName, std::size_t position);
+
+private:
+    std::unordered_map<std::string, std::size_t> positions_;
 };
 
 }  // namespace tolvarin::excelfile::cfb

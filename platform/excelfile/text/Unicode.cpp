@@ -27,10 +27,27 @@ bool IsPlainAscii(std::string_view text) {
     return std::all_of(text.begin(), text.end(), [](char c) { return c > 0 && static_cast<unsigned char>(c) < 0x80; });
 }
 
+// ASCII's own upper case, inline: names are folded and compared by the thousand.
+constexpr char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+std::string AsciiUpper(std::string_view text) {
+    std::string upper(text);
+    for (char& c : upper) c = UpperAscii(c);
+    return upper;
+}
+
+// Appends a folded code point (or code unit) in UTF-8's encoding; the encoding of
+// one value is never the start of another's, so keys made of them are equal
+// exactly when the values are.
+void AppendFolded(std::string& key, gunichar folded) {
+    char buffer[6];
+    key.append(buffer, static_cast<std::size_t>(g_unichar_to_utf8(folded, buffer)));
+}
+
 int CompareAsciiUpper(std::string_view a, std::string_view b) {
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
-        const char u = g_ascii_toupper(a[i]);
-        const char v = g_ascii_toupper(b[i]);
+        const char u = UpperAscii(a[i]);
+        const char v = UpperAscii(b[i]);
         if (u != v) return u < v ? -1 : 1;
     }
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
@@ -135,6 +152,18 @@ bool SameVbaName(std::string_view a, std::string_view b) {
     return p == pEnd && q == qEnd;
 }
 
+std::string VbaNameKey(std::string_view name) {
+    if (IsPlainAscii(name)) return AsciiUpper(name);
+    // Folded text is always UTF-8, so text that is not can be its own key: it then
+    // equals only itself, as in the comparison.
+    if (!IsValidUtf8(name)) return std::string(name);
+    std::string key;
+    key.reserve(name.size());
+    for (const char* at = name.data(); at != name.data() + name.size(); at = g_utf8_next_char(at))
+        AppendFolded(key, Upper(g_utf8_get_char(at)));
+    return key;
+}
+
 bool IsVbaIdentifier(std::string_view text) {
     if (text.empty() || !IsValidUtf8(text)) return false;
     bool first = true;
@@ -165,6 +194,20 @@ int CompareCompoundFileNames(std::string_view a, std::string_view b) {
         if (u != v) return u < v ? -1 : 1;
     }
     return 0;
+}
+
+std::string CompoundFileNameKey(std::string_view name) {
+    // A folded name of UTF-16 code units holds each half of a surrogate pair on its
+    // own, in an encoding that malformed text may hold too; a first byte that no
+    // UTF-8 text starts with keeps the two kinds apart.
+    constexpr char kMalformed = '\xFF';
+    if (IsPlainAscii(name)) return AsciiUpper(name);
+    const auto units = Utf16FromUtf8(name);
+    if (!units) return kMalformed + std::string(name);
+    std::string key;
+    key.reserve(name.size());
+    for (const std::uint16_t unit : *units) AppendFolded(key, IsSurrogate(unit) ? unit : Upper(unit));
+    return key;
 }
 
 bool SamePartName(std::string_view a, std::string_view b) {

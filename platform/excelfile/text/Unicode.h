@@ -46,6 +46,10 @@ bool AppendCodePoint(std::string& out, char32_t code);
 // in case, character by character, as the VBA editor compares them. Text that is
 // not UTF-8 equals nothing but itself.
 bool SameVbaName(std::string_view a, std::string_view b);
+// The key under which a lookup by hash finds a VBA name: two names have the same key
+// exactly when SameVbaName holds for them (each character upper-cased as that
+// comparison does it).
+std::string VbaNameKey(std::string_view name);
 
 // A VBA identifier's shape, as the editor takes a module's name: a letter, then
 // letters, digits and underscores, letters and digits of any script. Whether the
@@ -59,6 +63,9 @@ int CompareCompoundFileNames(std::string_view a, std::string_view b);
 inline bool SameCompoundFileName(std::string_view a, std::string_view b) {
     return CompareCompoundFileNames(a, b) == 0;
 }
+// The key under which a lookup by hash finds a compound-file name: two names have
+// the same key exactly when SameCompoundFileName holds for them.
+std::string CompoundFileNameKey(std::string_view name);
 
 // ZIP package part names (ECMA-376 Part 2, 9.1.1.1) match regardless of ASCII case.
 bool SamePartName(std::string_view a, std::string_view b);

@@ -1,59 +1,91 @@
 #include "platform/excelfile/vba/CodeModuleText.h"
 
 #include <algorithm>
-#include <cctype>
 #include <iterator>
 
 #include "platform/Failure.h"
 #include "platform/excelfile/vba/CodePage.h"
+#include "platform/excelfile/vba/SourceText.h"
 #include "platform/excelfile/text/Unicode.h"
 
 namespace tolvarin::excelfile::vba {
 
 namespace {
 
-// A key that two names the editor takes for the same always share: ASCII letters
-// in one case, every other code point as one placeholder (the editor's comparison
-// folds a letter to one letter of the same script). Names under one key are then
-// told apart by the comparison itself.
+// A procedure's kind and the key its name is hashed under, the key made by the
+// same folding as the editor's comparison of names (text::VbaNameKey): a letter
+// that upper-cases to an ASCII one (the dotless i to I) is found under it.
 std::string NameKey(const std::string& name, int kind) {
-    std::string key(1, static_cast<char>('0' + kind));
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80)
-            key += static_cast<char>(std::toupper(byte));
-        else if ((byte & 0xC0) != 0x80)
-            key += '\x80';  // the lead byte of a code point
-    }
-    return key;
+    return static_cast<char>('0' + kind) + text::VbaNameKey(name);
 }
 
 }  // namespace
 
-CodeModuleText::CodeModuleText(std::string code) : code_(std::move(code)) {
-    lines_ = SplitLines(code_);
-    parse();
+CodeModuleText::CodeModuleText(std::string code) : code_(std::move(code)) { IndexLines(); }
+
+constexpr std::size_t kLinesPerMark = 64;
+
+// Lines end as SplitLines ends them: CR LF, a lone CR or a lone LF; a final line
+// end starts no new line.
+std::size_t CodeModuleText::NextLineStart(std::size_t start) const {
+    const std::size_t end = LineEndFrom(code_, start);
+    if (end == code_.size()) return end;
+    std::size_t next = end + 1;
+    if (code_[end] == '\r' && next < code_.size() && code_[next] == '\n') ++next;
+    return next;
 }
 
-void CodeModuleText::parse() {
-    outline_ = OutlineModule(lines_);
-    byName_.clear();
-    for (std::size_t i = 0; i < outline_.procedures.size(); ++i) {
-        const ProcedureSpan& p = outline_.procedures[i];
-        byName_[NameKey(p.name, p.kind)].push_back(i);
+void CodeModuleText::IndexLines() {
+    marks_.clear();
+    lineCount_ = 0;
+    for (std::size_t start = 0; start < code_.size(); start = NextLineStart(start)) {
+        if (lineCount_ % kLinesPerMark == 0) marks_.push_back(start);
+        ++lineCount_;
     }
+    lastLine_ = lastStart_ = 0;
+    outline_.reset();
 }
 
-long CodeModuleText::CountOfDeclarationLines() const { return outline_.declarationLines; }
+std::size_t CodeModuleText::LineStart(std::size_t index) const {
+    std::size_t line = index / kLinesPerMark * kLinesPerMark;
+    std::size_t start = marks_[index / kLinesPerMark];
+    if (lastLine_ <= index && lastLine_ > line) {
+        line = lastLine_;
+        start = lastStart_;
+    }
+    for (; line < index; ++line) start = NextLineStart(start);
+    lastLine_ = index;
+    lastStart_ = start;
+    return start;
+}
 
-long CodeModuleText::CountOfLines() const { return static_cast<long>(lines_.size()); }
+std::string_view CodeModuleText::LineAt(std::size_t start) const {
+    return std::string_view(code_).substr(start, LineEndFrom(code_, start) - start);
+}
+
+const CodeModuleText::Outline& CodeModuleText::Outlined() const {
+    if (!outline_) {
+        Outline outline;
+        outline.module = OutlineModule(SplitLines(code_));
+        for (std::size_t i = 0; i < outline.module.procedures.size(); ++i) {
+            const ProcedureSpan& p = outline.module.procedures[i];
+            outline.byName.emplace(NameKey(p.name, p.kind), i);  // the first of a name
+        }
+        outline_ = std::move(outline);
+    }
+    return *outline_;
+}
+
+long CodeModuleText::CountOfDeclarationLines() const { return Outlined().module.declarationLines; }
+
+long CodeModuleText::CountOfLines() const { return static_cast<long>(lineCount_); }
 
 std::string CodeModuleText::ProcOfLine(long line, int& kind) const {
     if (line < 1 || line > CountOfLines())
         throw Failure(errors::kInvalidProcedureCall, "Line " + std::to_string(line) + " is not in the module.");
     // Procedures follow one another without gaps, so the one that starts last at
     // or before the line is the only one that can hold it.
-    const auto& procedures = outline_.procedures;
+    const auto& procedures = Outlined().module.procedures;
     const auto after = std::upper_bound(procedures.begin(), procedures.end(), line,
                                         [](long l, const ProcedureSpan& p) { return l < p.startLine; });
     if (after != procedures.begin() && line <= std::prev(after)->lastLine) {
@@ -65,10 +97,9 @@ std::string CodeModuleText::ProcOfLine(long line, int& kind) const {
 }
 
 const ProcedureSpan& CodeModuleText::Find(const std::string& name, int kind) const {
-    const auto candidates = byName_.find(NameKey(name, kind));
-    if (candidates != byName_.end())
-        for (const std::size_t i : candidates->second)
-            if (text::SameVbaName(outline_.procedures[i].name, name)) return outline_.procedures[i];
+    const Outline& outline = Outlined();
+    const auto candidates = outline.byName.find(NameKey(name, kind));
+    if (candidates != outline.byName.end()) return outline.module.procedures[candidates->second];
     throw Failure(errors::kProcedureNotDefined, "Sub or Function not defined: \"" + name + "\".");
 }
 
@@ -87,9 +118,14 @@ std::string CodeModuleText::Lines(long startLine, long count) const {
                       "Lines " + std::to_string(startLine) + " to " + std::to_string(startLine + count - 1) +
                           " are not in the module.");
     std::string out;
+    if (startLine > CountOfLines() || count == 0) return out;
+    std::size_t start = LineStart(static_cast<std::size_t>(startLine - 1));
     for (long line = startLine; line < startLine + count && line <= CountOfLines(); ++line) {
-        if (line > startLine) out += "\r\n";
-        out += lines_[static_cast<std::size_t>(line - 1)];
+        if (line > startLine) {
+            out += "\r\n";
+            start = NextLineStart(start);
+        }
+        out += LineAt(start);
     }
     return out;
 }
@@ -97,10 +133,10 @@ std::string CodeModuleText::Lines(long startLine, long count) const {
 void CodeModuleText::AddFromString(const std::string& text) {
     const std::vector<std::string> added = SplitLines(text);
     if (added.empty()) return;
+    const ModuleOutline& outline = Outlined().module;
     const std::size_t at =
-        outline_.procedures.empty() ? lines_.size() : static_cast<std::size_t>(outline_.declarationLines);
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
-    linesChanged();
+        outline.procedures.empty() ? lineCount_ : static_cast<std::size_t>(outline.declarationLines);
+    Replace(at, 0, added);
 }
 
 void CodeModuleText::DeleteLines(long startLine, long count) {
@@ -108,9 +144,7 @@ void CodeModuleText::DeleteLines(long startLine, long count) {
         throw Failure(errors::kInvalidProcedureCall,
                       "Lines " + std::to_string(startLine) + " to " + std::to_string(startLine + count - 1) +
                           " are not all in the module, which has " + std::to_string(CountOfLines()) + " lines.");
-    const auto first = lines_.begin() + static_cast<std::ptrdiff_t>(startLine - 1);
-    lines_.erase(first, first + static_cast<std::ptrdiff_t>(count));
-    linesChanged();
+    Replace(static_cast<std::size_t>(startLine - 1), static_cast<std::size_t>(count), {});
 }
 
 void CodeModuleText::InsertLines(long line, const std::string& text) {
@@ -118,19 +152,26 @@ void CodeModuleText::InsertLines(long line, const std::string& text) {
         throw Failure(errors::kInvalidProcedureCall, "Line " + std::to_string(line) + " is not in the module.");
     const std::vector<std::string> added = SplitLines(text);
     if (added.empty()) return;
-    const std::size_t at = std::min(static_cast<std::size_t>(line - 1), lines_.size());
-    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(at), added.begin(), added.end());
-    linesChanged();
+    Replace(std::min(static_cast<std::size_t>(line - 1), lineCount_), 0, added);
 }
 
-void CodeModuleText::linesChanged() {
-    code_.clear();
-    for (const std::string& line : lines_) code_ += line + "\r\n";
-    parse();
+void CodeModuleText::Replace(std::size_t at, std::size_t removed, const std::vector<std::string>& inserted) {
+    std::string code;
+    code.reserve(code_.size() + 2 * lineCount_);
+    std::size_t start = 0;
+    for (std::size_t line = 0; line <= lineCount_; ++line) {
+        if (line == at)
+            for (const std::string& added : inserted) code.append(added).append("\r\n");
+        if (line == lineCount_) break;
+        if (line < at || line >= at + removed) code.append(LineAt(start)).append("\r\n");
+        start = NextLineStart(start);
+    }
+    code_ = std::move(code);
+    IndexLines();
 }
 
 const std::string& CodeModuleText::Code() const { return code_; }
 
-const std::vector<ProcedureSpan>& CodeModuleText::Procedures() const { return outline_.procedures; }
+const std::vector<ProcedureSpan>& CodeModuleText::Procedures() const { return Outlined().module.procedures; }
 
 }  // namespace tolvarin::excelfile::vba

@@ -5,7 +5,9 @@
 // every query without walking the module again, so a caller that visits every
 // procedure does linear work in all.
 // Procedure kinds: 0 Sub or Function, 1 Property Let, 2 Property Set, 3 Property Get.
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -51,13 +53,33 @@ public:
     const std::vector<ProcedureSpan>& Procedures() const;
 
 private:
+    // The outline and the procedures by kind and name key (NameKey in the .cpp), in
+    // module order: found on the first procedure query, so that reading a module's
+    // lines alone never outlines it.
+    struct Outline {
+        ModuleOutline module;
+        std::unordered_map<std::string, std::size_t> byName;
+    };
+
     std::string code_;
-    std::vector<std::string> lines_;
-    ModuleOutline outline_;
-    // Procedures by kind and name key (NameKey in the .cpp), in module order.
-    std::unordered_map<std::string, std::vector<std::size_t>> byName_;
-    void parse();
-    void linesChanged();
+    // The start in code_ of every kLinesPerMark-th line, and how many lines there
+    // are: a module may hold millions of short lines, and an offset or a string for
+    // each would cost more than the text. A line is found from the mark before it,
+    // or from the line last found when that is nearer, so reading lines in order
+    // costs a step each.
+    std::vector<std::size_t> marks_;
+    std::size_t lineCount_ = 0;
+    mutable std::size_t lastLine_ = 0, lastStart_ = 0;
+    mutable std::optional<Outline> outline_;
+
+    std::size_t NextLineStart(std::size_t start) const;
+    std::size_t LineStart(std::size_t index) const;
+    std::string_view LineAt(std::size_t start) const;
+    // The lines before `at`, then `inserted`, then those from `at + removed` on, each
+    // ended with CR LF, become the module's text.
+    void Replace(std::size_t at, std::size_t removed, const std::vector<std::string>& inserted);
+    void IndexLines();
+    const Outline& Outlined() const;
     const ProcedureSpan& Find(const std::string& name, int kind) const;
 };
 

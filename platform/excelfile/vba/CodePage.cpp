@@ -109,7 +109,7 @@ const ByteTable& TableFor(const std::string& iconvName) {
 
 }  // namespace
 
-std::string DecodeCodePage(const std::string& bytes, int codePage) {
+std::string DecodeCodePage(std::string_view bytes, int codePage) {
     const std::string iconvName = IconvNameForCodePage(codePage);
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 4);
@@ -125,9 +125,10 @@ std::string DecodeCodePage(const std::string& bytes, int codePage) {
         return out;
     }
     Converter converter("UTF-8", iconvName);
-    std::string copy = bytes;
-    char* in = copy.data();
-    std::size_t left = copy.size();
+    // iconv takes its input through a char* but never writes to it, so the bytes are
+    // converted where they are rather than copied first.
+    char* in = const_cast<char*>(bytes.data());
+    std::size_t left = bytes.size();
     while (!converter.Run(in, left, out)) {
         out += kReplacement;
         ++in;

@@ -4,6 +4,7 @@
 // program it is UTF-8. Conversions go through iconv.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tolvarin::excelfile::vba {
@@ -16,7 +17,7 @@ std::string IconvNameForCodePage(int codePage);
 
 // Bytes in the code page to UTF-8. Bytes the code page leaves undefined become
 // U+FFFD, so reading never fails on a stray byte.
-std::string DecodeCodePage(const std::string& bytes, int codePage);
+std::string DecodeCodePage(std::string_view bytes, int codePage);
 
 // UTF-8 to the code page. Throws Failure naming the first character the code page
 // cannot hold (and for text that is not UTF-8), never writes a replacement.

@@ -152,11 +152,21 @@ Bytes CompressChunk(const std::uint8_t* data, std::size_t start, std::size_t end
 
 }  // namespace
 
-Bytes Decompress(const std::uint8_t* data, std::size_t size, text::ReadBudget& budget) {
+namespace {
+
+// The container's chunks in order, each decompressed onto the end of `out`; with
+// `keep` false each chunk's output is let go of before the next (copy tokens reach
+// only into their own chunk), and the count of bytes let go of is returned.
+std::uint64_t DecompressChunks(const std::uint8_t* data, std::size_t size, text::ReadBudget& budget, Bytes& out,
+                               bool keep) {
     if (size == 0 || data[0] != kSignatureByte) Damaged("a compressed container does not start with its signature byte");
-    Bytes out;
+    std::uint64_t dropped = 0;
     std::size_t pos = 1;
     while (pos < size) {
+        if (!keep) {
+            dropped += out.size();
+            out.clear();
+        }
         if (size - pos < 2) Damaged("a compressed chunk header is cut short");
         const std::uint16_t header = text::ReadU16(data + pos);
         if ((header & kSignatureMask) != kSignatureBits) Damaged("a compressed chunk has a wrong signature");
@@ -172,7 +182,25 @@ Bytes Decompress(const std::uint8_t* data, std::size_t size, text::ReadBudget& b
         }
         pos = chunkEnd;
     }
+    return dropped;
+}
+
+}  // namespace
+
+Bytes Decompress(const std::uint8_t* data, std::size_t size, text::ReadBudget& budget) {
+    Bytes out;
+    DecompressChunks(data, size, budget, out, true);
     return out;
+}
+
+void DecompressInto(const std::uint8_t* data, std::size_t size, text::ReadBudget& budget, Bytes& out) {
+    DecompressChunks(data, size, budget, out, true);
+}
+
+std::uint64_t DecompressedSize(const std::uint8_t* data, std::size_t size, text::ReadBudget& budget) {
+    Bytes chunk;
+    const std::uint64_t dropped = DecompressChunks(data, size, budget, chunk, false);
+    return dropped + chunk.size();
 }
 
 Bytes Decompress(const std::uint8_t* data, std::size_t size) {

@@ -20,6 +20,12 @@ Bytes Decompress(const std::uint8_t* data, std::size_t size, text::ReadBudget& b
 inline Bytes Decompress(const Bytes& container, text::ReadBudget& budget) {
     return Decompress(container.data(), container.size(), budget);
 }
+// The same, appended to `out`: a caller that knows the size reserves it first, so
+// that a large text is never copied as it grows.
+void DecompressInto(const std::uint8_t* data, std::size_t size, text::ReadBudget& budget, Bytes& out);
+// What Decompress would give, checked and drawn on the budget alike, but only its
+// size is kept: the memory of one chunk.
+std::uint64_t DecompressedSize(const std::uint8_t* data, std::size_t size, text::ReadBudget& budget);
 // With a budget of its own, for a container read alone.
 Bytes Decompress(const std::uint8_t* data, std::size_t size);
 inline Bytes Decompress(const Bytes& container) { return Decompress(container.data(), container.size()); }

@@ -52,12 +52,11 @@ std::vector<ExportedModule> ExportModules(const VbaProject& project) {
     if (project.IsLocked())
         throw Failure(errors::kProjectLocked, "The VBA project is locked for viewing; its modules cannot be exported.");
     std::vector<ExportedModule> files;
-    const std::vector<Module>& modules = project.Modules();
-    for (std::size_t i = 0; i < modules.size(); ++i) {
+    for (std::size_t i = 0; i < project.ModuleCount(); ++i) {
         ExportedModule file;
-        file.name = modules[i].name;
+        file.name = project.ModuleName(i);
         const std::string source = EndedLine(project.StoredSourceBytes(i));
-        switch (modules[i].type) {
+        switch (project.TypeOf(i)) {
             case ModuleType::Standard:
                 file.extension = "bas";
                 file.bytes = source;

@@ -43,7 +43,7 @@ std::string Join(const std::vector<std::string>& lines, bool endsWithLineEnd) {
 
 }  // namespace
 
-std::string NormalizeLineEnds(const std::string& text) {
+std::string NormalizeLineEnds(std::string_view text) {
     std::string out;
     out.reserve(text.size() + text.size() / 32);
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -60,23 +60,25 @@ std::string NormalizeLineEnds(const std::string& text) {
     return out;
 }
 
-std::string EditorText(const std::string& source) {
-    const std::string text = NormalizeLineEnds(source);
+// One pass over the source as it is: a module's text may be as large as the
+// workbook allows, and a normalized copy beside it would be one more of its size.
+std::string EditorText(std::string_view source) {
     std::string out;
-    out.reserve(text.size());
+    out.reserve(source.size());
     // Whether the text kept so far ends in a line end that belongs to a shown line.
     bool pendingLineEnd = false;
     std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find("\r\n", start);
-        const bool hasLineEnd = end != std::string::npos;
-        if (!hasLineEnd) end = text.size();
-        if (!IsAttributeLine(std::string_view(text).substr(start, end - start))) {
+    while (start < source.size()) {
+        const std::size_t end = LineEndFrom(source, start);
+        const bool hasLineEnd = end < source.size();
+        if (!IsAttributeLine(source.substr(start, end - start))) {
             if (pendingLineEnd) out += "\r\n";
-            out.append(text, start, end - start);
+            out.append(source, start, end - start);
             pendingLineEnd = hasLineEnd;
         }
-        start = hasLineEnd ? end + 2 : end;
+        if (!hasLineEnd) break;
+        start = end + 1;
+        if (source[end] == '\r' && start < source.size() && source[start] == '\n') ++start;
     }
     if (pendingLineEnd) out += "\r\n";
     return out;

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/Failure.h"
 #include "platform/excelfile/vba/CodePage.h"
@@ -20,6 +23,10 @@
 namespace tolvarin::excelfile::vba {
 
 namespace {
+
+std::string_view AsText(const Bytes& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
 
 // A compound-file entry name holds at most 31 UTF-16 code units, and a document
 // module's stream is named after its code name; Excel allows no longer code name.
@@ -50,36 +57,57 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 // The project's digital signatures (in the storage that holds the project).
 bool IsSignatureStream(const cfb::Entry& entry) { return StartsWith(entry.name, "\x05" "DigitalSignature"); }
 
-ModuleType TypeOfModule(const DirModule& module, const ProjectStream& project, int codePage) {
-    if (module.procedural) return ModuleType::Standard;
-    for (const ProjectItem& item : project.items) {
-        const bool same = item.nameBytes == module.nameBytes ||
-                          text::SameVbaName(DecodeCodePage(item.nameBytes, codePage), module.name);
-        if (!same) continue;
-        switch (item.kind) {
+// The kind the PROJECT stream gives each module: that of the first item, other
+// than a standard module's line, named as the module is (byte for byte as stored,
+// or as VBA compares names). Looked up by name, so many modules cost no more each.
+class ProjectItemKinds {
+public:
+    ProjectItemKinds(const ProjectStream& project, int codePage) : items_(project.items) {
+        for (std::size_t i = 0; i < items_.size(); ++i) {
+            if (items_[i].kind == ProjectItem::Standard) continue;
+            byBytes_.emplace(items_[i].nameBytes, i);
+            byName_.emplace(text::VbaNameKey(DecodeCodePage(items_[i].nameBytes, codePage)), i);
+        }
+    }
+
+    ModuleType Of(const DirModule& module) const {
+        if (module.procedural) return ModuleType::Standard;
+        std::size_t first = std::string::npos;
+        if (const auto found = byBytes_.find(module.nameBytes); found != byBytes_.end()) first = found->second;
+        if (const auto found = byName_.find(text::VbaNameKey(module.name)); found != byName_.end())
+            first = std::min(first, found->second);
+        if (first == std::string::npos) return ModuleType::Document;
+        switch (items_[first].kind) {
             case ProjectItem::Document: return ModuleType::Document;
             case ProjectItem::Class: return ModuleType::Class;
             case ProjectItem::Designer: return ModuleType::Form;
             case ProjectItem::Standard: break;
         }
+        return ModuleType::Document;
     }
-    return ModuleType::Document;
-}
+
+private:
+    const std::vector<ProjectItem>& items_;
+    std::unordered_map<std::string, std::size_t> byBytes_;
+    std::unordered_map<std::string, std::size_t> byName_;
+};
 
 Bytes StoredSource(const std::string& utf8Source, int codePage) {
     const std::string encoded = StorableSourceBytes(utf8Source, codePage);
     return Compress(reinterpret_cast<const std::uint8_t*>(encoded.data()), encoded.size());
 }
 
-void PutStream(cfb::Entry& storage, const std::string& name, Bytes data) {
-    if (cfb::Entry* existing = storage.Find(name); existing != nullptr && !existing->isStorage) {
-        existing->data = std::move(data);
+// Replaces the stream of that name, or adds it when the storage has none.
+void PutStream(cfb::Entry& storage, cfb::EntryIndex& index, const std::string& name, Bytes data) {
+    if (const std::size_t at = index.Find(name); at != std::string::npos && !storage.children[at].isStorage) {
+        storage.children[at].data = std::move(data);
         return;
     }
     cfb::Entry entry;
     entry.name = name;
     entry.data = std::move(data);
     storage.children.push_back(std::move(entry));
+    index.Add(name, storage.children.size() - 1);
 }
 
 std::string NewProjectId() {
@@ -113,9 +141,11 @@ std::string DocumentModuleSource(const DocumentModule& module) {
 
 // A designer's storage sits beside the VBA storage under the module's stream name;
 // its VBFrame stream carries a one-character prefix in its name.
-std::string DesignerFrame(const cfb::Entry& projectStorage, const std::string& streamName) {
-    const cfb::Entry* designer = projectStorage.Find(streamName);
-    if (designer == nullptr || !designer->isStorage) return {};
+std::string DesignerFrame(const cfb::Entry& projectStorage, const cfb::EntryIndex& entries,
+                          const std::string& streamName) {
+    const std::size_t at = entries.Find(streamName);
+    if (at == std::string::npos || !projectStorage.children[at].isStorage) return {};
+    const cfb::Entry* designer = &projectStorage.children[at];
     const cfb::Entry* frame = designer->Find("\x03VBFrame");
     if (frame == nullptr || frame->isStorage) return {};
     return std::string(frame->data.begin(), frame->data.end());
@@ -146,12 +176,64 @@ struct VbaProject::State {
     bool locked = false;
     bool isSigned = false;
     std::vector<Module> modules;
-    std::vector<std::string> originalSources;  // UTF-8, Attribute lines included
-    std::vector<std::string> originalCode;     // as first shown
-    std::vector<std::string> storedBytes;      // each module's source as read, in the code page
-    std::vector<std::size_t> droppedPadding;   // the 0x00 bytes Read dropped after each one
+    // Each module read, as its stream holds its source: the compressed container
+    // and the size it decompresses to, found when it was read. The module's text is
+    // decoded from these whenever it is needed and not kept, so a project read holds
+    // a module's source once, compressed, whatever is asked of it.
+    std::vector<Bytes> compressedSources;
+    std::vector<std::uint64_t> sourceSizes;
+    // Whether modules[i].code holds the code of module i read: filled by Modules(),
+    // or set. Until then it is empty and the code is the stored source's.
+    std::vector<bool> codeFilled;
     std::vector<std::string> designerFrames;   // each module's VBFrame stream, "" for none
-    std::vector<std::string> vbaEntryNames;
+    // The first module of each name (by text::VbaNameKey), and the names no new
+    // module's stream may take (by text::CompoundFileNameKey): the VBA storage's
+    // entries and the dir stream's stream names, as read.
+    std::unordered_map<std::string, std::size_t> moduleByName;
+    std::unordered_set<std::string> takenStreamNames;
+    // Every ModuleN below this one is taken; names are never given back, so the
+    // search for a free one goes on from here.
+    int nextModuleNumber = 1;
+
+    bool IsRead(std::size_t index) const { return index < compressedSources.size(); }
+
+    // A module's source as its stream stores it: decompressed, in the code page,
+    // with whatever padding follows it.
+    Bytes DecompressedStream(std::size_t index) const {
+        // Decompressed once already when the project was read, so it is known to fit.
+        text::ReadBudget budget(sourceSizes[index]);
+        Bytes stored;
+        stored.reserve(sourceSizes[index]);
+        const Bytes& source = compressedSources[index];
+        DecompressInto(source.data(), source.size(), budget, stored);
+        return stored;
+    }
+
+    // The source without padding: other programs pad a raw last chunk with 0x00,
+    // which VBA source never holds.
+    Bytes DecompressedSource(std::size_t index) const {
+        Bytes stored = DecompressedStream(index);
+        while (!stored.empty() && stored.back() == 0) stored.pop_back();
+        return stored;
+    }
+
+    // The module's source in UTF-8, Attribute lines included, line ends as stored.
+    // The stored bytes are let go of before the caller makes more of the text.
+    std::string DecodedSource(std::size_t index) const {
+        const Bytes stored = DecompressedSource(index);
+        return DecodeCodePage(AsText(stored), dir.codePage);
+    }
+
+    // The source with CR LF line ends, Attribute lines included.
+    std::string SourceAsRead(std::size_t index) const { return NormalizeLineEnds(DecodedSource(index)); }
+
+    // The code the editor showed for the module when it was read.
+    std::string CodeAsRead(std::size_t index) const { return EditorText(DecodedSource(index)); }
+
+    bool WritesSource(std::size_t index) const {
+        if (!IsRead(index)) return true;
+        return codeFilled[index] && modules[index].code != CodeAsRead(index);
+    }
 };
 
 namespace {
@@ -171,7 +253,8 @@ VbaProject VbaProject::Read(const cfb::Entry& projectStorage, text::ReadBudget& 
     auto state = std::make_shared<State>();
     const cfb::Entry* vba = projectStorage.Find("VBA");
     if (vba == nullptr || !vba->isStorage) Damaged("the project has no VBA storage");
-    for (const cfb::Entry& child : vba->children) state->vbaEntryNames.push_back(child.name);
+    const cfb::EntryIndex vbaEntries(*vba);
+    for (const cfb::Entry& child : vba->children) state->takenStreamNames.insert(text::CompoundFileNameKey(child.name));
     for (const cfb::Entry& child : projectStorage.children)
         if (!child.isStorage && IsSignatureStream(child)) state->isSigned = true;
 
@@ -185,30 +268,29 @@ VbaProject VbaProject::Read(const cfb::Entry& projectStorage, text::ReadBudget& 
     }
     state->locked = state->project.LockedForViewing();
 
-    const int codePage = state->dir.codePage;
+    const ProjectItemKinds kinds(state->project, state->dir.codePage);
+    const cfb::EntryIndex projectEntries(projectStorage);
     for (const DirModule& record : state->dir.modules) {
-        const cfb::Entry* stream = vba->Find(record.streamName);
-        if (stream == nullptr || stream->isStorage)
+        const std::size_t at = vbaEntries.Find(record.streamName);
+        if (at == std::string::npos || vba->children[at].isStorage)
             Damaged("the module \"" + record.name + "\" has no stream \"" + record.streamName + "\"");
-        if (record.textOffset > stream->data.size())
+        const cfb::Entry& stream = vba->children[at];
+        if (record.textOffset > stream.data.size())
             Damaged("the source of the module \"" + record.name + "\" starts beyond the end of its stream");
-        Bytes stored = Decompress(stream->data.data() + record.textOffset,
-                                  stream->data.size() - record.textOffset, budget);
-        // Other programs pad a raw last chunk with 0x00, which VBA source never holds.
-        std::size_t padding = 0;
-        for (; !stored.empty() && stored.back() == 0; ++padding) stored.pop_back();
-        state->droppedPadding.push_back(padding);
-        std::string storedBytes(stored.begin(), stored.end());
-        const std::string source = NormalizeLineEnds(DecodeCodePage(storedBytes, codePage));
+        Bytes compressed(stream.data.begin() + record.textOffset, stream.data.end());
+        // Decompressed here to find damage and to draw on the budget, and let go of;
+        // its text is decoded again whenever it is needed.
+        const std::uint64_t size = DecompressedSize(compressed.data(), compressed.size(), budget);
         Module module;
         module.name = record.name;
-        module.type = TypeOfModule(record, state->project, codePage);
-        module.code = EditorText(source);
-        state->originalSources.push_back(source);
-        state->originalCode.push_back(module.code);
-        state->storedBytes.push_back(std::move(storedBytes));
+        module.type = kinds.Of(record);
+        state->takenStreamNames.insert(text::CompoundFileNameKey(record.streamName));
+        state->moduleByName.emplace(text::VbaNameKey(module.name), state->modules.size());
+        state->compressedSources.push_back(std::move(compressed));
+        state->sourceSizes.push_back(size);
+        state->codeFilled.push_back(false);
         state->designerFrames.push_back(module.type == ModuleType::Form
-                                            ? DesignerFrame(projectStorage, record.streamName)
+                                            ? DesignerFrame(projectStorage, projectEntries, record.streamName)
                                             : std::string());
         state->modules.push_back(std::move(module));
     }
@@ -238,11 +320,11 @@ cfb::Entry VbaProject::CreateStorage(const std::string& workbookCodeName, const 
         {workbookCodeName.empty() ? std::string("ThisWorkbook") : workbookCodeName, DocumentModule::Workbook}};
     documents.insert(documents.end(), sheets.begin(), sheets.end());
     std::vector<std::string> names;
+    std::unordered_set<std::string> nameKeys;
     for (const DocumentModule& document : documents) {
         CheckCodeName(document.name);
-        for (const std::string& earlier : names)
-            if (text::SameVbaName(document.name, earlier))
-                throw Failure(errors::kEngineFailure, "Two components would both be named \"" + document.name + "\".");
+        if (!nameKeys.insert(text::VbaNameKey(document.name)).second)
+            throw Failure(errors::kEngineFailure, "Two components would both be named \"" + document.name + "\".");
         names.push_back(document.name);
     }
 
@@ -256,55 +338,104 @@ cfb::Entry VbaProject::CreateStorage(const std::string& workbookCodeName, const 
     cfb::Entry vba;
     vba.name = "VBA";
     vba.isStorage = true;
+    cfb::EntryIndex vbaEntries(vba);
     const Bytes dir = NewDirStream("VBAProject", codePage, names);
-    PutStream(vba, "dir", Compress(dir));
-    PutStream(vba, "_VBA_PROJECT", kVersionIndependentVbaProject);
+    PutStream(vba, vbaEntries, "dir", Compress(dir));
+    PutStream(vba, vbaEntries, "_VBA_PROJECT", kVersionIndependentVbaProject);
     for (const DocumentModule& document : documents)
-        PutStream(vba, document.name, StoredSource(DocumentModuleSource(document), codePage));
+        PutStream(vba, vbaEntries, document.name, StoredSource(DocumentModuleSource(document), codePage));
 
     cfb::Entry storage;
     storage.isStorage = true;
     storage.children.push_back(std::move(vba));
-    PutStream(storage, "PROJECT", NewProjectStream(NewProjectId(), nameBytes));
-    PutStream(storage, "PROJECTwm", AddNameMapEntries(Bytes{0, 0}, nameMap));
+    cfb::EntryIndex entries(storage);
+    PutStream(storage, entries, "PROJECT", NewProjectStream(NewProjectId(), nameBytes));
+    PutStream(storage, entries, "PROJECTwm", AddNameMapEntries(Bytes{0, 0}, nameMap));
     return storage;
 }
 
 bool VbaProject::HoldsMacros() const {
-    return std::any_of(state_->modules.begin(), state_->modules.end(), [](const Module& module) {
-        return module.type != ModuleType::Document || module.code.find_first_not_of(" \t\r\n") != std::string::npos;
-    });
+    const std::size_t count = ModuleCount();
+    for (std::size_t i = 0; i < count; ++i)
+        if (TypeOf(i) != ModuleType::Document) return true;
+    for (std::size_t i = 0; i < count; ++i)
+        if (Code(i).find_first_not_of(" \t\r\n") != std::string::npos) return true;
+    return false;
 }
 
 bool VbaProject::IsLocked() const { return state_->locked; }
 bool VbaProject::IsSigned() const { return state_->isSigned; }
 int VbaProject::CodePage() const { return state_->dir.codePage; }
 const std::string& VbaProject::Name() const { return state_->dir.projectName; }
-std::vector<Module>& VbaProject::Modules() { return state_->modules; }
-const std::vector<Module>& VbaProject::Modules() const { return state_->modules; }
+
+std::vector<Module>& VbaProject::Modules() {
+    State& s = *state_;
+    for (std::size_t i = 0; i < s.compressedSources.size(); ++i) {
+        if (s.codeFilled[i]) continue;
+        s.modules[i].code = s.CodeAsRead(i);
+        s.codeFilled[i] = true;
+    }
+    return s.modules;
+}
+
+const std::vector<Module>& VbaProject::Modules() const { return const_cast<VbaProject*>(this)->Modules(); }
+
+std::size_t VbaProject::ModuleCount() const { return state_->modules.size(); }
+const std::string& VbaProject::ModuleName(std::size_t index) const { return state_->modules.at(index).name; }
+ModuleType VbaProject::TypeOf(std::size_t index) const { return state_->modules.at(index).type; }
+
+std::size_t VbaProject::FindModule(const std::string& name) const {
+    const auto found = state_->moduleByName.find(text::VbaNameKey(name));
+    return found == state_->moduleByName.end() ? std::string::npos : found->second;
+}
+
+std::string VbaProject::Code(std::size_t index) const {
+    const State& s = *state_;
+    const Module& module = s.modules.at(index);
+    if (!s.IsRead(index) || s.codeFilled[index]) return module.code;
+    return s.CodeAsRead(index);
+}
+
+void VbaProject::SetCode(std::size_t index, std::string code) {
+    State& s = *state_;
+    s.modules.at(index).code = std::move(code);
+    if (s.IsRead(index)) s.codeFilled[index] = true;
+}
+
+bool VbaProject::KeepAttributesOf(std::size_t index, std::string exportedSource) {
+    Module& module = state_->modules.at(index);
+    if (!module.added) return false;
+    module.attributeSource = std::move(exportedSource);
+    return true;
+}
+
+bool VbaProject::WritesSource(std::size_t index) const {
+    state_->modules.at(index);  // the range check
+    return state_->WritesSource(index);
+}
+
+bool VbaProject::SourceReadsAs(std::size_t index, const std::string& bytes) const {
+    const State& s = *state_;
+    s.modules.at(index);  // the range check
+    return s.IsRead(index) && AsText(s.DecompressedStream(index)) == bytes;
+}
+
+bool VbaProject::HoldsSourceAsRead(std::size_t index, const VbaProject& other, std::size_t otherIndex) const {
+    const State& s = *state_;
+    const State& o = *other.state_;
+    return s.IsRead(index) && o.IsRead(otherIndex) && s.dir.codePage == o.dir.codePage &&
+           s.compressedSources[index] == o.compressedSources[otherIndex];
+}
 
 std::string VbaProject::StoredSourceBytes(std::size_t index) const {
     const State& s = *state_;
     const Module& module = s.modules.at(index);
     const int codePage = s.dir.codePage;
-    if (index < s.originalSources.size()) {
-        if (module.code == s.originalCode[index]) return NormalizeLineEnds(s.storedBytes[index]);
-        return StorableSourceBytes(MergeSource(s.originalSources[index], module.code), codePage);
+    if (s.IsRead(index)) {
+        if (!s.WritesSource(index)) return NormalizeLineEnds(AsText(s.DecompressedSource(index)));
+        return StorableSourceBytes(MergeSource(s.SourceAsRead(index), module.code), codePage);
     }
     return StorableSourceBytes(AddedModuleSource(module), codePage);
-}
-
-bool VbaProject::WritesSource(std::size_t index) const {
-    const State& s = *state_;
-    return index >= s.originalCode.size() || s.modules.at(index).code != s.originalCode[index];
-}
-
-bool VbaProject::SourceReadsAs(std::size_t index, const std::string& bytes) const {
-    const State& s = *state_;
-    if (index >= s.storedBytes.size()) return false;
-    const std::string& kept = s.storedBytes[index];
-    return bytes.size() == kept.size() + s.droppedPadding[index] && bytes.compare(0, kept.size(), kept) == 0 &&
-           bytes.find_first_not_of('\0', kept.size()) == std::string::npos;
 }
 
 const std::string& VbaProject::DesignerFrameBytes(std::size_t index) const {
@@ -313,34 +444,30 @@ const std::string& VbaProject::DesignerFrameBytes(std::size_t index) const {
 }
 
 std::size_t VbaProject::AddStandardModule() {
-    if (state_->locked)
+    State& s = *state_;
+    if (s.locked)
         throw Failure(errors::kProjectLocked, "The VBA project is locked for viewing; no module can be added.");
     const auto taken = [&](const std::string& name) {
-        for (const Module& m : state_->modules)
-            if (text::SameVbaName(m.name, name)) return true;
-        for (const std::string& entry : state_->vbaEntryNames)
-            if (text::SameCompoundFileName(entry, name)) return true;
-        for (const DirModule& record : state_->dir.modules)
-            if (text::SameCompoundFileName(record.streamName, name)) return true;
-        return false;
+        return s.moduleByName.count(text::VbaNameKey(name)) != 0 ||
+               s.takenStreamNames.count(text::CompoundFileNameKey(name)) != 0;
     };
     std::string name;
-    for (int n = 1;; ++n) {
-        name = "Module" + std::to_string(n);
+    for (;; ++s.nextModuleNumber) {
+        name = "Module" + std::to_string(s.nextModuleNumber);
         if (!taken(name)) break;
     }
     Module module;
     module.name = name;
     module.type = ModuleType::Standard;
     module.added = true;
-    state_->modules.push_back(std::move(module));
-    return state_->modules.size() - 1;
+    s.moduleByName.emplace(text::VbaNameKey(name), s.modules.size());
+    s.modules.push_back(std::move(module));
+    return s.modules.size() - 1;
 }
 
 void VbaProject::WriteInto(cfb::Entry& projectStorage) const {
     const State& s = *state_;
     const int codePage = s.dir.codePage;
-    const std::size_t originalCount = s.originalSources.size();
 
     // Everything is encoded before the storage is touched, so a text the code page
     // cannot hold leaves the storage as it was.
@@ -351,10 +478,10 @@ void VbaProject::WriteInto(cfb::Entry& projectStorage) const {
     std::vector<std::size_t> offsetsToZero;
     for (std::size_t i = 0; i < s.modules.size(); ++i) {
         const Module& module = s.modules[i];
-        if (i < originalCount) {
-            if (module.code == s.originalCode[i]) continue;
+        if (s.IsRead(i)) {
+            if (!s.WritesSource(i)) continue;
             const DirModule& record = s.dir.modules[i];
-            streams.emplace_back(record.streamName, StoredSource(MergeSource(s.originalSources[i], module.code), codePage));
+            streams.emplace_back(record.streamName, StoredSource(MergeSource(s.SourceAsRead(i), module.code), codePage));
             offsetsToZero.push_back(record.offsetAt);
             continue;
         }
@@ -371,14 +498,17 @@ void VbaProject::WriteInto(cfb::Entry& projectStorage) const {
 
     cfb::Entry* vba = projectStorage.Find("VBA");
     if (vba == nullptr || !vba->isStorage) Damaged("the project has no VBA storage");
-    for (auto& [name, data] : streams) PutStream(*vba, name, std::move(data));
-    PutStream(*vba, "dir", dir);
-    PutStream(*vba, "_VBA_PROJECT", kVersionIndependentVbaProject);
+    cfb::EntryIndex vbaEntries(*vba);
+    for (auto& [name, data] : streams) PutStream(*vba, vbaEntries, name, std::move(data));
+    PutStream(*vba, vbaEntries, "dir", dir);
+    PutStream(*vba, vbaEntries, "_VBA_PROJECT", kVersionIndependentVbaProject);
     std::erase_if(vba->children, [](const cfb::Entry& e) { return !e.isStorage && StartsWith(e.name, "__SRP_"); });
 
-    PutStream(projectStorage, "PROJECT", project);
+    cfb::EntryIndex entries(projectStorage);
+    PutStream(projectStorage, entries, "PROJECT", project);
     // Built from the bytes read, so writing twice gives the same result.
-    if (s.hasProjectWm && !nameMap.empty()) PutStream(projectStorage, "PROJECTwm", AddNameMapEntries(s.projectWmBytes, nameMap));
+    if (s.hasProjectWm && !nameMap.empty())
+        PutStream(projectStorage, entries, "PROJECTwm", AddNameMapEntries(s.projectWmBytes, nameMap));
     std::erase_if(projectStorage.children, [](const cfb::Entry& e) { return !e.isStorage && IsSignatureStream(e); });
 }
 

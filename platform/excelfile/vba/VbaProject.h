@@ -66,8 +66,37 @@ public:
     // PROJECTCODEPAGE as stored (0 is read and written as 1252).
     int CodePage() const;
     const std::string& Name() const;
+    // Every module with its code. The code of a module read is decoded from its
+    // stored source on the first call and kept from then on: as much memory as all
+    // the project's code. Names are fixed; modules are added by AddStandardModule.
     std::vector<Module>& Modules();
     const std::vector<Module>& Modules() const;
+
+    // The modules without their code, which none of these decodes: a project read
+    // holds its modules' compressed sources, not their text.
+    std::size_t ModuleCount() const;
+    const std::string& ModuleName(std::size_t index) const;
+    ModuleType TypeOf(std::size_t index) const;
+    // The index of the first module of that name (as VBA compares names), or npos.
+    std::size_t FindModule(const std::string& name) const;
+    // A module's code as the editor shows it: as set, or else decoded from its
+    // stored source anew on each call, and not kept.
+    std::string Code(std::size_t index) const;
+    void SetCode(std::size_t index, std::string code);
+    // An added module's exported file, whose Attribute lines its save keeps
+    // (Module::attributeSource); false, and nothing kept, for a module read.
+    bool KeepAttributesOf(std::size_t index, std::string exportedSource);
+    // Whether WriteInto writes the module's source: it was added or its code changed.
+    bool WritesSource(std::size_t index) const;
+    // Whether the source of a module read is exactly `bytes`, with the 0x00 padding
+    // that the editor's text leaves out counted in: what every other reader finds
+    // in the file.
+    bool SourceReadsAs(std::size_t index, const std::string& bytes) const;
+    // Whether another project (read from what WriteInto wrote) holds this module's
+    // source exactly as this one read it: the same code page and, byte for byte, the
+    // same compressed source, which therefore reads as the same code. False for a
+    // module added here.
+    bool HoldsSourceAsRead(std::size_t index, const VbaProject& other, std::size_t otherIndex) const;
 
     // A module's source as the project stores it: in the project's code page,
     // Attribute lines included, CR LF line ends. For a module read and unchanged,
@@ -75,11 +104,6 @@ public:
     // added, what WriteInto would store (throws as WriteInto would when the code
     // page cannot hold it).
     std::string StoredSourceBytes(std::size_t index) const;
-    // Whether WriteInto writes the module's source: it was added or its code changed.
-    bool WritesSource(std::size_t index) const;
-    // Whether the source of a module read is exactly `bytes`, with the 0x00 padding
-    // that Read drops counted in: what every other reader finds in the file.
-    bool SourceReadsAs(std::size_t index, const std::string& bytes) const;
     // The VBFrame stream of a designer module's storage: the designer's class id
     // and its properties, as text in the project's code page. "" when the project
     // holds none for the module.

@@ -5,7 +5,7 @@
 // its stream and ending where it should, no sector owned twice, and each
 // storage's children in a tree ordered by the format's name comparison. Returns
 // what is wrong, one line each; nothing when the file is sound. Written apart from
-// the engine's reader (libgsf) so the check does not repeat the code it checks.
+// the engine's reader and writer (cfb/) so the check does not repeat the code it checks.
 #include <glib.h>
 
 #include <cstdint>
@@ -176,6 +176,11 @@ inline std::vector<std::string> CheckCompoundFile(const std::vector<std::uint8_t
     for (std::size_t i = 0; i < entries.size(); ++i) {
         if (entries[i].type != 0 && seen[i] == 0) problem("entry " + std::to_string(i) + " cannot be reached");
         if (entries[i].type == 0 && seen[i] != 0) problem("unused entry " + std::to_string(i) + " is linked");
+        // An unused entry links to nothing (MS-CFB 2.6.3): its sibling and child
+        // fields hold NOSTREAM, not a zero that names the root.
+        const DirEntry& e = entries[i];
+        if (e.type == 0 && (e.left != kNoStream || e.right != kNoStream || e.child != kNoStream))
+            problem("unused entry " + std::to_string(i) + " does not link to NOSTREAM");
     }
 
     // Chains: the mini stream is the root's; small streams live in it.

@@ -8,6 +8,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
@@ -20,6 +21,9 @@
 #include "SaveTestSupport.h"
 #include "platform/excelfile/ExcelFileEngine.h"
 #include "platform/excelfile/SafeSave.h"
+#include "platform/excelfile/cfb/CompoundFile.h"
+#include "platform/excelfile/vba/Compression.h"
+#include "platform/excelfile/vba/DirStream.h"
 #include "support/AsOtherUser.h"
 
 namespace tolvarin::excelfile {
@@ -133,6 +137,21 @@ struct FaultCase {
     const char* says;  // in the failure's description
 };
 
+// The compressed source of a workbook's module as its stream stores it: past its
+// text offset, where the save copies it without decoding it.
+Bytes StoredSourceOf(const std::string& fixture, const std::string& module) {
+    const Bytes file = ReadBytes(testing::FixturePath(fixture));
+    const cfb::Entry root = cfb::ReadCompoundFile(file, fixture);
+    const cfb::Entry& vba = *root.Find("_VBA_PROJECT_CUR")->Find("VBA");
+    const vba::DirStream dir = vba::ParseDir(vba::Decompress(vba.Find("dir")->data));
+    for (const vba::DirModule& record : dir.modules)
+        if (record.name == module) {
+            const Bytes& stream = vba.Find(record.streamName)->data;
+            return Bytes(stream.begin() + record.textOffset, stream.end());
+        }
+    return {};
+}
+
 const std::vector<FaultCase>& Cases() {
     static const std::vector<FaultCase> cases = {
         {"the read-back after writing fails", "with-vba-xls/SimpleMacro.xls", nullptr, SaveMoment::kWritten,
@@ -149,6 +168,22 @@ const std::vector<FaultCase>& Cases() {
              ASSERT_EQ(::pread(newFile, &byte, 1, data + 2), 1);
              byte ^= 0x55;
              ASSERT_EQ(::pwrite(newFile, &byte, 1, data + 2), 1);
+         },
+         Verdict::kRefused, "read back"},
+        {"the read-back finds a module the save left alone changed", "with-vba-xls/SimpleMacro.xls", nullptr,
+         SaveMoment::kWritten,
+         [](Scene&, int newFile) {
+             // One byte inside Module1's compressed source, which the new file holds as the original does.
+             const Bytes source = StoredSourceOf("with-vba-xls/SimpleMacro.xls", "Module1");
+             ASSERT_GT(source.size(), 24u);
+             struct stat info {};
+             ASSERT_EQ(::fstat(newFile, &info), 0);
+             Bytes written(static_cast<std::size_t>(info.st_size));
+             ASSERT_EQ(::pread(newFile, written.data(), written.size(), 0), info.st_size);
+             const auto at = std::search(written.begin(), written.end(), source.begin() + 8, source.begin() + 24);
+             ASSERT_NE(at, written.end());
+             std::uint8_t byte = at[8] ^ 0x20;
+             ASSERT_EQ(::pwrite(newFile, &byte, 1, (at - written.begin()) + 8), 1);
          },
          Verdict::kRefused, "read back"},
         {"the disk fills", "with-vba-xls/SimpleMacro.xls",

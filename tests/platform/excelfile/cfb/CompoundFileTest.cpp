@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "platform/Failure.h"
+#include "platform/excelfile/CompoundFileCheck.h"
 
 namespace tolvarin::excelfile::cfb {
 namespace {
@@ -165,6 +166,12 @@ TEST_F(DamagedDirectory, EveryKindOfDamageIsRefusedAtOpen) {
              d.Put32(beta + 0x44, d.bytes[root + 0x4C] | d.bytes[root + 0x4D] << 8);
              d.Put32(beta + 0x48, d.bytes[root + 0x4C] | d.bytes[root + 0x4D] << 8);
          }, "twice"},
+        {"a large stream starting in the allocation table", [](DamagedDirectory& d) {
+             // The header's first entry of the table's own list of sectors.
+             d.Put32(d.EntryOf("Beta") + 0x74, d.bytes[0x4C] | d.bytes[0x4D] << 8);
+         }, "overlaps"},
+        {"a header counting more table sectors than the file has", [](DamagedDirectory& d) { d.Put32(0x48, 0x00E40000); },
+         "allocation table"},
     };
     const std::vector<std::uint8_t> sound = bytes;
     for (const Case& c : cases) {
@@ -203,20 +210,124 @@ TEST(CompoundFile, FuzzFindingWithAForbiddenNameIsRefused) {
                  Failure);
 }
 
-// What libgsf logs about damage becomes our failure's text; nothing reaches
-// standard error.
-TEST(CompoundFile, LibraryWarningsBecomeTheFailure) {
+// A file libgsf warned about while it was the reader (its header counts millions
+// of sectors of the allocation table's list) is refused by our own reading, which
+// names the damage; nothing reaches standard error.
+TEST(CompoundFile, DamageALibraryWarnedAboutIsNamed) {
     const auto bytes = ReadBytes(std::string(TOLVARIN_TEST_DATA) + "/generated/libgsf-complains.xls");
     ASSERT_FALSE(bytes.empty());
-    testing::internal::CaptureStderr();
+    ::testing::internal::CaptureStderr();
     try {
         ReadCompoundFile(bytes, "complains.xls");
         ADD_FAILURE() << "was read";
     } catch (const Failure& failure) {
         EXPECT_NE(std::string(failure.what()).find("\"complains.xls\" is damaged"), std::string::npos) << failure.what();
-        EXPECT_NE(std::string(failure.what()).find("libgsf"), std::string::npos) << failure.what();
+        EXPECT_NE(std::string(failure.what()).find("allocation table"), std::string::npos) << failure.what();
     }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+}
+
+// libgsf writes a storage's entries as one chain of right siblings; a project of
+// tens of thousands of modules then has a directory tree that deep, which a
+// reader walking it by recursion overflows its stack on.
+TEST(CompoundFile, AStorageOfManyEntriesReadsBack) {
+    Entry root;
+    root.isStorage = true;
+    Entry storage;
+    storage.name = "VBA";
+    storage.isStorage = true;
+    for (int i = 0; i < 60000; ++i) {
+        Entry stream;
+        stream.name = "Module" + std::to_string(i);
+        stream.data.assign(static_cast<std::size_t>(1 + i % 100), static_cast<std::uint8_t>(i));
+        storage.children.push_back(std::move(stream));
+    }
+    root.children.push_back(std::move(storage));
+    const Entry again = ReadCompoundFile(WriteCompoundFile(root), "many.xls");
+    ExpectSameTree(root, again, "many.xls");
+}
+
+// The sibling trees of a file written here, read straight from its directory:
+// each must be a red-black tree (MS-CFB 2.6.4) with a black root, no red entry
+// under a red one and as many black entries on every path. Returns each tree's
+// height, or -1 for a tree that is none.
+std::vector<int> SiblingTreeHeights(const std::vector<std::uint8_t>& file) {
+    const auto u32 = [&](std::size_t at) {
+        return static_cast<std::uint32_t>(file[at] | file[at + 1] << 8 | file[at + 2] << 16 | file[at + 3] << 24);
+    };
+    const auto sector = [](std::uint32_t n) { return 512 * (static_cast<std::size_t>(n) + 1); };
+    std::vector<std::uint32_t> fat;
+    for (std::uint32_t i = 0; i < u32(0x2C); ++i)
+        for (std::size_t k = 0; k < 128; ++k) fat.push_back(u32(sector(u32(0x4C + 4 * i)) + 4 * k));
+    std::vector<std::size_t> entries;  // where each directory entry starts
+    for (std::uint32_t n = u32(0x30); n != 0xFFFFFFFE; n = fat[n])
+        for (std::size_t k = 0; k < 4; ++k) entries.push_back(sector(n) + 128 * k);
+    constexpr std::uint32_t kNone = 0xFFFFFFFF;
+    // The black entries on each path below n, or -1 when the paths disagree.
+    std::function<int(std::uint32_t, bool, int&)> black = [&](std::uint32_t n, bool parentRed, int& height) -> int {
+        if (n == kNone) return 0;
+        const bool red = file[entries[n] + 0x43] == 0;
+        if (red && parentRed) return -1;
+        int leftHeight = 0, rightHeight = 0;
+        const int left = black(u32(entries[n] + 0x44), red, leftHeight);
+        const int right = black(u32(entries[n] + 0x48), red, rightHeight);
+        height = 1 + std::max(leftHeight, rightHeight);
+        if (left < 0 || left != right) return -1;
+        return left + (red ? 0 : 1);
+    };
+    std::vector<int> heights;
+    for (std::size_t n = 0; n < entries.size(); ++n) {
+        const std::uint8_t type = file[entries[n] + 0x42];
+        if (type != 1 && type != 5) continue;
+        const std::uint32_t top = u32(entries[n] + 0x4C);
+        int height = 0;
+        const bool rootBlack = top == kNone || file[entries[top] + 0x43] == 1;
+        heights.push_back(rootBlack && black(top, false, height) >= 0 ? height : -1);
+    }
+    return heights;
+}
+
+TEST(CompoundFile, EachStoragesEntriesAreWrittenAsABalancedRedBlackTree) {
+    for (int count : {0, 1, 2, 3, 7, 8, 9, 63, 64, 65, 1000}) {
+        Entry root;
+        root.isStorage = true;
+        Entry storage;
+        storage.name = "Storage";
+        storage.isStorage = true;
+        for (int i = 0; i < count; ++i) {
+            Entry stream;
+            stream.name = std::string(1 + i % 3, 'S') + std::to_string(count - i);  // not in the tree's order
+            stream.data.assign(static_cast<std::size_t>(i % 5 == 0 ? 5000 : 10), static_cast<std::uint8_t>(i));
+            storage.children.push_back(std::move(stream));
+        }
+        root.children.push_back(std::move(storage));
+        const std::vector<std::uint8_t> written = WriteCompoundFile(root);
+        const std::vector<int> heights = SiblingTreeHeights(written);
+        ASSERT_EQ(heights.size(), 2u) << count;
+        EXPECT_EQ(heights[0], 1) << count;  // the root's one entry
+        int balanced = 0;
+        while ((1 << balanced) - 1 < count) ++balanced;
+        EXPECT_EQ(heights[1], balanced) << count;
+        ExpectSameTree(root, ReadCompoundFile(written, "tree.xls"), "tree.xls");
+    }
+}
+
+// Past 109 sectors of allocation table (about 7 MB) their list goes on in sectors
+// of its own; the independent check finds the file sound, and it reads back.
+TEST(CompoundFile, ALargeFileListsItsTableInSectorsOfItsOwn) {
+    Entry root;
+    root.isStorage = true;
+    for (int i = 0; i < 3; ++i) {
+        Entry stream;
+        stream.name = "Large" + std::to_string(i);
+        stream.data.resize(3 << 20);
+        for (std::size_t k = 0; k < stream.data.size(); ++k) stream.data[k] = static_cast<std::uint8_t>(k * 7 + i);
+        root.children.push_back(std::move(stream));
+    }
+    const std::vector<std::uint8_t> written = WriteCompoundFile(root);
+    ASSERT_GT(written[0x48], 0) << "no sectors of the table's list";
+    EXPECT_EQ(testing::CheckCompoundFile(written), std::vector<std::string>{});
+    ExpectSameTree(root, ReadCompoundFile(written, "large.xls"), "large.xls");
 }
 
 TEST(CompoundFile, RecognisesTheSignature) {

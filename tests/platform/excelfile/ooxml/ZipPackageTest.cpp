@@ -85,8 +85,10 @@ TEST(ZipPackage, WritesChangesAndCopiesEverythingElseRaw) {
     EXPECT_EQ(reread.ReadText("xl/new.txt"), "new part");
     EXPECT_EQ(reread.ReadText("xl/workbook.xml"), package.ReadText("xl/workbook.xml"));
     EXPECT_FALSE(reread.FindEntry("xl/vbaProjectSignature.bin"));
-    // Writing leaves the package's own view of the original alone.
-    EXPECT_EQ(package.Write(), written);
+    // Writing leaves the package's own view of the original alone: a second write
+    // holds the same entries (the new one's time stamp is the clock's, which may
+    // have moved on between the two).
+    EXPECT_EQ(RawEntries(package.Write()), after);
 }
 
 // A package of the given parts, each deflated or stored as asked.

@@ -96,18 +96,32 @@ const NameCase kNameCases[] = {
     {"\xCE\xA6\xCF\x8D\xCE\xBB\xCE\xBB\xCE\xBF", "\xCF\x86\xCF\x8D\xCE\xBB\xCE\xBB\xCE\xBF", true},  // Φύλλο / φύλλο
     {"Stra\xC3\x9F" "e", "STRASSE", false},  // simple mapping: ß stays one character
     {"A", "\xEF\xBC\xA1", false},           // A / fullwidth Ａ
+    {"Modul\xC4\xB1", "MODULI", true},      // Modulı / MODULI: dotless ı upper-cases to I
+    {"\xE2\x84\xAA", "k", false},            // the Kelvin sign is upper case already; k is not it
 };
 
+// Each comparison, and the key a lookup by hash finds names under, which must
+// follow the comparison exactly.
+void ExpectSame(std::string_view a, std::string_view b, bool vba, bool compoundFile) {
+    const std::string shown = std::string(a) + " / " + std::string(b);
+    EXPECT_EQ(SameVbaName(a, b), vba) << shown;
+    EXPECT_EQ(VbaNameKey(a) == VbaNameKey(b), vba) << shown;
+    EXPECT_EQ(SameCompoundFileName(a, b), compoundFile) << shown;
+    EXPECT_EQ(CompoundFileNameKey(a) == CompoundFileNameKey(b), compoundFile) << shown;
+}
+
 TEST(Unicode, VbaAndCompoundFileNamesFoldCaseAlike) {
-    for (const NameCase& c : kNameCases) {
-        EXPECT_EQ(SameVbaName(c.a, c.b), c.same) << c.a << " / " << c.b;
-        EXPECT_EQ(SameCompoundFileName(c.a, c.b), c.same) << c.a << " / " << c.b;
-    }
+    for (const NameCase& c : kNameCases) ExpectSame(c.a, c.b, c.same, c.same);
     // Malformed text equals only itself.
-    EXPECT_TRUE(SameVbaName("a\xFF", "a\xFF"));
-    EXPECT_FALSE(SameVbaName("a\xFF", "A\xFF"));
-    EXPECT_FALSE(SameVbaName(std::string_view("a\0b", 3), std::string_view("A\0B", 3)));
-    EXPECT_FALSE(SameCompoundFileName(std::string_view("a\0b", 3), std::string_view("A\0B", 3)));
+    ExpectSame("a\xFF", "a\xFF", true, true);
+    ExpectSame("a\xFF", "A\xFF", false, false);
+    ExpectSame(std::string_view("a\0b", 3), std::string_view("A\0B", 3), false, false);
+    ExpectSame(std::string_view("a\0b", 3), std::string_view("a\0b", 3), true, true);
+    // A character outside the Basic Multilingual Plane: VBA names upper-case it
+    // (Deseret 𐐨 / 𐐀), compound files compare its two code units as they are.
+    ExpectSame("\xF0\x90\x90\xA8", "\xF0\x90\x90\x80", true, false);
+    // 😀, and the malformed bytes that encode its two code units one by one.
+    ExpectSame("\xF0\x9F\x98\x80", "\xED\xA0\xBD\xED\xB8\x80", false, false);
 }
 
 TEST(Unicode, CompoundFileOrderIsLengthFirstThenUpperCase) {

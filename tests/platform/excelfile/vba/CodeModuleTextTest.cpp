@@ -99,6 +99,18 @@ TEST(CodeModuleTextTest, FindsProceduresAndTheirBoundaries) {
     EXPECT_THROW(text.ProcBodyLine("GetTickCount", 0), Failure);
 }
 
+// A procedure is found under any spelling the editor takes for its name, letters
+// outside ASCII included: the dotless i upper-cases to I, Greek letters to their
+// capitals; a different letter is still another name.
+TEST(CodeModuleTextTest, FindsProceduresNamedOutsideAscii) {
+    const CodeModuleText text("Sub Modul\xC4\xB1()\r\nEnd Sub\r\nSub \xCE\xA6\xCF\x8D\xCE\xBB\xCE\xBB\xCE\xBF()\r\nEnd Sub\r\n");
+    EXPECT_EQ(text.ProcStartLine("MODULI", 0), 1);
+    EXPECT_EQ(text.ProcStartLine("modul\xC4\xB1", 0), 1);
+    EXPECT_EQ(text.ProcStartLine("\xCF\x86\xCF\x8D\xCE\xBB\xCE\xBB\xCE\xBF", 0), 3);  // φύλλο
+    EXPECT_THROW(text.ProcStartLine("Modulo", 0), Failure);
+    EXPECT_THROW(text.ProcStartLine("\xCE\xA6\xCF\x8D\xCE\xBB\xCE\xBB\xCE\xB1", 0), Failure);  // Φύλλα
+}
+
 TEST(CodeModuleTextTest, LinesJoinWithCrLfAndStopAtTheEnd) {
     const CodeModuleText text(kModule);
     EXPECT_EQ(text.Lines(7, 2), "Public Sub Add(a, _\r\n    b)");
@@ -224,6 +236,41 @@ TEST(CodeModuleTextTest, DeleteLinesAndInsertLines) {
     EXPECT_EQ(text.ProcBodyLine("A", 0), 3);
     EXPECT_EQ(text.ProcBodyLine("B", 0), 7);
     EXPECT_EQ(text.ProcStartLine("A", 0), 2);
+}
+
+// A module of many lines, of every length and line end: each line is found
+// wherever the reading starts and in whichever order, and changes far into the
+// module leave every other line as it was.
+TEST(CodeModuleTextTest, ManyLinesReadInAnyOrder) {
+    std::string code;
+    std::vector<std::string> lines;
+    const char* const ends[] = {"\r\n", "\r", "\n"};
+    for (int i = 0; i < 1000; ++i) {
+        // Empty lines only with CR LF after an LF, so that no CR and LF meet as one end.
+        lines.push_back(i % 21 == 0 ? "" : "    x" + std::to_string(i) + std::string(static_cast<std::size_t>(i % 50), '.'));
+        code += lines.back() + ends[i % 3];
+    }
+    CodeModuleText text(code);
+    ASSERT_EQ(text.CountOfLines(), 1000);
+    for (long line = 1; line <= 1000; ++line) ASSERT_EQ(text.Lines(line, 1), lines[static_cast<std::size_t>(line - 1)]);
+    for (long line = 1000; line >= 1; line -= 3) ASSERT_EQ(text.Lines(line, 1), lines[static_cast<std::size_t>(line - 1)]);
+    for (long line : {1L, 63L, 64L, 65L, 127L, 128L, 129L, 500L, 999L}) {
+        std::string joined;
+        for (long k = line; k < line + 70 && k <= 1000; ++k)
+            joined += (k > line ? "\r\n" : "") + lines[static_cast<std::size_t>(k - 1)];
+        EXPECT_EQ(text.Lines(line, 70), joined) << line;
+    }
+
+    text.DeleteLines(64, 3);
+    lines.erase(lines.begin() + 63, lines.begin() + 66);
+    text.InsertLines(129, "' one\r\n' two");
+    lines.insert(lines.begin() + 128, {"' one", "' two"});
+    ASSERT_EQ(text.CountOfLines(), static_cast<long>(lines.size()));
+    std::string expected;
+    for (const std::string& line : lines) expected += line + "\r\n";
+    EXPECT_EQ(text.Code(), expected);
+    for (long line = static_cast<long>(lines.size()); line >= 1; --line)
+        ASSERT_EQ(text.Lines(line, 1), lines[static_cast<std::size_t>(line - 1)]);
 }
 
 // Real modules: the procedure names MANIFEST.md lists, in order, and the counts.

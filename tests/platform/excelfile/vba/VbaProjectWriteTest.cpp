@@ -125,6 +125,113 @@ TEST(VbaProjectWriteTest, NamesTheModuleAfterTheFirstFreeNumber) {
     EXPECT_EQ(project.Modules()[project.AddStandardModule()].name, "Module2");
 }
 
+// Thousands of modules: each new one takes the first number no module (as VBA
+// compares names) and no stream (as compound files compare them) has, and every
+// one of them reads back with its own code.
+TEST(VbaProjectWriteTest, TheFirstFreeNameAmongThousandsOfModules) {
+    constexpr int kAdded = 3000;
+    cfb::Entry storage = VbaProject::CreateStorage("ThisWorkbook", {{"MODULE2500", DocumentModule::Worksheet}}, 1252);
+    storage.name = "Root Entry";
+    cfb::Entry stray;
+    stray.name = "module2600";
+    storage.Find("VBA")->children.push_back(stray);
+    VbaProject project = VbaProject::Read(storage);
+    std::vector<std::string> expected;
+    for (int n = 1; static_cast<int>(expected.size()) < kAdded; ++n)
+        if (n != 2500 && n != 2600) expected.push_back("Module" + std::to_string(n));
+    for (int i = 0; i < kAdded; ++i) {
+        const std::size_t index = project.AddStandardModule();
+        ASSERT_EQ(project.ModuleName(index), expected[static_cast<std::size_t>(i)]);
+        project.SetCode(index, "Sub Step" + std::to_string(i) + "()\r\nEnd Sub\r\n");
+    }
+    project.WriteInto(storage);
+
+    VbaProject reread = VbaProject::Read(Reopened(storage));
+    ASSERT_EQ(reread.ModuleCount(), 2u + kAdded);
+    for (int i = 0; i < kAdded; ++i) {
+        const std::size_t index = 2 + static_cast<std::size_t>(i);
+        ASSERT_EQ(reread.ModuleName(index), expected[static_cast<std::size_t>(i)]);
+        ASSERT_EQ(reread.Code(index), "Sub Step" + std::to_string(i) + "()\r\nEnd Sub\r\n");
+        ASSERT_EQ(reread.FindModule(expected[static_cast<std::size_t>(i)]), index);
+    }
+    EXPECT_EQ(reread.ModuleName(reread.AddStandardModule()), "Module3003");
+}
+
+// A damaged project may hold two modules whose names differ only in case (each
+// with its own stream): a name finds the first of them, each keeps its own code
+// through a save, and neither name is given to a new module.
+TEST(VbaProjectWriteTest, ModulesNamedAlikeButForCase) {
+    cfb::Entry storage = VbaProject::CreateStorage("ThisWorkbook", {}, 1252);
+    storage.name = "Root Entry";
+    VbaProject made = VbaProject::Read(storage);
+    made.SetCode(made.AddStandardModule(), "Sub First()\r\nEnd Sub\r\n");
+    made.SetCode(made.AddStandardModule(), "Sub Second()\r\nEnd Sub\r\n");
+    made.WriteInto(storage);
+    // Module2's name records (MBCS and UTF-16) say MODULE1; its stream stays Module2.
+    cfb::Entry& dir = *storage.Find("VBA")->Find("dir");
+    Bytes records = Decompress(dir.data);
+    const std::string text = Text(records);
+    const std::size_t mbcs = text.find("Module2");
+    ASSERT_NE(mbcs, std::string::npos);
+    std::copy_n("MODULE1", 7, records.begin() + static_cast<std::ptrdiff_t>(mbcs));
+    const std::string wide("M\0o\0d\0u\0l\0e\0" "2\0", 14);
+    const std::size_t unicode = text.find(wide);
+    ASSERT_NE(unicode, std::string::npos);
+    const std::string upper("M\0O\0D\0U\0L\0E\0" "1\0", 14);
+    std::copy(upper.begin(), upper.end(), records.begin() + static_cast<std::ptrdiff_t>(unicode));
+    dir.data = Compress(records);
+
+    VbaProject project = VbaProject::Read(Reopened(storage));
+    ASSERT_EQ(project.ModuleCount(), 3u);
+    EXPECT_EQ(project.ModuleName(1), "Module1");
+    EXPECT_EQ(project.ModuleName(2), "MODULE1");
+    EXPECT_EQ(project.FindModule("module1"), 1u);
+    EXPECT_EQ(project.FindModule("MODULE1"), 1u);
+    EXPECT_EQ(project.Code(2), "Sub Second()\r\nEnd Sub\r\n");
+    const std::size_t added = project.AddStandardModule();
+    EXPECT_EQ(project.ModuleName(added), "Module3");
+    project.SetCode(added, kMacro);
+    project.WriteInto(storage);
+
+    const VbaProject reread = VbaProject::Read(Reopened(storage));
+    std::vector<std::string> names, codes;
+    for (const Module& m : reread.Modules()) {
+        names.push_back(m.name);
+        codes.push_back(m.code);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"ThisWorkbook", "Module1", "MODULE1", "Module3"}));
+    EXPECT_EQ(codes, (std::vector<std::string>{"", "Sub First()\r\nEnd Sub\r\n", "Sub Second()\r\nEnd Sub\r\n", kMacro}));
+}
+
+// The code a project read gives, one module at a time and decoded anew, is the
+// code Modules() fills in; a module whose code is set to what it was is not
+// written again, and one left alone is in the written project byte for byte.
+TEST(VbaProjectWriteTest, CodeAskedForIsTheCodeFilledIn) {
+    for (const std::string& fixture : testing::ProjectFixtures()) {
+        cfb::Entry storage = testing::LoadProjectStorage(fixture);
+        storage.name = "Root Entry";
+        VbaProject lean = VbaProject::Read(storage);
+        if (lean.IsLocked()) continue;
+        const VbaProject filled = VbaProject::Read(storage);
+        const std::vector<Module>& modules = filled.Modules();
+        ASSERT_EQ(lean.ModuleCount(), modules.size()) << fixture;
+        for (std::size_t i = 0; i < modules.size(); ++i) {
+            EXPECT_EQ(lean.Code(i), modules[i].code) << fixture << " " << modules[i].name;
+            EXPECT_EQ(lean.ModuleName(i), modules[i].name) << fixture;
+            EXPECT_EQ(lean.TypeOf(i), modules[i].type) << fixture;
+            EXPECT_FALSE(lean.WritesSource(i)) << fixture;
+        }
+        lean.SetCode(0, lean.Code(0));
+        EXPECT_FALSE(lean.WritesSource(0)) << fixture;
+        lean.SetCode(lean.AddStandardModule(), kMacro);
+        lean.WriteInto(storage);
+        const VbaProject written = VbaProject::Read(Reopened(storage));
+        for (std::size_t i = 0; i < modules.size(); ++i)
+            EXPECT_TRUE(filled.HoldsSourceAsRead(i, written, i)) << fixture << " " << modules[i].name;
+        EXPECT_FALSE(lean.HoldsSourceAsRead(modules.size(), written, modules.size())) << fixture;
+    }
+}
+
 TEST(VbaProjectWriteTest, AddingInTwoSessionsAndTwoModulesInOne) {
     cfb::Entry storage = testing::LoadProjectStorage("with-vba-xls/12561-2.xls");
     storage.name = "Root Entry";
