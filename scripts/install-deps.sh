@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(build-essential cmake pkg-config qt6-base-dev libglib2.0-dev libzip-dev libexpat1-dev
           libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev)
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(libreoffice-calc python3-uno desktop-file-utils groff-base)
+  packages+=(libreoffice-calc python3-uno python3-olefile desktop-file-utils groff-base)
 fi
 missing=()
 for p in "${packages[@]}"; do
