@@ -480,7 +480,10 @@ private:
             for (std::size_t at = 0; at < data.size(); at += kMiniSectorSize) {
                 const std::uint32_t mini = AllocateMiniSector();
                 const std::size_t length = std::min<std::size_t>(kMiniSectorSize, data.size() - at);
-                std::copy_n(&data[at], length, &miniStream_[mini * kMiniSectorSize]);
+                // A mini sector that was free may hold old bytes; none stay after the stream's end.
+                std::uint8_t* into = &miniStream_[mini * kMiniSectorSize];
+                std::fill_n(into, kMiniSectorSize, 0);
+                std::copy_n(&data[at], length, into);
                 (previous == kEndOfChain ? first : miniFat_[previous]) = mini;
                 previous = mini;
             }
