@@ -38,7 +38,7 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(tolvarin::settings::kApplicationName);
     QApplication::setWindowIcon(tolvarin::ApplicationIcon());
     // Ties the window to the installed desktop entry, whose icon the desktop then shows.
-    QGuiApplication::setDesktopFileName("tolvarin");
+    QGuiApplication::setDesktopFileName(TOLVARIN_APP_ID);
 
     tolvarin::ui::QtPrompts prompts;
     tolvarin::settings::QtSettingsStore settings;

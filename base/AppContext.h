@@ -24,7 +24,8 @@ struct RunOptions {
     // text is left alone and counted as already present.
     bool skipPresent = false;
     // The same, and a procedure of the macro's name and kind with another text is
-    // replaced by the macro's text in its own module.
+    // replaced by the macro's text in its own module (refused for a procedure of
+    // another kind, or where #If and #End If would not pair up afterwards).
     bool replace = false;
     // Every check up to the save, and nothing written.
     bool dryRun = false;

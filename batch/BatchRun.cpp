@@ -107,6 +107,11 @@ std::string DoneDetails(const BatchOutcome& outcome) {
         details += outcome.dryRun ? "Would be saved as macro-enabled copies:\r\n" : "Saved as macro-enabled copies:\r\n";
         for (const RowOutcome& row : outcome.copiedRows) details += row.path + ": " + row.savedAs + "\r\n";
     }
+    if (!outcome.presentInCopyRows.empty()) {
+        if (!details.empty()) details += "\r\n";
+        details += "Already present in macro-enabled copies:\r\n";
+        for (const RowOutcome& row : outcome.presentInCopyRows) details += row.path + ": " + row.presentIn + "\r\n";
+    }
     if (!outcome.notChangedRows.empty() && !details.empty()) details += "\r\n";
     if (!outcome.notChangedRows.empty()) {
         details += "Not changed:\r\n";
@@ -146,11 +151,13 @@ BatchOutcome RunBatch(AppContext& form, const BatchRowObserver& onRow) {
     RunReports reports(shown);
     FailureChain chain(reports);  // one report per failing row
     std::map<long long, std::string> copies;  // row: the macro-enabled copy its workbook is saved as
+    std::map<long long, std::string> presentIn;  // row: the macro-enabled copy found holding the macro already
     std::vector<long long> withoutMacros;     // rows whose workbook's format cannot hold macros
     const auto reportLate = [&](long long row, const std::string& path, const Failure& failure) {
         reports.ReportOfRow({kPushButton7Location, 122, failure.Number(), failure.what(), row, path});
     };
     Steps rowSteps(chain, kPushButton7Location);
+    const bool lookForPresent = form.RunOptions.skipPresent || form.RunOptions.replace;
 
     // One row: its workbook opened in a fresh instance, the macro added, the save
     // handed on; asCopy saves a workbook that cannot hold macros as a macro-enabled
@@ -187,10 +194,17 @@ BatchOutcome RunBatch(AppContext& form, const BatchRowObserver& onRow) {
             if (transferred == TransferResult::NotDone) return;
             if (transferred == TransferResult::AlreadyPresent) return saves.AlreadyPresent(row, path);
             if (!excelfile::CanHoldMacros(opened.FileFormat())) {
-                if (asCopy)
-                    copies[row] = opened.SaveAsMacroEnabledCopy();
-                else
+                if (!asCopy) {
                     withoutMacros.push_back(row);  // refused by the save, as the format has no place for macros
+                } else {
+                    const std::string copy = opened.SaveAsMacroEnabledCopy();
+                    // A re-run over finished work: the copy an earlier run saved holds the macro.
+                    if (lookForPresent && CopyHoldsSelectedMacro(form, copy)) {
+                        presentIn[row] = copy;
+                        return saves.AlreadyPresent(row, path);
+                    }
+                    copies[row] = copy;
+                }
             }
             saves.Save(opened, row, path);
         });
@@ -207,18 +221,29 @@ BatchOutcome RunBatch(AppContext& form, const BatchRowObserver& onRow) {
         result.savedAs = copy->second;
         outcome.copiedRows.push_back(result);
     };
+    const auto notePresentInCopy = [&](RowOutcome& result) {
+        auto copy = presentIn.find(result.row);
+        if (!result.alreadyPresent || copy == presentIn.end()) return;
+        result.presentIn = copy->second;
+        outcome.presentInCopyRows.push_back(result);
+    };
 
     {
         DuringRun during(form, chain, bound);
         RowSaves saves(
             form, reportLate,
             [&](long long row, const std::string& path, RowResult ended, const std::string& reason) {
-                RowOutcome result{row, path, ended == RowResult::Changed, ended == RowResult::AlreadyPresent, {}, {}};
+                RowOutcome result;
+                result.row = row;
+                result.path = path;
+                result.changed = ended == RowResult::Changed;
+                result.alreadyPresent = ended == RowResult::AlreadyPresent;
                 if (ended == RowResult::Changed) {
                     ++outcome.changed;
                     noteCopy(result);
                 } else if (ended == RowResult::AlreadyPresent) {
                     ++outcome.alreadyPresent;
+                    notePresentInCopy(result);
                 } else {
                     ++outcome.notChanged;
                     result.reason = reason.empty() ? "not saved" : reason;
@@ -255,15 +280,21 @@ BatchOutcome RunBatch(AppContext& form, const BatchRowObserver& onRow) {
             auto was = std::find_if(outcome.notChangedRows.begin(), outcome.notChangedRows.end(),
                                     [&](const RowOutcome& r) { return r.row == row; });
             if (was == outcome.notChangedRows.end()) return;
-            if (ended != RowResult::Changed) {
+            if (ended == RowResult::NotChanged) {
                 if (!reason.empty()) was->reason = reason;
                 return;
             }
             RowOutcome result = *was;
-            result.changed = true;
             result.reason.clear();
             outcome.notChangedRows.erase(was);
             --outcome.notChanged;
+            if (ended == RowResult::AlreadyPresent) {
+                result.alreadyPresent = true;
+                ++outcome.alreadyPresent;
+                notePresentInCopy(result);
+                return;
+            }
+            result.changed = true;
             ++outcome.changed;
             noteCopy(result);
         });
@@ -272,10 +303,11 @@ BatchOutcome RunBatch(AppContext& form, const BatchRowObserver& onRow) {
             runRow(saves, refused[i], static_cast<long long>(i) + 1, static_cast<long long>(refused.size()), true);
         }
         saves.Finish();
-        // A refusal kept for the end is no failure once its copy is saved.
+        // A refusal kept for the end is no failure once its copy is saved or found holding the macro.
         std::erase_if(reports.kept, [&](const FailureReport& kept) {
-            return std::any_of(outcome.copiedRows.begin(), outcome.copiedRows.end(),
-                               [&](const RowOutcome& copied) { return copied.row == kept.row; });
+            const auto isKeptRow = [&](const RowOutcome& done) { return done.row == kept.row; };
+            return std::any_of(outcome.copiedRows.begin(), outcome.copiedRows.end(), isKeptRow) ||
+                   std::any_of(outcome.presentInCopyRows.begin(), outcome.presentInCopyRows.end(), isKeptRow);
         });
     }
     outcome.keptForEnd = std::move(reports.kept);

@@ -19,6 +19,7 @@ struct RowOutcome {
     bool alreadyPresent = false;  // it held the macro already and was left alone
     std::string savedAs;   // the macro-enabled copy it was saved as ("" when saved in place)
     std::string reason;    // why not changed: the row's first failure
+    std::string presentIn;  // the macro-enabled copy beside it that held the macro already ("" for the workbook itself)
 };
 
 // What a run did, for the closing message and for callers that report it further.
@@ -30,6 +31,7 @@ struct BatchOutcome {
     long long notChanged = 0;
     long long notReached = 0;              // rows after a stop
     std::vector<RowOutcome> copiedRows;      // the changed rows saved as macro-enabled copies
+    std::vector<RowOutcome> presentInCopyRows;  // the rows whose macro-enabled copy held the macro already
     std::vector<RowOutcome> notChangedRows;  // each with its first reason
     std::vector<FailureReport> keptForEnd;   // failures the user asked to see only at the end
 };
@@ -51,8 +53,9 @@ std::string MacroEnabledCopiesQuestion(long long workbooks);
 // and something was written.
 std::string DoneMessage(const BatchOutcome& outcome);
 
-// The closing message's details: each workbook not changed with its first reason,
-// and the failures kept for the end.
+// The closing message's details: the macro-enabled copies saved and those found
+// holding the macro already, each workbook not changed with its first reason, and
+// the failures kept for the end.
 std::string DoneDetails(const BatchOutcome& outcome);
 
 }  // namespace tolvarin

@@ -1,5 +1,7 @@
 #include "batch/MacroTransfer.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <optional>
 #include <string>
@@ -65,6 +67,29 @@ TransferResult AddSelectedMacroToExcel(AppContext& form, const std::shared_ptr<e
     });
     codeModule.reset();
     return transferred ? TransferResult::Added : TransferResult::NotDone;
+}
+
+bool CopyHoldsSelectedMacro(AppContext& form, const std::string& copyPath) {
+    // A link, even to a copy holding the macro, is no copy this run would have made.
+    struct stat info {};
+    if (::lstat(copyPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || form.Excel == nullptr) return false;
+    std::shared_ptr<excelfile::Application> application;
+    bool holds = false;
+    try {
+        const std::string code = SelectedMacroCode(form);
+        application = form.Excel->CreateApplication();
+        auto copy = Need(application).Workbooks()->OpenReadOnly(copyPath);
+        const std::optional<PresentProcedure> present = FindPresentProcedure(Need(Need(copy).VBProject()), code);
+        holds = present && present->sameText;
+    } catch (...) {
+        holds = false;  // what cannot be read is not known to hold the macro
+    }
+    try {
+        if (application) application->Quit();
+    } catch (...) {
+        // Nothing of the copy was changed, so there is nothing to lose on quitting.
+    }
+    return holds;
 }
 
 bool IsExcelRunning(shell::Shell* shell) {

@@ -39,6 +39,13 @@ enum class TransferResult {
 // failed transfer never leaves an empty one.
 TransferResult AddSelectedMacroToExcel(AppContext& form, const std::shared_ptr<excelfile::Workbook>& workbook);
 
+// True when the macro-enabled copy a run would save a workbook as (copyPath, beside
+// it) is there already and holds the selected macro as a re-run looks for it: a
+// standard module's procedure of the macro's name and kind with the same text. The
+// copy is only read, never written. A copy that is no regular file, or cannot be
+// read, gives false: the save then refuses its name as taken.
+bool CopyHoldsSelectedMacro(AppContext& form, const std::string& copyPath);
+
 // True when a spreadsheet program that can hold workbooks open runs for this user;
 // no shell, or any failure, gives false.
 bool IsExcelRunning(shell::Shell* shell);

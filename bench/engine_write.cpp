@@ -6,9 +6,10 @@
 // of adding a three-line module and saving (here, and with tolvarin-cli add-module)
 // and of tolvarin-cli modules, for three workbooks: the 5 MB .xls (--memory MB gives
 // its embedded object that many megabytes), a .xls of six modules of 14 MB each,
-// and a .xls of under a megabyte whose one module unpacks to 64 MiB. Target for
-// each: at most 2 x the file + 2 x its modules' text + 64 MB. The CLI is taken from
-// TOLVARIN_CLI, or from the build folder above this program.
+// and a .xls of under a megabyte whose one module unpacks to 64 MiB; then of adding
+// and saving in an .xlsm with a long sheet. Target for each: at most 2 x the file +
+// 2 x its modules' text + 64 MB. The CLI is taken from TOLVARIN_CLI, or from the
+// build folder above this program.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -26,6 +27,7 @@
 #include <vector>
 
 #include "EngineBenchSupport.h"
+#include "platform/excelfile/PackageTestSupport.h"
 #include "platform/excelfile/cfb/CompoundFile.h"
 
 namespace {
@@ -78,6 +80,9 @@ const Input& TheInput() {
     static Input input;
     return input;
 }
+
+// The module each memory case adds.
+const std::string kAddedModule = "Sub Added()\r\n    MsgBox \"added\"\r\nEnd Sub";
 
 void AddModuleAndSave(const std::string& path, const std::string& text = bench::GeneratedModule(1, 4096)) {
     auto excel = excelfile::MakeExcelFileFactory()->CreateApplication();
@@ -266,17 +271,51 @@ int MeasureMemory(std::size_t objectBytes) {
     return 0;
 }
 
+// An .xlsm whose sheet holds 180 MB of XML, as a long data sheet does. The save
+// copies the sheet as it is stored and unpacks it once, keeping nothing. Target:
+// at most twice the file, twice the module text and 64 MB above the program alone.
+int MeasurePackageMemory() {
+    const std::string folder = bench::MakeScratchFolder();
+    const std::string path = folder + "/book.xlsm";
+    const std::string fixture = std::string(TOLVARIN_TEST_DATA) + "/fixtures/with-vba-ooxml/SimpleMacro.xlsm";
+    WriteFile(path, excelfile::testing::WithParts(ReadFile(fixture), {{"xl/worksheets/sheet1.xml",
+                                                                       excelfile::testing::GeneratedSheet(180u << 20)}}));
+    double moduleText = static_cast<double>(kAddedModule.size());
+    {
+        auto excel = excelfile::MakeExcelFileFactory()->CreateApplication();
+        auto components = excel->Workbooks()->Open(path)->VBProject()->VBComponents();
+        for (long i = 1; i <= components->Count(); ++i) {
+            auto code = components->Item(i)->CodeModule();
+            if (code->CountOfLines() > 0) moduleText += static_cast<double>(code->Lines(1, code->CountOfLines()).size());
+        }
+        excel->Quit();
+    }
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const double idle = ChildPeak({self, "--idle", path});
+    const double peak = ChildPeak({self, "--add-once", path});
+    const double size = static_cast<double>(std::filesystem::file_size(path));
+    const double target = 2 * size + 2 * moduleText + (64 << 20);
+    std::cout << ".xlsm of " << size / (1 << 20) << " MB with 180 MB of sheet XML: add and save takes "
+              << (peak - idle) / (1 << 20) << " MB above the program alone (target: at most " << target / (1 << 20)
+              << " MB)\n";
+    std::filesystem::remove_all(folder);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 3 && std::strcmp(argv[1], "--idle") == 0) return 0;
     if (argc == 3 && std::strcmp(argv[1], "--add-once") == 0) {
-        AddModuleAndSave(argv[2], "Sub Added()\r\n    MsgBox \"added\"\r\nEnd Sub");
+        AddModuleAndSave(argv[2], kAddedModule);
         return 0;
     }
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--memory") == 0)
-            return MeasureMemory(i + 1 < argc ? static_cast<std::size_t>(std::atof(argv[i + 1]) * (1 << 20)) : 4500 * 1024);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--memory") != 0) continue;
+        if (i + 1 < argc) return MeasureMemory(static_cast<std::size_t>(std::atof(argv[i + 1]) * (1 << 20)));
+        MeasureMemory(4500 * 1024);
+        return MeasurePackageMemory();
+    }
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

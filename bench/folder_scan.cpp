@@ -4,8 +4,16 @@
 //
 // Counters: rows added, how often window events ran, and the longest stretch
 // without them while the tree is walked and while the rows are added.
+//
+// BM_AddAllPastPathLimit: the same over a chain of folders 1,000 to 8,000 levels
+// deep (32-byte names, so most of it lies past the path limit), each level with
+// four files of which none matches, and one matching file at the bottom. The
+// walk by descriptors should take time in proportion to the depth.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QTreeWidget>
 #include <chrono>
@@ -18,6 +26,7 @@
 #include "filelist/AddAllFilesInFolder.h"
 #include "platform/ui/PlainControls.h"
 #include "platform/ui/QtControls.h"
+#include "scan/TempTree.h"
 
 namespace {
 
@@ -120,6 +129,52 @@ void BM_AddAllFilesInFolder(benchmark::State& state) {
     if (list.Count() != 20000) state.SkipWithError("wrong number of rows");
 }
 BENCHMARK(BM_AddAllFilesInFolder)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A chain of `levels` folders below the tree's root, made relative to each other.
+void MakeChain(tolvarin::testing::TempTree& tree, int levels) {
+    const std::string name(32, 'c');
+    int folder = ::open(tree.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int level = 0; level < levels; ++level) {
+        ::mkdirat(folder, name.c_str(), 0755);
+        for (const char* file : {"a.txt", "b.doc", "c.csv", "d.md"})
+            ::close(::openat(folder, file, O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+        const int next = ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        ::close(folder);
+        folder = next;
+    }
+    ::close(::openat(folder, "bottom.xls", O_WRONLY | O_CREAT | O_CLOEXEC, 0644));
+    ::close(folder);
+}
+
+class Counted : public tolvarin::SkippedEntries {
+public:
+    long long count = 0;
+    void Skipped(const std::string&, const std::string&) override { ++count; }
+};
+
+void BM_AddAllPastPathLimit(benchmark::State& state) {
+    tolvarin::testing::TempTree tree;
+    MakeChain(tree, static_cast<int>(state.range(0)));
+    tolvarin::ui::PlainListView list;
+    tolvarin::ui::PlainWindowPointer pointer;
+    Answers prompts;
+    Settings settings;
+    Dialog dialog(tree.Path());
+    tolvarin::AppContext form;
+    form.ListView1 = &list;
+    form.Pointer = &pointer;
+    form.Prompts = &prompts;
+    form.Settings = &settings;
+    form.FolderDialog = &dialog;
+    Counted skipped;
+    for (auto _ : state) {
+        skipped.count = 0;
+        tolvarin::PushButton6_Click(form, skipped);
+    }
+    state.counters["skipped"] = static_cast<double>(skipped.count);
+    if (skipped.count != 1) state.SkipWithError("the file at the bottom was not found");
+}
+BENCHMARK(BM_AddAllPastPathLimit)->Arg(1000)->Arg(2000)->Arg(4000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -3,21 +3,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <iostream>
-#include <string_view>
-#include <utility>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "cli/Command.h"
 #include "cli/Descriptor.h"
+#include "cli/SourceEncoding.h"
 #include "platform/Failure.h"
 #include "platform/excelfile/ExcelFileEngine.h"
-#include "platform/excelfile/vba/CodePage.h"
 #include "platform/excelfile/vba/SourceGrammar.h"
-#include "platform/excelfile/text/Unicode.h"
 
 namespace tolvarin::cli {
 
@@ -27,80 +27,49 @@ namespace {
 // file is no module, and reading it would only use up memory.
 constexpr std::size_t kMaxSourceBytes = 16u << 20;
 
-constexpr int kWindowsWesternCodePage = 1252;
-
-// Why a source file is not used; nothing has been touched when it is thrown.
-struct Refusal {
-    std::string why;
-};
-
 // The bytes of a regular file of bounded size. The file is opened without
 // waiting (a FIFO would block a plain open) and looked at through the open
 // descriptor, so what is checked is what is read.
 std::string ReadSourceBytes(const std::string& path) {
     const Descriptor file(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
-    if (file.get() < 0) throw Refusal{std::strerror(errno)};
+    if (file.get() < 0) throw SourceRefusal{std::strerror(errno)};
     struct stat info {};
-    if (::fstat(file.get(), &info) != 0) throw Refusal{std::strerror(errno)};
-    if (S_ISDIR(info.st_mode)) throw Refusal{"it is a folder"};
-    if (!S_ISREG(info.st_mode)) throw Refusal{"it is not a regular file"};
+    if (::fstat(file.get(), &info) != 0) throw SourceRefusal{std::strerror(errno)};
+    if (S_ISDIR(info.st_mode)) throw SourceRefusal{"it is a folder"};
+    if (!S_ISREG(info.st_mode)) throw SourceRefusal{"it is not a regular file"};
     if (static_cast<std::uintmax_t>(info.st_size) > kMaxSourceBytes)
-        throw Refusal{"it is larger than " + std::to_string(kMaxSourceBytes >> 20) + " MB, too large for a module"};
+        throw SourceRefusal{"it is larger than " + std::to_string(kMaxSourceBytes >> 20) +
+                            " MB, too large for a module"};
     std::string bytes;
     char buffer[64 * 1024];
     for (;;) {
         const ssize_t got = ::read(file.get(), buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw Refusal{std::strerror(errno)};
+        if (got < 0) throw SourceRefusal{std::strerror(errno)};
         if (got == 0) break;
         bytes.append(buffer, static_cast<std::size_t>(got));
         // A file that grows while it is read stops at the limit all the same.
         if (bytes.size() > kMaxSourceBytes)
-            throw Refusal{"it is larger than " + std::to_string(kMaxSourceBytes >> 20) + " MB, too large for a module"};
+            throw SourceRefusal{"it is larger than " + std::to_string(kMaxSourceBytes >> 20) +
+                            " MB, too large for a module"};
     }
     return bytes;
 }
 
-bool IsUtf8(const std::string& bytes) { return excelfile::text::IsValidUtf8(bytes); }
-
-bool StartsWith(const std::string& bytes, std::string_view mark) { return bytes.compare(0, mark.size(), mark) == 0; }
-
-// UTF-8 with or without its byte order mark, UTF-16 with its mark, or else the
-// Windows code page Excel's editor exports modules in.
-std::string DecodeSource(const std::string& bytes) {
-    constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF", kUtf16LeMark = "\xFF\xFE", kUtf16BeMark = "\xFE\xFF";
-    if (StartsWith(bytes, kUtf8Mark)) {
-        std::string text = bytes.substr(kUtf8Mark.size());
-        if (!IsUtf8(text)) throw Refusal{"it is marked as UTF-8 but is not UTF-8 text"};
-        return text;
-    }
-    if (StartsWith(bytes, kUtf16LeMark) || StartsWith(bytes, kUtf16BeMark)) {
-        std::string units = bytes.substr(2);
-        if (units.size() % 2 != 0) throw Refusal{"it is marked as UTF-16 but holds an odd number of bytes"};
-        if (StartsWith(bytes, kUtf16BeMark))
-            for (std::size_t i = 0; i + 1 < units.size(); i += 2) std::swap(units[i], units[i + 1]);
-        auto text = excelfile::text::Utf8FromUtf16Le(reinterpret_cast<const std::uint8_t*>(units.data()), units.size());
-        if (!text) throw Refusal{"it is marked as UTF-16 but is not UTF-16 text"};
-        return *text;
-    }
-    if (IsUtf8(bytes)) return bytes;
-    return excelfile::vba::DecodeCodePage(bytes, kWindowsWesternCodePage);
-}
-
 bool IsBlank(const std::string& line) { return line.find_first_not_of(" \t") == std::string::npos; }
 
-// The module text of a source file: lines joined with CR LF, without the Attribute
-// lines an export carries (the editor never shows them) and without a final line
-// end. Texts that would make no standard module are refused.
-std::string ModuleTextFromSource(const std::string& bytes) {
-    const std::string text = DecodeSource(bytes);
+// The module text of a source file's text: lines joined with CR LF, without the
+// Attribute lines an export carries (the editor never shows them) and without a
+// final line end. Texts that would make no standard module are refused.
+std::string ModuleTextFromSource(const std::string& text) {
     if (text.find('\0') != std::string::npos)
-        throw Refusal{"it holds NUL characters, so it is no text (UTF-16 without a byte order mark?)"};
+        throw SourceRefusal{"it holds NUL characters, so it is no text (UTF-16 without a byte order mark?)"};
     const std::vector<std::string> lines = excelfile::vba::SplitLines(text);
     for (const std::string& line : lines) {
         if (IsBlank(line)) continue;
         if (excelfile::vba::IsExportVersionHeader(line))
-            throw Refusal{"it is a class or form export (it starts with \"" + line + "\"), not a standard module"};
+            throw SourceRefusal{"it is a class or form export (it starts with \"" + line +
+                                "\"), not a standard module"};
         break;
     }
     std::vector<std::string> shown;
@@ -112,7 +81,7 @@ std::string ModuleTextFromSource(const std::string& bytes) {
             shown.push_back(line);
     }
     while (!shown.empty() && IsBlank(shown.back())) shown.pop_back();
-    if (shown.empty()) throw Refusal{attributes ? "it holds only Attribute lines, no code" : "it holds no code"};
+    if (shown.empty()) throw SourceRefusal{attributes ? "it holds only Attribute lines, no code" : "it holds no code"};
     std::string module;
     for (std::size_t i = 0; i < shown.size(); ++i) module += (i > 0 ? "\r\n" : "") + shown[i];
     return module;
@@ -120,42 +89,39 @@ std::string ModuleTextFromSource(const std::string& bytes) {
 
 // The text of a source file that carries Attribute lines (an export), for the
 // new module to keep them; "" for plain code.
-std::string ExportedSource(const std::string& bytes) {
-    const std::string text = DecodeSource(bytes);
+std::string ExportedSource(const std::string& text) {
     for (const std::string& line : excelfile::vba::SplitLines(text))
         if (excelfile::vba::IsAttributeLine(line)) return text;
     return {};
 }
 
-int RunAddModule(const std::vector<std::string>& args) {
-    std::string source;
-    std::vector<std::string> workbooks;
+constexpr const char* kName = "add-module";
+
+// As given; each option is taken once, so that a second --source is not
+// quietly dropped while the workbooks change.
+struct AddModuleArguments {
+    std::vector<std::string> sources, encodings, workbooks;
     bool macroEnabledCopy = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "--macro-enabled-copy") {
-            macroEnabledCopy = true;
-            continue;
-        }
-        const bool joined = args[i].rfind("--source=", 0) == 0;
-        if (args[i] != "--source" && !joined) {
-            workbooks.push_back(args[i]);
-            continue;
-        }
-        // A second source would otherwise be taken for a workbook and changed.
-        if (!source.empty()) return UsageError("--source is given twice");
-        if (joined) {
-            source = args[i].substr(9);
-        } else if (i + 1 < args.size()) {
-            source = args[++i];
-        }
+};
+
+int RunAddModule(const AddModuleArguments& args) {
+    if (args.sources.size() > 1) return UsageError(kName, "--source is given twice");
+    if (args.encodings.size() > 1) return UsageError(kName, "--encoding is given twice");
+    std::optional<SourceEncoding> encoding;
+    if (!args.encodings.empty()) {
+        encoding = SourceEncodingNamed(args.encodings.front());
+        if (!encoding) return UsageError(kName, "--encoding takes utf-8, utf-16 or windows-1252");
     }
-    if (source.empty() || workbooks.empty()) return UsageError("add-module takes --source FILE.bas WORKBOOK...");
+    const std::string source = args.sources.front();
+    if (source.empty()) return ArgumentsError(kName);
+    const std::vector<std::string>& workbooks = args.workbooks;
+    const bool macroEnabledCopy = args.macroEnabledCopy;
     std::string text, exported;
     try {
-        const std::string bytes = ReadSourceBytes(source);
-        text = ModuleTextFromSource(bytes);
-        exported = ExportedSource(bytes);
-    } catch (const Refusal& refusal) {
+        const std::string decoded = DecodeSource(ReadSourceBytes(source), encoding.value_or(SourceEncoding::kDetect));
+        text = ModuleTextFromSource(decoded);
+        exported = ExportedSource(decoded);
+    } catch (const SourceRefusal& refusal) {
         std::cerr << "tolvarin-cli: the source file " << source << " is not used: " << refusal.why
                   << ". No workbook was changed.\n";
         return 1;
@@ -186,16 +152,26 @@ int RunAddModule(const std::vector<std::string>& args) {
 }
 
 const CommandRegistration registration({
-    "add-module",
-    "--source FILE.bas WORKBOOK... [--macro-enabled-copy]",
-    "Add the text of FILE (plain text, or a standard module exported from Excel's editor; UTF-8, UTF-16 "
-    "with a byte order mark, or Windows-1252) as a new standard module to each workbook and save it. A FILE "
-    "that is empty, holds only Attribute lines, is a class or form export, or is no regular file is refused "
-    "before any workbook is touched (exit status 1). One line per workbook, \"PATH: saved, new module NAME\" or "
-    "\"PATH: not saved: WHY\" (on stderr). --macro-enabled-copy: a workbook whose format cannot hold macros (.xlsx, "
-    ".xltx) is saved as a macro-enabled copy beside it (NAME.xlsm, NAME.xltm), \"PATH: saved as COPY, new module "
-    "NAME\"; the original is left as it is and an existing COPY is never overwritten. Exit status 0 when every workbook was saved, 1 otherwise.",
-    RunAddModule,
+    kName,
+    "--source FILE.bas WORKBOOK... [--encoding utf-8|utf-16|windows-1252] [--macro-enabled-copy]",
+    "Add the text of FILE as a new standard module to each workbook and save it.",
+    [](CLI::App& arguments) -> std::function<int()> {
+        auto args = std::make_shared<AddModuleArguments>();
+        arguments.add_option("WORKBOOK", args->workbooks, "a workbook to add the module to")->required();
+        arguments.add_option("--source", args->sources, "the module's text, plain or as the editor exports it")
+            ->type_name("FILE.bas")
+            ->required()
+            ->allow_extra_args(false)  // one value each time, the next word is an argument
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        arguments.add_option("--encoding", args->encodings,
+                             "read FILE strictly in this encoding, not as its byte order mark or its bytes say")
+            ->type_name("utf-8|utf-16|windows-1252")
+            ->allow_extra_args(false)  // one value each time, the next word is an argument
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        arguments.add_flag("--macro-enabled-copy", args->macroEnabledCopy,
+                           "save a workbook that cannot hold macros (.xlsx, .xltx) as a macro-enabled copy beside it");
+        return [args] { return RunAddModule(*args); };
+    },
 });
 
 }  // namespace

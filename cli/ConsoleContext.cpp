@@ -61,11 +61,27 @@ std::string ConsolePrompts::InputBox(const std::string&, const std::string&, con
 
 ui::ReportChoice ConsoleFailures::Report(const FailureReport& failure) {
     ++count;
+    if (holdRowFailures && failure.row > 0)
+        held_[failure.row].push_back(failure);
+    else
+        Print(failure);
+    return {};
+}
+
+std::vector<FailureReport> ConsoleFailures::TakeRowFailures(long long row) {
+    auto found = held_.find(row);
+    if (found == held_.end()) return {};
+    std::vector<FailureReport> failures = std::move(found->second);
+    held_.erase(found);
+    return failures;
+}
+
+void ConsoleFailures::Print(const FailureReport& failure) const {
     std::cout.flush();  // the lines of both streams stay in order on a shared terminal
     if (failure.row > 0) std::cerr << failure.path << ": ";
-    std::cerr << OneLine(failure.description) << " (" << failure.location << "at line " << failure.statement
-              << ")\n";
-    return {};
+    std::cerr << OneLine(failure.description);
+    if (showLocation) std::cerr << " (" << failure.location << "at line " << failure.statement << ")";
+    std::cerr << "\n";
 }
 
 void ConsoleProgress::ShowRow(long long row, long long rows, const std::string& path) {

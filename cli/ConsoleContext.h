@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/AppContext.h"
 #include "base/ErrorReport.h"
@@ -35,11 +36,23 @@ private:
 };
 
 // One line on standard error per failure: "PATH: DESCRIPTION (LOCATION at line N)",
-// without the path outside a run. The count decides a command's exit status.
+// without the path outside a run, and without the location unless showLocation.
+// The count decides a command's exit status. With holdRowFailures, the failures of
+// a run's rows are kept for the command, which tells each row in a line of its own
+// (TakeRowFailures), instead of printed as they come.
 class ConsoleFailures : public FailureSink {
 public:
     long long count = 0;
+    bool showLocation = true;
+    bool holdRowFailures = false;
     ui::ReportChoice Report(const FailureReport& failure) override;
+    // The failures held for the row, in the order they came; they are let go.
+    std::vector<FailureReport> TakeRowFailures(long long row);
+    // The failure's line on standard error.
+    void Print(const FailureReport& failure) const;
+
+private:
+    std::map<long long, std::vector<FailureReport>> held_;
 };
 
 // "[i/n] path" on standard error when it is a terminal, where someone watches.

@@ -4,12 +4,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <cerrno>
 #include <cstring>
 #include <deque>
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -56,11 +59,52 @@ bool WriteAll(int fd, const std::string& bytes) {
     return true;
 }
 
+// The hidden name a file's new content is written under: short and of one length,
+// so that whatever name the folder takes for the file leaves room for it.
+constexpr const char* kTemporaryPrefix = ".~tolvarin-";
+constexpr std::size_t kTemporaryLetters = 6;
+
+std::string TemporaryName() {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::random_device device;
+    std::string name = kTemporaryPrefix;
+    for (std::size_t i = 0; i < kTemporaryLetters; ++i) name += kLetters[device() % (sizeof kLetters - 1)];
+    return name;
+}
+
+// A regular file of that name in the folder (a link is not followed), or nullopt.
+std::optional<struct stat> ExistingFile(int folder, const std::string& name) {
+    struct stat info;
+    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return info;
+}
+
+// Read-only as the system sees files: its owner may not write it.
+bool IsReadOnly(const struct stat& file) { return (file.st_mode & S_IWUSR) == 0; }
+
+std::string ReadOnlyRefusal(const std::vector<std::string>& paths) {
+    std::string named;
+    for (const std::string& path : paths) named += (named.empty() ? "" : ", ") + path;
+    if (paths.size() == 1)
+        return named + " is read-only, so it is not replaced. Make it writable (chmod u+w) or export into another "
+                       "folder.";
+    return named + " are read-only, so they are not replaced. Make them writable (chmod u+w) or export into another "
+                   "folder.";
+}
+
+// The new file takes the old one's permissions and, where the system lets it,
+// its owner and group; setuid, setgid and sticky bits are not carried over.
+void KeepModeAndOwner(int fd, const struct stat& old, const std::string& path) {
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    if (::fchmod(fd, old.st_mode & 0777) != 0) throw Stop{SystemError("cannot keep the permissions of", path)};
+}
+
 // Each file's new content goes to a hidden file beside it; once all of them are
 // written they reach the disk together, and only then does each take its name at
 // once: a reader sees the old file or the new one, never part of either. A link of
 // that name is replaced, not followed (QSaveFile would follow it, out of the
-// folder). One flush for the lot, rather than one per file: a project of tens of
+// folder). A file there already passes its permissions on; a read-only one is
+// refused. One flush for the lot, rather than one per file: a project of tens of
 // thousands of modules would otherwise wait for the disk as many times.
 class Replacements {
 public:
@@ -73,15 +117,19 @@ public:
 
     void Write(const std::string& name, const std::string& bytes) {
         const std::string path = folderPath_ + "/" + name;
+        const std::optional<struct stat> existing = ExistingFile(folder_, name);
+        if (existing && IsReadOnly(*existing)) throw Stop{ReadOnlyRefusal({path})};
         std::string temporary;
         int fd = -1;
         for (int attempt = 0; fd < 0; ++attempt) {
-            temporary = "." + name + "." + std::to_string(random_() % 1000000) + ".tmp";
-            fd = ::openat(folder_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+            temporary = TemporaryName();
+            // New files get what the user's umask leaves of read and write for all.
+            fd = ::openat(folder_, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
             if (fd < 0 && (errno != EEXIST || attempt > 100)) throw Stop{SystemError("cannot write", path)};
         }
         pending_.push_back({temporary, name});
         const Descriptor file(fd);
+        if (existing) KeepModeAndOwner(file.get(), *existing, path);
         if (!WriteAll(file.get(), bytes)) throw Stop{SystemError("cannot write", path)};
     }
 
@@ -104,46 +152,31 @@ private:
     };
     int folder_;
     std::string folderPath_;
-    std::random_device random_;
     std::deque<Pending> pending_;  // written, not yet in place
 };
 
+constexpr const char* kName = "export";
+
 struct Options {
     std::string workbook, folder;
+    std::vector<std::string> encodings;  // as given, to refuse a second one
     bool native = false;
 };
 
 // 0, or the usage error's status once it has been printed.
-int ParseArguments(const std::vector<std::string>& args, Options& options) {
-    std::vector<std::string> paths;
-    bool encodingGiven = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string encoding;
-        if (args[i] == "--encoding") {
-            if (i + 1 == args.size()) return UsageError("--encoding needs a value: native or utf-8");
-            encoding = args[++i];
-        } else if (args[i].rfind("--encoding=", 0) == 0) {
-            encoding = args[i].substr(11);
-        } else {
-            paths.push_back(args[i]);
-            continue;
-        }
-        if (encodingGiven) return UsageError("--encoding is given twice");
-        encodingGiven = true;
-        if (encoding == "native")
-            options.native = true;
-        else if (encoding != "utf-8" && encoding != "UTF-8")
-            return UsageError("--encoding takes native or utf-8, not '" + encoding + "'");
-    }
-    if (paths.size() != 2) return UsageError("export takes WORKBOOK DIR [--encoding native]");
-    options.workbook = paths[0];
-    options.folder = paths[1];
+int CheckEncoding(Options& options) {
+    if (options.encodings.empty()) return 0;
+    if (options.encodings.size() > 1) return UsageError(kName, "--encoding is given twice");
+    const std::string& encoding = options.encodings.front();
+    if (encoding == "native")
+        options.native = true;
+    else if (encoding != "utf-8" && encoding != "UTF-8")
+        return UsageError(kName, "--encoding takes native or utf-8, not '" + encoding + "'");
     return 0;
 }
 
-int RunExport(const std::vector<std::string>& args) {
-    Options options;
-    if (const int status = ParseArguments(args, options); status != 0) return status;
+int RunExport(Options options) {
+    if (const int status = CheckEncoding(options); status != 0) return status;
     try {
         auto file = excelfile::OpenWorkbookFile(options.workbook);
         const excelfile::vba::VbaProject* project = file->Project();
@@ -169,6 +202,13 @@ int RunExport(const std::vector<std::string>& args) {
         const std::vector<std::string> fileNames = fs::PortableFileNames(names);
 
         const Descriptor folder(OpenFolder(options.folder));
+        // A read-only file stops the export before anything is written, not halfway.
+        std::vector<std::string> readOnly;
+        for (const std::string& name : fileNames) {
+            const auto existing = ExistingFile(folder.get(), name);
+            if (existing && IsReadOnly(*existing)) readOnly.push_back(options.folder + "/" + name);
+        }
+        if (!readOnly.empty()) throw Stop{ReadOnlyRefusal(readOnly) + " Nothing was written."};
         Replacements replacements(folder.get(), options.folder);
         for (std::size_t i = 0; i < modules.size(); ++i) replacements.Write(fileNames[i], contents[i]);
         std::size_t placed = 0;
@@ -198,16 +238,20 @@ int RunExport(const std::vector<std::string>& args) {
 }
 
 const CommandRegistration registration({
-    "export",
+    kName,
     "WORKBOOK DIR [--encoding native]",
-    "Write every component of WORKBOOK's VBA project into DIR (made when missing) as the file Excel's editor "
-    "exports: NAME.bas for a standard module, NAME.cls for a class or document module, NAME.frm for a form "
-    "(without its .frx designer data; a note on stderr says so). CR LF line ends; text in UTF-8, or with "
-    "--encoding native in the project's code page as stored. Characters no common file system takes in a name "
-    "become '_', and a name equal to an earlier one but for case gets ~2, ~3, ... "
-    "An existing file is replaced whole. One line per file written, its path. A workbook without a project, a "
-    "locked project or an unreadable file: one line on stderr, exit status 1.",
-    RunExport,
+    "Write every component of WORKBOOK's VBA project into DIR as the file Excel's editor exports.",
+    [](CLI::App& arguments) -> std::function<int()> {
+        auto options = std::make_shared<Options>();
+        arguments.add_option("WORKBOOK", options->workbook, "the workbook whose modules are written")->required();
+        arguments.add_option("DIR", options->folder, "the folder written into, made when missing")->required();
+        arguments.add_option("--encoding", options->encodings,
+                             "native: the text in the project's code page as stored, not in UTF-8")
+            ->type_name("native|utf-8")
+            ->allow_extra_args(false)  // one value each time, the next word is an argument
+            ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+        return [options] { return RunExport(*options); };
+    },
 });
 
 }  // namespace

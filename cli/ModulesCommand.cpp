@@ -1,6 +1,8 @@
 // tolvarin-cli modules: what the engine reads out of workbooks, for people and scripts.
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <iostream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,7 +61,6 @@ void PrintWorkbook(const std::string& path, std::ostream& out) {
 }
 
 int RunModules(const std::vector<std::string>& args) {
-    if (args.empty()) return UsageError("modules needs at least one WORKBOOK");
     int status = 0;
     bool first = true;
     for (const auto& path : args) {
@@ -79,11 +80,12 @@ int RunModules(const std::vector<std::string>& args) {
 const CommandRegistration registration({
     "modules",
     "WORKBOOK...",
-    "Print each workbook's components: a line \"workbook PATH\", then for each component a line "
-    "\"INDEX<tab>NAME<tab>TYPE\" (1 standard, 2 class, 3 form, 100 document) followed by its code as the "
-    "editor shows it, one line each after a tab; a blank line between workbooks. Failures go to stderr "
-    "and make the exit status 1.",
-    RunModules,
+    "Print each workbook's components and their code, with a blank line between workbooks.",
+    [](CLI::App& arguments) -> std::function<int()> {
+        auto workbooks = std::make_shared<std::vector<std::string>>();
+        arguments.add_option("WORKBOOK", *workbooks, "a workbook to read")->required();
+        return [workbooks] { return RunModules(*workbooks); };
+    },
 });
 
 }  // namespace

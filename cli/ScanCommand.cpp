@@ -1,6 +1,8 @@
 // tolvarin-cli scan: the rows "Add All Excel File(s) In Folder" would add.
+#include <CLI/CLI.hpp>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 
 #include "cli/Command.h"
 #include "cli/ConsoleContext.h"
@@ -21,33 +23,54 @@ private:
     std::string folder_;
 };
 
-int RunScan(const std::vector<std::string>& args) {
-    if (args.empty() || args.size() > 2) return UsageError("scan takes FOLDER [EXTENSION]");
+// One line on standard error for each file or folder found but not listed.
+class SkippedLines : public SkippedEntries {
+public:
+    long long count = 0;
+    void Skipped(const std::string& path, const std::string& why) override {
+        ++count;
+        std::cerr << "not listed: " << path << ": " << why << "\n";
+    }
+};
+
+struct ScanArguments {
+    std::string folder;
+    std::string extension = "xls";
+};
+
+int RunScan(const ScanArguments& args) {
     std::error_code ec;
-    std::filesystem::path folder = std::filesystem::absolute(args[0], ec);
-    if (ec) folder = args[0];
+    std::filesystem::path folder = std::filesystem::absolute(args.folder, ec);
+    if (ec) folder = args.folder;
     const std::string picked = folder.lexically_normal().string();
     if (!IsFolderPath(picked)) {
-        std::cerr << "tolvarin-cli: not a folder: " << args[0] << "\n";
+        std::cerr << "tolvarin-cli: not a folder: " << args.folder << "\n";
         return 1;
     }
 
     ConsoleContext console;
-    console.settings.Save("Extension", args.size() > 1 ? args[1] : "xls");
+    console.settings.Save("Extension", args.extension);
     GivenFolder dialog(picked);
     console.form.FolderDialog = &dialog;
 
-    PushButton6_Click(console.form);
+    SkippedLines skipped;
+    PushButton6_Click(console.form, skipped);
 
     for (const auto& row : console.list.Rows()) std::cout << row << "\n";
-    return console.failures.count == 0 ? 0 : 1;
+    return console.failures.count == 0 && skipped.count == 0 ? 0 : 1;
 }
 
 const CommandRegistration registration({
     "scan",
     "FOLDER [EXTENSION]",
-    "Print the files \"Add All Excel File(s) In Folder\" would add (extension default xls).",
-    RunScan,
+    "Print the files \"Add All Excel File(s) In Folder\" would add from FOLDER and the folders below it.",
+    [](CLI::App& arguments) -> std::function<int()> {
+        auto args = std::make_shared<ScanArguments>();
+        arguments.add_option("FOLDER", args->folder, "the folder to look through")->required();
+        arguments.add_option("EXTENSION", args->extension,
+                             "the extension of the files listed, * for all (default xls)");
+        return [args] { return RunScan(*args); };
+    },
 });
 
 }  // namespace

@@ -53,20 +53,19 @@ void ReadModuleProcedures(AppContext& form, Steps& steps, const std::shared_ptr<
 
         std::string name;
         int kind = 0;
-        long bodyLine = 0;
+        long firstLine = 0;
         long count = 0;
         std::string text;
         if (!steps.Run(122, inModule([&] { name = module.ProcOfLine(line, kind); }))) return;
         if (name.empty()) return;  // no procedure holds the line: nothing more to list
-        if (!steps.Run(124, inModule([&] { bodyLine = module.ProcBodyLine(name, kind); }))) return;
+        if (!steps.Run(124, inModule([&] { firstLine = module.ProcStartLine(name, kind); }))) return;
         if (!steps.Run(126, inModule([&] { count = module.ProcCountLines(name, kind); }))) return;
-        // The count runs from the procedure's first line, comments above the
+        // The lines run from the procedure's first line, comments above the
         // declaration included, and the last procedure owns the lines after its
-        // End; the stored text runs from the declaration through the End statement.
-        if (!steps.Run(128, inModule([&] {
-                const long aboveDeclaration = bodyLine - module.ProcStartLine(name, kind);
-                text = excelfile::vba::ThroughEndStatement(module.Lines(bodyLine, count - aboveDeclaration));
-            })))
+        // End. The stored text is the procedure's own: from its declaration, or
+        // from the #If of a header written per platform (#If VBA7 ... #End If),
+        // through the End statement, so that it compiles wherever it is added.
+        if (!steps.Run(128, inModule([&] { text = excelfile::vba::ThroughEndStatement(module.Lines(firstLine, count)); })))
             return;
         if (!steps.Run(130, inModule([&] { form.MacroCodes.push_back(text); }))) return;
         // The entry shows the name alone; its hint tells a property's Get, Let and Set apart.

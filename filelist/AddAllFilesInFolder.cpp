@@ -2,6 +2,7 @@
 
 #include "base/ErrorReport.h"
 #include "filelist/FileList.h"
+#include "filelist/SkippedSummary.h"
 #include "platform/fs/FileSystem.h"
 #include "scan/AddFolder.h"
 
@@ -15,9 +16,30 @@ const char* const kExtensionPrompt =
 // A hidden, writable file: what lock files of open workbooks look like.
 constexpr int kHiddenArchive = fs::kHidden | fs::kArchive;  // 34
 
+// The rules of step 126 and step 132 that a name and an attribute value decide.
+bool WouldAdd(const std::string& name, int attributes) { return name.front() != '~' && attributes != kHiddenArchive; }
+
+// Skipped entries with the separators the rows get.
+class AsRows : public SkippedEntries {
+public:
+    explicit AsRows(SkippedEntries& next) : next_(next) {}
+    void Skipped(const std::string& path, const std::string& why) override {
+        next_.Skipped(CollapseDoubleBackslashes(path), why);
+    }
+
+private:
+    SkippedEntries& next_;
+};
+
 }  // namespace
 
 void PushButton6_Click(AppContext& form) {
+    SkippedSummary skipped;
+    PushButton6_Click(form, skipped);
+    skipped.Show(*form.Prompts);
+}
+
+void PushButton6_Click(AppContext& form, SkippedEntries& skipped) {
     Steps steps(form, kPushButton6Location);
 
     std::string extension;
@@ -38,17 +60,26 @@ void PushButton6_Click(AppContext& form) {
     steps.Run(334, [&] { form.Settings->Save("LastFolder", lastFolder); });
 
     steps.Run(112, [&] { form.Pointer->SetMousePointer(ui::kPointerBusy); });
-    AddFolderFiles(form, picked, "*." + extension, kPushButton6Location);
+    AddFolderFiles(form, picked, "*." + extension, kPushButton6Location, skipped);
     steps.Run(136, [&] { form.Pointer->SetMousePointer(ui::kPointerDefault); });
 }
 
 void AddFolderFiles(AppContext& form, const std::string& folder, const std::string& pattern,
                     const std::string& location) {
+    SkippedSummary skipped;
+    AddFolderFiles(form, folder, pattern, location, skipped);
+    skipped.Show(*form.Prompts);
+}
+
+void AddFolderFiles(AppContext& form, const std::string& folder, const std::string& pattern,
+                    const std::string& location, SkippedEntries& skipped) {
     Steps steps(form, location);
+    AsRows skippedAsRows(skipped);
 
     FolderCollection folders;
+    FolderScan scan;
     steps.Run(114, [&] { folders.push_back(folder + fs::kSeparator); });
-    steps.Run(116, [&] { GetSubDirectories2016(form, folders, true); });
+    steps.Run(116, [&] { GetSubDirectories2016(form, folders, true, scan); });
 
     for (const auto& entry : folders) {  // 118
         std::string current = entry;
@@ -56,7 +87,8 @@ void AddFolderFiles(AppContext& form, const std::string& folder, const std::stri
 
         // A folder whose listing failed has no names of its own.
         std::vector<std::string> names;
-        steps.Run(122, [&] { names = ListFolderFiles(current, pattern); });
+        std::set<std::string> longNames;
+        steps.Run(122, [&] { names = ListFolderFiles(current, pattern, longNames); });
 
         for (const auto& name : names) {  // 124
             if (name.front() == '~') continue;  // 126
@@ -68,6 +100,12 @@ void AddFolderFiles(AppContext& form, const std::string& folder, const std::stri
                 steps.Run(132, [&] { form.ListView1->Add(CollapseDoubleBackslashes(path)); });
             }
         }  // 134
+
+        // What the folder holds past the path limit is named, not added: no later
+        // step could open it by its path. Found as part of the folder's listing.
+        if (!longNames.empty() || scan.longSubfolders.count(entry) > 0) {
+            steps.Run(122, [&] { WalkPastPathLimit(form, entry, pattern, scan, longNames, WouldAdd, skippedAsRows); });
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "platform/Failure.h"
 #include "platform/excelfile/vba/CodeModuleText.h"
@@ -36,6 +37,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // Two procedures of one name and kind (the editor refuses to compile
         // them, yet files hold them) answer with the first: move on by line.
         line = std::max(line + 1, start + count);
+    }
+    // A procedure's own text, head through End, is what the grammar cuts from its
+    // lines read from its first one: the macro list reads it so. (Compared without
+    // the empty lines at the end: a text that ends in one reads back without it.)
+    const auto lines = [](const std::string& text) {
+        std::vector<std::string> split = SplitLines(text);
+        while (!split.empty() && split.back().empty()) split.pop_back();
+        return split;
+    };
+    for (const ProcedureSpan& p : text.Procedures()) {
+        if (p.headLine < p.startLine || p.headLine > p.bodyLine || p.endStatementLine < p.bodyLine) std::abort();
+        const std::string own = text.Lines(p.headLine, p.endStatementLine - p.headLine + 1);
+        const std::string cut = ThroughEndStatement(text.Lines(p.startLine, p.lastLine - p.startLine + 1));
+        if (lines(cut) != lines(own)) std::abort();
     }
     text.AddFromString("Sub Added()\r\nEnd Sub\r\n");
     return 0;

@@ -1,7 +1,8 @@
 // ZIP packages from untrusted workbooks, as a save uses them: open, read every
-// part (and the package's structure parts), put a part, write, open the result.
-// Every part read before reads back the same, the new part is there, and nothing
-// that opened fails to write and open again.
+// part (and the package's structure parts), give every other part a new beginning
+// as a sheet's code name does, put a part, write, open the result. Every part read
+// before reads back the same or with its new beginning, the new part is there, and
+// nothing that opened fails to write and open again.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +18,8 @@ using namespace tolvarin::excelfile::ooxml;
 
 namespace {
 const char kAddedPart[] = "xl/vbaProject.bin";
+const char kNewHead[] = "<sheetPr codeName=\"Sheet1\"/>";
+constexpr std::size_t kOldHead = 40;
 
 void ReadStructure(const std::string& text) {
     ContentTypeOf(text, "xl/workbook.xml");
@@ -39,6 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         ZipPackage package(std::vector<std::uint8_t>(data, data + size), "fuzzed.xlsm");
         names = package.EntryNames();
+        bool headed = true;
         for (const auto& name : names) {
             std::vector<std::uint8_t> content;
             try {
@@ -51,6 +55,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             } catch (const tolvarin::Failure&) {
                 // Not XML, or not the part each reader expects: the next reader still tries.
             }
+            if (headed && name != kAddedPart && !parts.count(name)) {
+                const std::size_t oldHead = std::min(kOldHead, content.size());
+                package.PutHead(name, oldHead, kNewHead);
+                content.erase(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(oldHead));
+                content.insert(content.begin(), kNewHead, kNewHead + sizeof kNewHead - 1);
+            }
+            headed = !headed;
             parts.emplace(name, std::move(content));
         }
         package.Put(kAddedPart, added);

@@ -5,6 +5,13 @@
 
 namespace tolvarin {
 
+namespace {
+
+constexpr int kHiddenSystemFolder = fs::kDirectory | fs::kHidden | fs::kSystem;          // 22
+constexpr int kHiddenSystemLink = kHiddenSystemFolder | fs::kReparsePoint;                // 1046
+
+}  // namespace
+
 bool IsFolderPath(const std::string& path) {
     try {
         return (fs::Current().Attributes(path) & fs::kDirectory) != 0;
@@ -30,6 +37,17 @@ bool HasUnsafeNameChars(const std::string& name) {
         if (c < 32 || (c >= 127 && c <= 159)) return true;
     }
     return false;
+}
+
+bool FitsPathLimit(const std::string& path) { return path.size() < fs::PathLimit(); }
+
+bool IsKeptFolderName(const std::string& name) {
+    // "?" is an ordinary character in a POSIX name and stays.
+    return name.size() < fs::PathLimit() && !HasUnsafeNameChars(name) && name != "." && name != "..";
+}
+
+bool PassesFolderAttributeTest(int attributes) {
+    return attributes != kHiddenSystemFolder && attributes != kHiddenSystemLink;
 }
 
 }  // namespace tolvarin

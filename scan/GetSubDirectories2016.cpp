@@ -1,5 +1,3 @@
-#include <set>
-
 #include "base/ErrorReport.h"
 #include "platform/Failure.h"
 #include "platform/fs/FileSystem.h"
@@ -9,34 +7,21 @@ namespace tolvarin {
 
 namespace {
 
-constexpr int kHiddenSystemFolder = fs::kDirectory | fs::kHidden | fs::kSystem;          // 22
-constexpr int kHiddenSystemLink = kHiddenSystemFolder | fs::kReparsePoint;                // 1046
-
-// The folders one scan has descended into, by where they really are.
-using Descended = std::set<fs::FileIdentity>;
-
 bool PassesAttributeTest(const std::string& folder) {
-    if (fs::IsRootFolder(folder)) return true;
-    const int attributes = fs::Current().Attributes(folder);
-    return attributes != kHiddenSystemFolder && attributes != kHiddenSystemLink;
-}
-
-bool IsKeptName(const std::string& name) {
-    // "?" is an ordinary character in a POSIX name and stays.
-    return name.size() < fs::PathLimit() && !HasUnsafeNameChars(name) && name != "." && name != "..";
+    return fs::IsRootFolder(folder) || PassesFolderAttributeTest(fs::Current().Attributes(folder));
 }
 
 // True the first time a scan meets this folder; a folder that cannot be
 // identified is left to the listing, which then fails on its own.
-bool FirstDescent(Descended& descended, const std::string& folder) {
+bool FirstDescent(FolderScan& scan, const std::string& folder) {
     try {
-        return descended.insert(fs::Current().FolderIdentity(folder)).second;
+        return scan.descended.insert(fs::Current().FolderIdentity(folder)).second;
     } catch (...) {
         return true;
     }
 }
 
-void Scan(AppContext& form, FolderCollection& folders, bool recurse, Descended& descended) {
+void Scan(AppContext& form, FolderCollection& folders, bool recurse, FolderScan& scan) {
     Steps steps(form, kGetSubDirectoriesLocation);
     fs::FileSystem* fileSystem = nullptr;
     steps.Run(100, [&] { fileSystem = &fs::Current(); });
@@ -52,13 +37,18 @@ void Scan(AppContext& form, FolderCollection& folders, bool recurse, Descended& 
         if (current.size() >= fs::PathLimit()) continue;      // 110
         steps.Run(114, [&] { form.DoEvents(); });
         if (!steps.Test(116, [&] { return PassesAttributeTest(current); })) continue;
-        if (!FirstDescent(descended, current)) continue;
+        if (!FirstDescent(scan, current)) continue;
 
         // Steps 118 to 136, with the per-folder failure rule of step 138.
         try {
             fileSystem->ForEachSubFolder(current, [&](const std::string& name) {
                 form.DoEvents();
-                if (IsKeptName(name)) found.push_back(current + name + fs::kSeparator);
+                if (!IsKeptFolderName(name)) return;
+                std::string entry = current + name + fs::kSeparator;
+                // A path the platform cannot take would fail every later test without
+                // a word; the walk past the path limit reaches such folders instead.
+                if (FitsPathLimit(entry)) found.push_back(std::move(entry));
+                else scan.longSubfolders[current].insert(name);
             });
         } catch (const Failure& failure) {
             if (failure.Number() == errors::kPermissionDenied || failure.Number() == errors::kPathNotFound) {
@@ -78,7 +68,7 @@ void Scan(AppContext& form, FolderCollection& folders, bool recurse, Descended& 
     }
 
     if (recurse && !found.empty()) {
-        steps.Run(150, [&] { Scan(form, found, true, descended); });
+        steps.Run(150, [&] { Scan(form, found, true, scan); });
     }
 
     // Steps 152 to 160: the final pass.
@@ -93,8 +83,12 @@ void Scan(AppContext& form, FolderCollection& folders, bool recurse, Descended& 
 }  // namespace
 
 void GetSubDirectories2016(AppContext& form, FolderCollection& folders, bool recurse) {
-    Descended descended;
-    Scan(form, folders, recurse, descended);
+    FolderScan scan;
+    Scan(form, folders, recurse, scan);
+}
+
+void GetSubDirectories2016(AppContext& form, FolderCollection& folders, bool recurse, FolderScan& scan) {
+    Scan(form, folders, recurse, scan);
 }
 
 }  // namespace tolvarin

@@ -5,12 +5,20 @@
 namespace tolvarin {
 
 std::vector<std::string> ListFolderFiles(const std::string& folder, const std::string& pattern) {
+    std::set<std::string> tooLong;
+    return ListFolderFiles(folder, pattern, tooLong);
+}
+
+std::vector<std::string> ListFolderFiles(const std::string& folder, const std::string& pattern,
+                                         std::set<std::string>& tooLong) {
     std::string prefix = folder;
     if (prefix.empty() || prefix.back() != fs::kSeparator) prefix += fs::kSeparator;
     std::vector<std::string> names;
     names.reserve(100);
     for (auto& name : fs::Current().MatchingFileNames(prefix, pattern)) {
-        if (IsExistingFile(prefix + name)) names.push_back(std::move(name));
+        const std::string path = prefix + name;
+        if (!FitsPathLimit(path)) tooLong.insert(std::move(name));
+        else if (IsExistingFile(path)) names.push_back(std::move(name));
     }
     return names;
 }

@@ -164,6 +164,9 @@ public:
     // editable is given (true) only for templates.
     virtual std::shared_ptr<Workbook> Open(const std::string& fileName,
                                            std::optional<bool> editable = std::nullopt) = 0;
+    // Opens the file only to look at it, as Open with ReadOnly:=True does: the file
+    // is never written, whatever is asked of the workbook. Doubles open as Open does.
+    virtual std::shared_ptr<Workbook> OpenReadOnly(const std::string& fileName) { return Open(fileName); }
     virtual long Count() = 0;
     virtual std::shared_ptr<Workbook> Item(long index) = 0;
 };

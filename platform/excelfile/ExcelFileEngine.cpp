@@ -280,13 +280,10 @@ public:
     explicit EngineWorkbooks(std::shared_ptr<Instance> instance) : instance_(std::move(instance)) {}
 
     std::shared_ptr<Workbook> Open(const std::string& fileName, std::optional<bool>) override {
-        if (instance_->quit) throw Failure(errors::kObjectNotSet, "This Excel instance has quit.");
-        EngineSaveGroup::CommitSavesOf(fileName);
-        auto book = std::make_shared<OpenWorkbook>();
-        book->file = OpenWorkbookFile(fileName);
-        auto workbook = std::make_shared<EngineWorkbook>(std::move(book));
-        instance_->Open().push_back(workbook);
-        return workbook;
+        return OpenFor(fileName, FileAccess::kForSaving);
+    }
+    std::shared_ptr<Workbook> OpenReadOnly(const std::string& fileName) override {
+        return OpenFor(fileName, FileAccess::kForReading);
     }
     long Count() override { return static_cast<long>(instance_->Open().size()); }
     std::shared_ptr<Workbook> Item(long index) override {
@@ -298,6 +295,16 @@ public:
     }
 
 private:
+    std::shared_ptr<Workbook> OpenFor(const std::string& fileName, FileAccess access) {
+        if (instance_->quit) throw Failure(errors::kObjectNotSet, "This Excel instance has quit.");
+        EngineSaveGroup::CommitSavesOf(fileName);
+        auto book = std::make_shared<OpenWorkbook>();
+        book->file = OpenWorkbookFile(fileName, access);
+        auto workbook = std::make_shared<EngineWorkbook>(std::move(book));
+        instance_->Open().push_back(workbook);
+        return workbook;
+    }
+
     std::shared_ptr<Instance> instance_;
 };
 

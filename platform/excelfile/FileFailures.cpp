@@ -14,11 +14,15 @@ Failure SaveFailure(const std::string& path, const std::string& why) {
 }
 
 Failure AboutFile(const std::string& path, const Failure& failure) {
+    if (std::string(failure.what()).find(path) != std::string::npos) return failure;
+    return Failure(failure.Number(), "\"" + path + "\": " + AsClause(failure) + ".");
+}
+
+std::string AsClause(const Failure& failure) {
     std::string text = failure.what();
-    if (text.find(path) != std::string::npos) return failure;
     while (!text.empty() && text.back() == '.') text.pop_back();
     if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
-    return Failure(failure.Number(), "\"" + path + "\": " + text + ".");
+    return text;
 }
 
 }  // namespace tolvarin::excelfile

@@ -53,7 +53,7 @@ std::string LockForSaving(int descriptor, bool writable) {
     return "it is locked by another program";
 }
 
-OriginalFile::OriginalFile(const std::string& path) : path_(path) {
+OriginalFile::OriginalFile(const std::string& path, FileAccess access) : path_(path), access_(access) {
     try {
         OpenAndLock();
     } catch (...) {
@@ -89,9 +89,10 @@ void OriginalFile::OpenAndLock() {
 
         // Not blocking: a named pipe under a workbook's name must not hang the open.
         const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-        bool writable = true;
-        descriptor_ = ::openat(folder_, name_.c_str(), O_RDWR | flags);
-        if (descriptor_ < 0 && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
+        bool writable = access_ == FileAccess::kForSaving;
+        if (writable) descriptor_ = ::openat(folder_, name_.c_str(), O_RDWR | flags);
+        const bool mayNotWrite = errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY;
+        if (!writable || (descriptor_ < 0 && mayNotWrite)) {
             writable = false;
             descriptor_ = ::openat(folder_, name_.c_str(), O_RDONLY | flags);
         }

@@ -14,13 +14,17 @@
 
 namespace tolvarin::excelfile {
 
+// What the file is opened for. One opened for reading is never opened for writing,
+// and its lock only keeps a save of another run from replacing it meanwhile.
+enum class FileAccess { kForSaving, kForReading };
+
 class OriginalFile {
 public:
     // Resolves links, opens the folder and the file and takes the lock. Throws
     // Failure naming the path when the file cannot be opened or is no workbook-sized
     // regular file. A file another run holds is opened all the same: only its save
     // is refused (HeldElsewhere).
-    explicit OriginalFile(const std::string& path);
+    explicit OriginalFile(const std::string& path, FileAccess access = FileAccess::kForSaving);
     ~OriginalFile();
     OriginalFile(const OriginalFile&) = delete;
     OriginalFile& operator=(const OriginalFile&) = delete;
@@ -41,6 +45,8 @@ public:
 
     // Why this run may not save the file, when another run or program holds its lock.
     const std::optional<std::string>& HeldElsewhere() const { return heldElsewhere_; }
+    // Opened only to be read: it is never saved.
+    bool OpenedForReading() const { return access_ == FileAccess::kForReading; }
 
     // Throws Failure naming the path when the file at the path is no longer the one
     // that was read: replaced, deleted, written to, or a link now pointing elsewhere.
@@ -54,6 +60,7 @@ private:
     void OpenAndLock();
 
     std::string path_;
+    FileAccess access_;
     std::string resolved_;
     std::string name_;
     int folder_ = -1;

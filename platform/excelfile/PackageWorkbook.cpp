@@ -18,6 +18,19 @@ namespace tolvarin::excelfile {
 namespace {
 
 const std::string kContentTypes = "[Content_Types].xml";
+// How much of a sheet part is unpacked first for its code name, which comes before
+// the cells; a part whose first bytes do not settle it is read further, four times as far each time.
+constexpr std::size_t kSheetHead = 64 * 1024;
+
+// The beginning of a sheet part, long enough to settle its code name.
+struct SheetHead {
+    std::string text;
+    bool whole = false;  // the part is no longer than this
+};
+
+std::string CodeNameIn(const SheetHead& head) {
+    return head.whole ? ooxml::SheetCodeName(head.text) : *ooxml::SheetHeadCodeName(head.text);
+}
 
 class PackageWorkbook : public WorkbookFile {
 public:
@@ -90,11 +103,19 @@ private:
                 entry.takesCodeName = entry.isChart || relationship.type == ooxml::reltype::kWorksheet;
                 if (auto found = package_.FindEntry(ooxml::ResolveTarget(workbookPart_, relationship.target))) part = *found;
             }
-            if (entry.takesCodeName && !part.empty()) entry.codeName = ooxml::SheetCodeName(package_.ReadText(part));
+            if (entry.takesCodeName && !part.empty()) entry.codeName = CodeNameIn(ReadSheetHead(part));
             sheets.push_back(entry);
             sheetParts_.push_back(part);
         }
         NameDocuments(info.codeName, sheets);
+    }
+
+    SheetHead ReadSheetHead(const std::string& part) const {
+        for (std::size_t length = kSheetHead;; length *= 4) {
+            SheetHead head{package_.ReadHead(part, length), false};
+            head.whole = head.text.size() < length;
+            if (head.whole || ooxml::SheetHeadCodeName(head.text)) return head;
+        }
     }
 
     // Told by the workbook part's content type, as Excel tells it, not by the name.
@@ -143,9 +164,11 @@ private:
             if (copy_) TakeMacroEnabledType();
             if (creating) TieInProject(projectPart);
             wasSigned = DropSignature(projectPart) || wasSigned;
-            const std::vector<std::uint8_t> bytes = package_.Write();
-            if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size())
-                throw Failure(errors::kEngineFailure, "the disk did not take the whole file");
+            package_.WriteTo(file);
+        } catch (const ooxml::UnreadableEntry& unreadable) {
+            // Everything a write unpacks is the original's.
+            package_.DiscardChanges();
+            throw SaveFailure(path_, OriginalPartFault(unreadable.Entry(), unreadable));
         } catch (...) {
             package_.DiscardChanges();
             throw;
@@ -160,18 +183,55 @@ private:
         return std::make_unique<PackageWorkbook>(path_, content.Read(0, static_cast<std::size_t>(content.Size()), path_));
     }
 
-    // Every entry the write did not put or remove is in the saved package with the
-    // same content, and nothing else was added.
+    // Every entry the write did not put or remove is in the saved package stored
+    // exactly as in the original, and nothing else was added. Every entry of the saved
+    // package unpacks to the content its entry records: one pass over each, nothing
+    // kept, the damage of an entry stored as the original's is the original's.
     void CheckUnchangedParts(const WorkbookFile& savedFile) const override {
         const auto& saved = static_cast<const PackageWorkbook&>(savedFile);
         for (const std::string& name : package_.EntryNames()) {
             if (written_.count(name)) continue;
             if (!saved.package_.FindEntry(name)) throw Failure(errors::kEngineFailure, name + " is missing");
-            if (saved.package_.Read(name) != package_.Read(name)) throw Failure(errors::kEngineFailure, name + " changed");
+            if (!package_.StoredAlike(name, saved.package_)) throw Failure(errors::kEngineFailure, name + " changed");
+            CheckOriginalPart(saved.package_, name);
         }
-        for (const std::string& name : saved.package_.EntryNames())
-            if (!written_.count(name) && !package_.FindEntry(name))
-                throw Failure(errors::kEngineFailure, name + " was added");
+        for (const std::string& name : saved.package_.EntryNames()) {
+            if (!written_.count(name)) {
+                if (!package_.FindEntry(name)) throw Failure(errors::kEngineFailure, name + " was added");
+                continue;
+            }
+            try {
+                saved.package_.CheckUnpacks(name);
+            } catch (const Failure& failure) {
+                // A part given a new beginning keeps the rest of the original's compressed bytes.
+                if (std::find(package_.EntryNames().begin(), package_.EntryNames().end(), name) != package_.EntryNames().end())
+                    CheckOriginalPart(package_, name);
+                throw Failure(errors::kEngineFailure, "its part \"" + name + "\" " + Unreadable(failure));
+            }
+        }
+    }
+
+    // Throws OriginalFault naming the part when the original's part `name`, as
+    // `holder` stores it, does not unpack to what its entry records.
+    static void CheckOriginalPart(const ooxml::ZipPackage& holder, const std::string& name) {
+        try {
+            holder.CheckUnpacks(name);
+        } catch (const Failure& failure) {
+            throw OriginalFault(OriginalPartFault(name, failure));
+        }
+    }
+
+    static std::string OriginalPartFault(const std::string& name, const Failure& failure) {
+        return "the original's part \"" + name + "\" " + Unreadable(failure);
+    }
+
+    // Why a part could not be unpacked, to follow its name: damage, a method the
+    // engine does not know, or the budget.
+    static std::string Unreadable(const Failure& failure) {
+        if (const auto* unreadable = dynamic_cast<const ooxml::UnreadableEntry*>(&failure))
+            return (unreadable->IsDamage() ? "is damaged (" : "is stored in a way the engine cannot unpack (") +
+                   unreadable->Reason() + ")";
+        return "could not be checked: " + AsClause(failure);
     }
 
     void TakeOver(WorkbookFile& savedFile) override {
@@ -193,6 +253,10 @@ private:
     void PutText(const std::string& name, const std::string& text) {
         written_.insert(name);
         package_.PutText(name, text);
+    }
+    void PutHead(const std::string& name, std::size_t oldLength, std::string newHead) {
+        written_.insert(name);
+        package_.PutHead(name, oldLength, std::move(newHead));
     }
     void Remove(const std::string& name) {
         written_.insert(name);
@@ -221,11 +285,16 @@ private:
         const std::string workbookXml = package_.ReadText(workbookPart_);
         if (ooxml::ReadWorkbookPart(workbookXml).codeName != workbookCodeName_)
             PutText(workbookPart_, ooxml::SetWorkbookCodeName(workbookXml, workbookCodeName_));
+        // A sheet's code name is set in its first bytes; the rest of a long part keeps
+        // its compressed bytes.
         for (std::size_t i = 0; i < sheetParts_.size() && i < sheetCodeNames_.size(); ++i) {
             if (sheetParts_[i].empty() || sheetCodeNames_[i].empty()) continue;
-            const std::string sheetXml = package_.ReadText(sheetParts_[i]);
-            if (ooxml::SheetCodeName(sheetXml) != sheetCodeNames_[i])
-                PutText(sheetParts_[i], ooxml::SetSheetCodeName(sheetXml, sheetCodeNames_[i]));
+            const SheetHead head = ReadSheetHead(sheetParts_[i]);
+            if (CodeNameIn(head) == sheetCodeNames_[i]) continue;
+            if (head.whole)
+                PutText(sheetParts_[i], ooxml::SetSheetCodeName(head.text, sheetCodeNames_[i]));
+            else
+                PutHead(sheetParts_[i], head.text.size(), *ooxml::SetSheetHeadCodeName(head.text, sheetCodeNames_[i]));
         }
     }
 

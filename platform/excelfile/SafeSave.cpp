@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -47,16 +48,29 @@ void RemoveLeftover(int folder, const std::string& hiddenName, const std::string
     if (regular && !free) throw SaveFailure(path, "another Tolvarin run is saving it at this moment");
 }
 
+// No right of the user's, nor any mode of the file, would let it be written: saying
+// so spares the user from looking at permissions.
+constexpr const char* kReadOnlyFileSystem = "the file system it is on is mounted read-only";
+
+bool OnReadOnlyFileSystem(int descriptor) {
+    struct statvfs info {};
+    return ::fstatvfs(descriptor, &info) == 0 && (info.f_flag & ST_RDONLY) != 0;
+}
+
 }  // namespace
 
 void CheckMaySave(const OriginalFile& original) {
     const std::string& path = original.Path();
     if (original.HeldElsewhere()) throw SaveFailure(path, *original.HeldElsewhere());
+    if (original.OpenedForReading()) throw SaveFailure(path, "it was opened only to be read");
+    // The folder takes the new file; the file itself may be mounted on its own.
+    if (OnReadOnlyFileSystem(original.Folder()) || OnReadOnlyFileSystem(original.Descriptor()))
+        throw SaveFailure(path, kReadOnlyFileSystem);
     const struct stat& info = original.Identity();
     if (!(info.st_mode & S_IWUSR))
         throw Failure(errors::kEngineFailure, "\"" + path + "\" is read-only and cannot be saved.");
     if (::faccessat(original.Folder(), original.Name().c_str(), W_OK, AT_EACCESS) != 0)
-        throw SaveFailure(path, "you do not have the right to change it");
+        throw SaveFailure(path, errno == EROFS ? kReadOnlyFileSystem : "you do not have the right to change it");
     if (info.st_nlink > 1)
         throw SaveFailure(path, "it has " + std::to_string(info.st_nlink) +
                                     " names (hard links), and saving would separate them: the other names would "
@@ -112,7 +126,10 @@ Failure CopyNameTaken(const std::string& copyPath, const std::string& originalPa
 
 }  // namespace
 
-void CheckCopyNameFree(const OriginalFile& original, const std::string& copyPath, const std::string& copyName) {
+void CheckMayMakeCopy(const OriginalFile& original, const std::string& copyPath, const std::string& copyName) {
+    if (OnReadOnlyFileSystem(original.Folder()))
+        throw SaveFailure(original.Path(), "the file system of its folder is mounted read-only, so no copy can be "
+                                           "made beside it");
     struct stat info {};
     if (::fstatat(original.Folder(), copyName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
         throw CopyNameTaken(copyPath, original.Path());
@@ -131,7 +148,7 @@ NewFile::NewFile(const OriginalFile& original, std::string copyPath, std::string
       copyName_(std::move(copyName)),
       hiddenName_(HiddenNameFor(copyName_)) {
     if (original.HeldElsewhere()) throw SaveFailure(path_, *original.HeldElsewhere());
-    CheckCopyNameFree(original, copyPath_, copyName_);
+    CheckMayMakeCopy(original, copyPath_, copyName_);
     Create(original);
 }
 
@@ -146,6 +163,7 @@ void NewFile::Create(const OriginalFile& original) {
             descriptor_ = ::openat(folder_, hiddenName_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             named_ = descriptor_ >= 0;
         }
+        if (descriptor_ < 0 && errno == EROFS) throw SaveFailure(path_, kReadOnlyFileSystem);
         if (descriptor_ < 0)
             throw SaveFailure(path_, "no new file can be made in its folder (" + ErrnoText(errno) + ")");
         LockForSaving(descriptor_, true);

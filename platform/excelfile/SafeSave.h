@@ -69,13 +69,15 @@ private:
 };
 
 // Throws Failure naming the file when this user may not save it as it is: another
-// run holds it, it is read-only or not the user's to change, or it has more names.
+// run holds it, it was opened only to be read, its file system is mounted
+// read-only, it is read-only or not the user's to change, or it has more names.
 void CheckMaySave(const OriginalFile& original);
 
-// Throws Failure naming the copy when a file (or a link, even a broken one) already
-// has the copy's name in the original's folder. Only a first look: the copy's
-// naming itself never takes the place of a file that appeared meanwhile.
-void CheckCopyNameFree(const OriginalFile& original, const std::string& copyPath, const std::string& copyName);
+// Throws Failure naming the copy when it cannot be made beside the original: the
+// folder's file system is mounted read-only, or a file (or a link, even a broken
+// one) already has the copy's name. Only a first look: the copy's naming itself
+// never takes the place of a file that appeared meanwhile.
+void CheckMayMakeCopy(const OriginalFile& original, const std::string& copyPath, const std::string& copyName);
 
 // One new file to put in place of its original, and how that went.
 struct Replacement {

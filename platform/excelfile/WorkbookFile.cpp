@@ -256,7 +256,7 @@ void WorkbookFile::CheckMayWrite() const {
                                                                  "it open, and try again.");
         if (!original_) throw SaveFailure(path_, "it was not opened from a file");
         if (original_->HeldElsewhere()) throw SaveFailure(path_, *original_->HeldElsewhere());
-        CheckCopyNameFree(*original_, copy_->path, copy_->name);
+        CheckMayMakeCopy(*original_, copy_->path, copy_->name);
         return;
     }
     if (lockFile_)
@@ -290,6 +290,8 @@ std::unique_ptr<WorkbookFile> WorkbookFile::CheckNewContent(const cfb::FileBytes
     CheckSavedModules(*saved);
     try {
         CheckUnchangedParts(*saved);
+    } catch (const OriginalFault& fault) {
+        throw SaveFailure(path_, fault.what());
     } catch (const Failure& failure) {
         throw SaveFailure(path_, std::string("the new file, read back, differs from the original: ") + failure.what());
     }

@@ -19,6 +19,7 @@ namespace tolvarin::excelfile {
 
 class NewFile;
 class OriginalFile;
+enum class FileAccess;
 class WorkbookFile;
 
 // A save half done: the new file written beside the original, read back and
@@ -157,7 +158,7 @@ protected:
     std::vector<std::string> notes_;
 
 private:
-    friend std::unique_ptr<WorkbookFile> OpenWorkbookFile(const std::string& path);
+    friend std::unique_ptr<WorkbookFile> OpenWorkbookFile(const std::string& path, FileAccess access);
     void CheckMayWrite() const;
     // Calls into with a writer of the changed workbook, for the stream it chooses.
     void WriteNewContent(const std::function<void(const std::function<void(std::FILE*)>&)>& into);

@@ -26,9 +26,9 @@ std::string Lower(std::string text) {
 
 }  // namespace
 
-std::unique_ptr<WorkbookFile> OpenWorkbookFile(const std::string& path) {
+std::unique_ptr<WorkbookFile> OpenWorkbookFile(const std::string& path, FileAccess access) {
     const std::string extension = Lower(std::filesystem::path(path).extension().string());
-    auto original = std::make_shared<OriginalFile>(path);
+    auto original = std::make_shared<OriginalFile>(path, access);
     if (!kCompoundExtensions.count(extension) && !kPackageExtensions.count(extension))
         throw OpenFailure(path, "\"" + extension + "\" is not a workbook format the engine handles "
                                 "(.xls .xlt .xla .xlsx .xlsm .xltx .xltm .xlam .xlsb)");

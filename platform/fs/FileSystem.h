@@ -37,6 +37,33 @@ struct FileIdentity {
     auto operator<=>(const FileIdentity&) const = default;
 };
 
+// An entry a walk by descriptors meets: its path as reached from where the walk
+// began (however long), its name, and the attribute value Attributes would give.
+struct WalkedEntry {
+    const std::string& path;
+    const std::string& name;
+    int attributes;
+};
+
+// What a walk by descriptors does with what it meets.
+class TreeVisitor {
+public:
+    enum class Visit {
+        Skip,                // neither its files nor its subfolders
+        FilesOnly,           // its files, not its subfolders
+        FilesAndSubfolders,  // both, and so on below
+    };
+    virtual ~TreeVisitor() = default;
+    // A subfolder, a link to a folder included, before it is opened.
+    virtual Visit Folder(const WalkedEntry& folder, const FileIdentity& identity) = 0;
+    // A regular file whose name matches the walk's pattern.
+    virtual void File(const WalkedEntry& file) = 0;
+    // A folder the walk could not open, list or come back to for a reason other
+    // than permission or its disappearance (both leave it out without a word, as
+    // the scan drops such folders). path ends with the separator.
+    virtual void Unreadable(const std::string& path, const std::string& why) = 0;
+};
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -64,6 +91,14 @@ public:
 
     // The identity of the folder the path leads to, links followed. Throws Failure.
     virtual FileIdentity FolderIdentity(const std::string& path) = 0;
+
+    // Walks the tree below folder, a path the platform takes: the files of each
+    // folder that match the wildcard pattern in name order, then each subfolder in
+    // name order with everything below it before the next. Every folder is opened
+    // relative to the one above it, so how long the paths grow never matters, and
+    // the descriptors held at once are one plus those of folders entered through a
+    // link. Throws Failure when folder itself cannot be listed.
+    virtual void WalkBelow(const std::string& folder, const std::string& pattern, TreeVisitor& visitor) = 0;
 };
 
 // The file system every procedure uses: the real one unless a test installed another.

@@ -1,6 +1,7 @@
 #include "platform/fs/PosixFileSystem.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <limits.h>
 #include <sys/stat.h>
 
@@ -8,54 +9,19 @@
 #include <memory>
 
 #include "platform/Failure.h"
+#include "platform/fs/PosixEntries.h"
 #include "platform/fs/Wildcard.h"
 
 namespace tolvarin::fs {
 
+using posix::DirHandle;
+
 namespace {
-
-std::string LastName(const std::string& nativePath) {
-    auto slash = nativePath.find_last_of(kSeparator);
-    return slash == std::string::npos ? nativePath : nativePath.substr(slash + 1);
-}
-
-bool IsHiddenName(const std::string& name) { return !name.empty() && name[0] == '.' && name != "." && name != ".."; }
-
-int ModeAttributes(const struct stat& info) {
-    int value = 0;
-    if (S_ISDIR(info.st_mode)) value |= kDirectory;
-    else if (S_ISREG(info.st_mode)) value |= kArchive;
-    if ((info.st_mode & S_IWUSR) == 0) value |= kReadOnly;
-    return value;
-}
-
-struct DirCloser {
-    void operator()(DIR* dir) const { closedir(dir); }
-};
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
 DirHandle OpenFolder(const std::string& folder) {
     DIR* dir = opendir(WithoutTrailingSeparators(folder).c_str());
     if (!dir) ThrowForErrno(errno, folder);
     return DirHandle(dir);
-}
-
-std::string ChildPath(const std::string& folder, const char* name) {
-    std::string path = folder;
-    if (path.empty() || path.back() != kSeparator) path += kSeparator;
-    return path + name;
-}
-
-// Whether a directory entry leads to a folder; links are followed.
-bool LeadsToFolder(const std::string& folder, const dirent* entry) {
-    if (entry->d_type == DT_DIR) return true;
-    if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN) return false;
-    struct stat info;
-    return stat(ChildPath(folder, entry->d_name).c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool IsDotOrDotDot(const char* name) {
-    return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
 }  // namespace
@@ -80,18 +46,8 @@ std::size_t PathLimit() { return PATH_MAX; }
 }
 
 int PosixFileSystem::Attributes(const std::string& path) {
-    const std::string native = WithoutTrailingSeparators(path);
-    struct stat info;
-    if (lstat(native.c_str(), &info) != 0) ThrowForErrno(errno, path, true);
-    int value = 0;
-    if (S_ISLNK(info.st_mode)) {
-        value = kReparsePoint;
-        struct stat target;
-        if (stat(native.c_str(), &target) == 0) value |= ModeAttributes(target);
-    } else {
-        value = ModeAttributes(info);
-    }
-    if (IsHiddenName(LastName(native))) value |= kHidden;
+    const int value = posix::AttributesAt(AT_FDCWD, WithoutTrailingSeparators(path));
+    if (value < 0) ThrowForErrno(errno, path, true);
     return value;
 }
 
@@ -119,8 +75,8 @@ void PosixFileSystem::ForEachSubFolder(const std::string& folder,
             failure = errno;
             break;
         }
-        if (IsDotOrDotDot(entry->d_name)) continue;
-        if (LeadsToFolder(folder, entry)) names.emplace_back(entry->d_name);
+        if (posix::IsDotOrDotDot(entry->d_name)) continue;
+        if (posix::LeadsToFolder(dirfd(dir.get()), entry)) names.emplace_back(entry->d_name);
     }
     SortInNameOrder(names);
     for (const auto& name : names) onName(name);
@@ -138,8 +94,8 @@ std::vector<std::string> PosixFileSystem::MatchingFileNames(const std::string& f
             if (errno != 0) ThrowForErrno(errno, folder);
             break;
         }
-        if (IsDotOrDotDot(entry->d_name) || !wildcard.Matches(entry->d_name)) continue;
-        if (LeadsToFolder(folder, entry)) continue;
+        if (posix::IsDotOrDotDot(entry->d_name) || !wildcard.Matches(entry->d_name)) continue;
+        if (posix::LeadsToFolder(dirfd(dir.get()), entry)) continue;
         names.emplace_back(entry->d_name);
     }
     SortInNameOrder(names);

@@ -373,6 +373,43 @@ TEST(StartButton, ReplacingPutsTheTextInPlaceOfTheProcedureWithAnotherText) {
     EXPECT_EQ(f.excel.ModuleCode("/w/elsewhere.xlt", "Class1"), "Function Bye()\r\n    Bye = 2\r\nEnd Function");
 }
 
+TEST(StartButton, AReplacementThatIsRefusedLeavesThatWorkbookUnsavedAndSaysWhy) {
+    ScriptedForm f;
+    Prepare(f, {"/w/function.xls", "/w/platforms.xlsm", "/w/plain.xlt"});
+    f.form.MacroCodes[0] = "Sub Hello()\r\n    MsgBox \"hello again\"\r\nEnd Sub";
+    f.combo.SetListIndex(0);
+    f.form.RunOptions.replace = true;
+    f.excel.files["/w/function.xls"].components.push_back(
+        {"Tools", vbext_ct_StdModule, {"Function Hello()", "    Hello = 1", "End Function"}});
+    // The End statement stands in a block, so no replacement leaves the module's #If and #End If paired.
+    f.excel.files["/w/platforms.xlsm"].components.push_back(
+        {"Tools", vbext_ct_StdModule, {"Sub Hello()", "#If VBA7 Then", "End Sub", "#Else", "End Sub", "#End If"}});
+    f.excel.files["/w/plain.xlt"].components.push_back(
+        {"Tools", vbext_ct_StdModule, {"#If VBA7 Then", "Sub Hello(ByVal p As LongPtr)", "#Else",
+                                       "Sub Hello(ByVal p As Long)", "#End If", "End Sub"}});
+    std::vector<RowOutcome> rows;
+    BatchOutcome outcome = RunBatch(f.form, [&](const RowOutcome& row) { rows.push_back(row); });
+
+    EXPECT_EQ(f.Seen(), (std::vector<std::string>{"report ExcelExtract.AddSelectedMacroToExcel 108",
+                                                  "report ExcelExtract.AddSelectedMacroToExcel 108",
+                                                  "Done.\r\n\r\n1 workbook(s) changed, 2 not changed."}));
+    EXPECT_EQ(outcome.notChanged, 2);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].reason,
+              "The workbook's Function Hello (in \"Tools\") is not replaced by the macro's Sub Hello: they are "
+              "different kinds of procedure.");
+    EXPECT_NE(rows[1].reason.find("Sub Hello in \"Tools\" is not replaced: "), std::string::npos) << rows[1].reason;
+    EXPECT_NE(rows[1].reason.find("#Else without #If"), std::string::npos) << rows[1].reason;
+    for (const char* path : {"/w/function.xls", "/w/platforms.xlsm"}) {
+        EXPECT_EQ(f.excel.files[path].saves, 0) << path;
+        EXPECT_EQ(Modules(f, path), std::vector<std::string>{"Tools"}) << path;
+    }
+    EXPECT_EQ(f.excel.ModuleCode("/w/function.xls", "Tools"), "Function Hello()\r\n    Hello = 1\r\nEnd Function");
+    // The header block goes with the procedure it belongs to.
+    EXPECT_TRUE(rows[2].changed);
+    EXPECT_EQ(f.excel.ModuleCode("/w/plain.xlt", "Tools"), f.form.MacroCodes[0]);
+}
+
 TEST(StartButton, ALookThatFailsAddsNothingAndIsReportedOnce) {
     ScriptedForm f;
     PrepareRerun(f);

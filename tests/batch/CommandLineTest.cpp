@@ -119,6 +119,8 @@ TEST_F(CommandLine, UsageErrorsExitWithTwo) {
              {"apply", book, "NINE", "x.xls"},
              {"apply", book, "SQR", "x.xls", "--skip-present", "--replace"},
              {"add-module", "--source", book, "--source=" + book, "x.xls"},
+             {"add-module", "--source", book, "x.xls", "--encoding", "latin-1"},
+             {"add-module", "--source", book, "x.xls", "--encoding", "utf-8", "--encoding=utf-16"},
          }) {
         Result result = RunCli(args);
         EXPECT_EQ(result.status, 2) << args[0] << " " << args.back();
@@ -136,7 +138,9 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
-TEST_F(CommandLine, ApplyPrintsOneLinePerWorkbookAndOneFailureLinePerBadOne) {
+// Each workbook gets one line, a failed one too; --verbose adds each failure on
+// standard error with the step of the run where it happened.
+TEST_F(CommandLine, ApplyPrintsOneLinePerWorkbookAndWhereAFailureHappenedOnlyWhenVerbose) {
     const std::string a = Copy("no-vba/empty.xls");
     const std::vector<std::string> bad = {Copy("bad/too_small.xls"), Copy("bad/oleloop.xls"),
                                           Copy("with-vba-ooxml/xlwings.xlam"), Copy("no-vba/55640.xlsx")};
@@ -149,19 +153,26 @@ TEST_F(CommandLine, ApplyPrintsOneLinePerWorkbookAndOneFailureLinePerBadOne) {
     args.push_back("--yes");
 
     Result run = RunCli(args);
+    std::vector<std::string> verboseArgs = args;
+    verboseArgs.push_back("--verbose");
+    Result verbose = RunCli(verboseArgs);
     EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(verbose.status, 1);
     const std::vector<std::string> out = Lines(run.out);
-    const std::vector<std::string> err = Lines(run.err);
     ASSERT_EQ(out.size(), 9u) << run.out;
+    EXPECT_EQ(run.err, "");  // each failed workbook in its "not changed" line alone
+    EXPECT_EQ(verbose.out, run.out);
+    const std::vector<std::string> err = Lines(verbose.err);
     EXPECT_EQ(out[0], "changed: " + a);
-    ASSERT_EQ(err.size(), bad.size()) << run.err;
+    ASSERT_EQ(err.size(), bad.size()) << verbose.err;
     for (std::size_t i = 0; i < bad.size(); ++i) {
         SCOPED_TRACE(bad[i]);
-        // "not changed: PATH: WHY" with the same WHY as the failure's own line "PATH: WHY (WHERE)".
+        // "not changed: PATH: WHY", and with --verbose the same WHY in "PATH: WHY (WHERE)".
         const std::string prefix = "not changed: " + bad[i] + ": ";
         ASSERT_EQ(out[1 + i].rfind(prefix, 0), 0u) << out[1 + i];
         const std::string why = out[1 + i].substr(prefix.size());
         EXPECT_FALSE(why.empty());
+        EXPECT_EQ(why.find("Pellquist2021"), std::string::npos) << why;
         EXPECT_EQ(err[i].rfind(bad[i] + ": " + why + " (in Pellquist2021/08/31.", 0), 0u) << err[i];
         EXPECT_EQ(Bytes(bad[i]), before[i]);
     }
@@ -169,12 +180,12 @@ TEST_F(CommandLine, ApplyPrintsOneLinePerWorkbookAndOneFailureLinePerBadOne) {
     EXPECT_EQ(out[5], "changed: " + b);
     EXPECT_EQ(run.out.substr(run.out.find("\nDone.") + 1), "Done.\n\n2 workbook(s) changed, 4 not changed.\n");
 
-    // Quiet: the workbooks not changed, nothing else.
+    // Quiet: the workbooks not changed, nothing else, on either stream.
     Result quiet = RunCli({"apply", Fixture("with-vba-xls/SquareMacro.xls"), "ONE", a, bad[0], "--yes", "--quiet"});
     EXPECT_EQ(quiet.status, 1);
     ASSERT_EQ(Lines(quiet.out).size(), 1u) << quiet.out;
     EXPECT_EQ(Lines(quiet.out)[0].rfind("not changed: " + bad[0] + ": ", 0), 0u);
-    EXPECT_EQ(Lines(quiet.err).size(), 1u) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
 
     Result again = RunCli({"apply", Fixture("with-vba-xls/SquareMacro.xls"), "0", a, b, "--yes"});
     EXPECT_EQ(again.status, 0) << again.err;
@@ -385,6 +396,71 @@ TEST_F(CommandLine, ReplaceRewritesTheProcedureWhereItIsAndAddsItWhereItIsNot) {
                              template_ + "\nalready present: " + absent + "\nDone.\n\n0 workbook(s) changed, 4 already present.\n");
 }
 
+TEST_F(CommandLine, AReRunReadsConditionalCompilationAndRefusesAnotherKindOfProcedure) {
+    const auto addModule = [&](const std::string& workbook, const std::string& name, const std::string& text) {
+        const std::string source = work.path().toStdString() + "/" + name + ".bas";
+        std::ofstream(source, std::ios::binary) << text;
+        ASSERT_EQ(RunCli({"add-module", "--source", source, workbook}).status, 0) << workbook;
+    };
+    const auto helloModule = [](const std::string& path) {
+        for (const auto& [name, text] : ModuleTexts(path))
+            if (text.find("Hello") != std::string::npos) return text;
+        return std::string("<no Hello>");
+    };
+    const std::string hello = "Sub Hello(ByVal p As LongPtr)\r\n    MsgBox \"hello \" & p\r\nEnd Sub";
+    const std::string macroBook = Copy("no-vba/empty.xls", "macros.xls");
+    addModule(macroBook, "hello", hello + "\r\n");
+
+    // An older Hello under a header block, and a Function Hello a cell formula may call.
+    const std::string platforms = Copy("with-vba-xls/SimpleMacro.xls", "platforms.xls");
+    addModule(platforms, "old",
+              "Option Explicit\r\n' says hello\r\n#If VBA7 Then\r\nSub Hello(ByVal p As LongPtr)\r\n#Else\r\n"
+              "Sub Hello(ByVal p As Long)\r\n#End If\r\n    MsgBox p\r\nEnd Sub\r\nSub After()\r\nEnd Sub\r\n");
+    const std::string function = Copy("with-vba-ooxml/SimpleMacro.xlsm", "function.xlsm");
+    addModule(function, "function", "Function Hello(p)\r\n    Hello = p\r\nEnd Function\r\n");
+    const Untouched functionBefore = StateOf(function);
+
+    Result replace = RunCli({"apply", macroBook, "Hello", platforms, function, "--yes", "--replace"});
+    EXPECT_EQ(replace.status, 1) << replace.err;
+    ASSERT_GE(Lines(replace.out).size(), 2u) << replace.out;
+    EXPECT_EQ(Lines(replace.out)[0], "changed: " + platforms);
+    EXPECT_EQ(Lines(replace.out)[1], "not changed: " + function +
+                                         ": The workbook's Function Hello (in \"Module2\") is not replaced by the "
+                                         "macro's Sub Hello: they are different kinds of procedure.");
+    // The whole block went, the comment above and the procedure after stayed: every #If has its #End If.
+    EXPECT_EQ(helloModule(platforms), "Option Explicit\r\n' says hello\r\n" + hello + "\r\nSub After()\r\nEnd Sub");
+    EXPECT_TRUE(StateOf(function) == functionBefore);
+    Result again = RunCli({"apply", macroBook, "Hello", platforms, "--yes", "--replace"});
+    EXPECT_EQ(again.out, "already present: " + platforms + "\nDone.\n\n0 workbook(s) changed, 1 already present.\n");
+
+    // A copy that #If False compiles out is not there; one after an older copy is.
+    const std::string compiledOut = Copy("with-vba-ooxml/testVarious.xlsb", "compiled-out.xlsb");
+    addModule(compiledOut, "out", "#If False Then\r\n" + hello + "\r\n#End If\r\n");
+    const std::string twice = Copy("no-vba/empty.xls", "twice.xls");
+    addModule(twice, "twice", "Sub Hello(ByVal p As Long)\r\n    MsgBox p\r\nEnd Sub\r\n" + hello + "\r\n");
+    const Untouched twiceBefore = StateOf(twice);
+    const std::size_t compiledOutModules = ModuleTexts(compiledOut).size();
+
+    Result skip = RunCli({"apply", macroBook, "Hello", compiledOut, twice, "--yes", "--skip-present"});
+    EXPECT_EQ(skip.status, 0) << skip.err;
+    EXPECT_EQ(skip.out, "changed: " + compiledOut + "\nalready present: " + twice +
+                            "\nDone.\n\n1 workbook(s) changed, 1 already present.\n");
+    EXPECT_EQ(ModuleTexts(compiledOut).size(), compiledOutModules + 1);
+    EXPECT_TRUE(StateOf(twice) == twiceBefore);
+
+    // A macro whose own header is written per platform is listed with its block,
+    // so it compiles wherever it is added or put in place.
+    const std::string platformsMacro =
+        "#If VBA7 Then\r\nSub Hello(ByVal p As LongPtr)\r\n#Else\r\nSub Hello(ByVal p As Long)\r\n#End If\r\n"
+        "    MsgBox \"hello \" & p\r\nEnd Sub";
+    const std::string platformsBook = Copy("no-vba/empty.xls", "platform-macros.xls");
+    addModule(platformsBook, "platforms", "' per platform\r\n" + platformsMacro + "\r\n");
+    EXPECT_EQ(RunCli({"show", platformsBook, "Hello"}).out, platformsMacro + "\n");
+    Result header = RunCli({"apply", platformsBook, "Hello", platforms, "--yes", "--replace"});
+    EXPECT_EQ(header.out, "changed: " + platforms + "\nDone.\n");
+    EXPECT_EQ(helloModule(platforms), "Option Explicit\r\n' says hello\r\n" + platformsMacro + "\r\nSub After()\r\nEnd Sub");
+}
+
 TEST_F(CommandLine, ADryRunReportsAsARunWouldAndLeavesTheFolderAlone) {
     const std::string book = Fixture("with-vba-xls/SquareMacro.xls");
     std::vector<std::string> paths;
@@ -431,12 +507,9 @@ TEST_F(CommandLine, ADryRunReportsAsARunWouldAndLeavesTheFolderAlone) {
     EXPECT_EQ(dry.out.substr(dry.out.find("\nDone.") + 1),
               "Done.\n\nNothing was written: " + std::to_string(paths.size()) +
                   " workbook(s) would change, 1 already present, 4 not changed.\n");
-    // Standard error: the question about the workbook held open, then one line per failure.
-    const std::vector<std::string> err = Lines(dry.err);
-    EXPECT_EQ(std::count_if(err.begin(), err.end(),
-                            [](const std::string& line) { return line.find(" (in Pellquist2021/08/31.") != std::string::npos; }),
-              4)
-        << dry.err;
+    // Standard error: the question about the workbook held open, and no line about a
+    // workbook, each of which has its one line on standard output.
+    for (const std::string& path : all) EXPECT_EQ(dry.err.find(path + ": "), std::string::npos) << dry.err;
 
     EXPECT_EQ(wideDry.status, 1);
     EXPECT_NE(wideDry.out.find("not changed: " + wide + ": "), std::string::npos) << wideDry.out;
@@ -515,6 +588,74 @@ TEST_F(CommandLine, MacroEnabledCopyWritesACopyBesideEachWorkbookThatCannotHoldM
     EXPECT_NE(again.err.find("\"" + folder + "/other.xlsm\" already exists"), std::string::npos) << again.err;
     EXPECT_EQ(Bytes(other), otherBefore);
     EXPECT_EQ(Bytes(folder + "/other.xlsm"), copyBefore);
+}
+
+// A re-run over copies an earlier run saved: a copy that holds the macro by the rule a
+// workbook is looked at with is already present, read and never written; any other
+// copy is refused as a name taken, as without the look.
+TEST_F(CommandLine, ARerunOfMacroEnabledCopiesFindsTheCopiesHoldingTheMacroAndExitsZero) {
+    const std::string squares = Fixture("with-vba-xls/SquareMacro.xls");
+    const std::string root = work.path().toStdString();
+    // A macro workbook whose SQR has another text.
+    const std::string source = root + "/sqr.bas";
+    std::ofstream(source) << "Function SQR(n)\r\n    ' another text\r\n    SQR = n * n\r\nEnd Function\r\n";
+    const std::string otherSquares = Copy("no-vba/empty.xls", "other-squares.xls");
+    ASSERT_EQ(RunCli({"add-module", "--source", source, otherSquares}).status, 0);
+
+    struct Case {
+        const char* what;
+        std::string firstBook, firstEntry;  // what the first run put into the copy
+        std::vector<std::string> options;   // of the second run, which applies SQR
+        bool copyIsALink = false;
+        int status = 0;
+        bool present = false;
+    };
+    const std::vector<Case> cases = {
+        {"--skip-present", squares, "SQR", {"--skip-present"}, false, 0, true},
+        {"--replace", squares, "SQR", {"--replace"}, false, 0, true},
+        {"a dry run", squares, "SQR", {"--skip-present", "--dry-run"}, false, 0, true},
+        {"the copy holds another macro", squares, "ONE", {"--skip-present"}, false, 1, false},
+        {"the copy holds another text of the macro", otherSquares, "SQR", {"--replace"}, false, 1, false},
+        {"no look for the macro", squares, "SQR", {}, false, 1, false},
+        {"the copy's name is a link to a copy holding the macro", squares, "SQR", {"--skip-present"}, true, 1, false},
+    };
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.what);
+        const std::string folder = root + "/case" + std::to_string(i);
+        const std::string book = Copy("no-vba/55640.xlsx", "case" + std::to_string(i) + "/b.xlsx");
+        const std::string copy = folder + "/b.xlsm";
+        ASSERT_EQ(RunCli({"apply", c.firstBook, c.firstEntry, book, "--yes", "--macro-enabled-copy"}).status, 0);
+        if (c.copyIsALink) {
+            fs::rename(copy, folder + "/made.xlsm");
+            fs::create_symlink("made.xlsm", copy);
+        }
+        std::map<std::string, Untouched> before;
+        for (const std::string& name : FolderNames(folder)) before[name] = StateOf(name);
+
+        std::vector<std::string> args = {"apply", squares, "SQR", book, "--yes", "--macro-enabled-copy"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        const Result rerun = RunCli(args);
+
+        EXPECT_EQ(rerun.status, c.status) << rerun.out << rerun.err;
+        const std::vector<std::string> out = Lines(rerun.out);
+        ASSERT_FALSE(out.empty());
+        if (c.present)
+            EXPECT_EQ(out[0], "already present: " + book + ": in " + copy);
+        else
+            EXPECT_EQ(out[0].rfind("not changed: " + book + ": \"" + copy + "\" already exists", 0), 0u) << out[0];
+        EXPECT_EQ(rerun.err, "");
+        std::vector<std::string> names;
+        for (const auto& [name, state] : before) {
+            names.push_back(name);
+            EXPECT_TRUE(StateOf(name) == state) << name << " changed";
+        }
+        EXPECT_EQ(FolderNames(folder), names);
+    }
+    const std::string finished = root + "/case0/b.xlsx";
+    EXPECT_EQ(RunCli({"apply", squares, "SQR", finished, "--yes", "--macro-enabled-copy", "--skip-present"}).out,
+              "already present: " + finished + ": in " + root + "/case0/b.xlsm\nDone.\n\n0 workbook(s) changed, 1 "
+              "already present.\n");
 }
 
 }  // namespace

@@ -447,6 +447,61 @@ TEST(Form1Run, ARefusalKeptForTheEndIsNoFailureOnceItsCopyIsSaved) {
     EXPECT_EQ(details.find("Not changed"), std::string::npos) << details;
 }
 
+// With the skip box ticked, a second run over workbooks whose copies the first saved
+// finds each copy holding the macro: already present, and no copy is written again.
+// A copy holding another macro is still refused, as its name is taken.
+TEST(Form1Run, ASecondRunFindsTheCopiesOfTheFirstHoldingTheMacroAndCountsThemAlreadyPresent) {
+    Rig rig;
+    ChooseSquareMacro(rig);
+    rig.window->Check1->setChecked(true);
+    WorkFolder work;
+    const std::vector<std::string> paths = {work.Copy("no-vba/55640.xlsx"), work.Copy("../generated/55640.xltx"),
+                                            work.Copy("no-vba/55640.xlsx")};
+    const std::string folder = fs::path(paths[0]).parent_path().string();
+    const std::vector<std::string> copies = {folder + "/1-55640.xlsm", folder + "/2-55640.xltm",
+                                             folder + "/3-55640.xlsm"};
+    rig.window->List().Add(paths[0]);
+    rig.window->List().Add(paths[1]);
+    rig.prompts.msgBoxAnswers = {ui::vbYes};
+    rig.window->PushButton7->click();
+    ASSERT_EQ(rig.prompts.shown.back().text,
+              "Done.\r\n\r\n2 workbook(s) changed (2 of them as macro-enabled copies), 0 not changed.");
+    // The third copy holds another macro of the same macro workbook.
+    rig.window->Combo1->setCurrentIndex(1);
+    rig.window->List().Clear();
+    rig.window->List().Add(paths[2]);
+    rig.prompts.shown.clear();
+    rig.prompts.msgBoxAnswers = {ui::vbYes};
+    rig.window->PushButton7->click();
+    ASSERT_EQ(rig.prompts.shown.back().text,
+              "Done.\r\n\r\n1 workbook(s) changed (1 of them as macro-enabled copies), 0 not changed.");
+    rig.window->Combo1->setCurrentIndex(0);
+
+    std::map<std::string, std::string> before;
+    for (const auto& path : paths) before[path] = Bytes(path);
+    for (const auto& copy : copies) before[copy] = Bytes(copy);
+    rig.window->List().Clear();
+    for (const auto& path : paths) rig.window->List().Add(path);
+    rig.prompts.shown.clear();
+    rig.prompts.msgBoxAnswers = {ui::vbYes};
+    rig.window->PushButton7->click();
+
+    EXPECT_EQ(rig.Seen(), (std::vector<std::string>{
+                              "Form1.PushButton7_Click 122", "Form1.PushButton7_Click 122", "Form1.PushButton7_Click 122",
+                              MacroEnabledCopiesQuestion(3),
+                              "Form1.PushButton7_Click 122",  // 3-55640.xlsm holds ONE, not SQR
+                              "Done.\r\n\r\n0 workbook(s) changed, 2 already present, 1 not changed.",
+                          }));
+    EXPECT_EQ(rig.prompts.shown.back().details.rfind("Already present in macro-enabled copies:\r\n" + paths[0] + ": " +
+                                                         copies[0] + "\r\n" + paths[1] + ": " + copies[1] +
+                                                         "\r\n\r\nNot changed:\r\n" + paths[2] + ": \"" +
+                                                         copies[2] + "\" already exists",
+                                                     0),
+              0u)
+        << rig.prompts.shown.back().details;
+    for (const auto& [path, bytes] : before) EXPECT_EQ(Bytes(path), bytes) << path;
+}
+
 TEST(Form1Run, NoToTheQuestionLeavesTheRunAsItWasAndARunWithoutSuchWorkbooksAsksNothing) {
     Rig rig;
     ChooseSquareMacro(rig);

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <optional>
+#include <vector>
 
 #include "platform/excelfile/ExcelFileEngine.h"
 #include "support/LastModule.h"
@@ -40,10 +41,12 @@ struct Result {
     std::string out, err;
 };
 
-Result AddModule(const std::string& source, const std::string& workbook) {
+Result AddModule(const std::string& source, const std::string& workbook, const std::vector<std::string>& options = {}) {
     QProcess process;
-    process.start(QString::fromStdString(kCli),
-                  {"add-module", "--source", QString::fromStdString(source), QString::fromStdString(workbook)});
+    QStringList arguments = {"add-module", "--source", QString::fromStdString(source),
+                             QString::fromStdString(workbook)};
+    for (const std::string& option : options) arguments << QString::fromStdString(option);
+    process.start(QString::fromStdString(kCli), arguments);
     if (!process.waitForFinished(kRefusalTimeLimitMs)) {
         process.kill();
         process.waitForFinished();
@@ -142,6 +145,72 @@ TEST_F(AddModuleSource, ReadsUtf8Utf16AndWindows1252Sources) {
         const Result result = AddModule(source, book);
         ASSERT_EQ(result.status, 0) << result.err;
         EXPECT_EQ(LastModuleCode(book), expected);
+    }
+}
+
+// What each encoding makes of a file, found or named with --encoding. A file that
+// holds UTF-8 characters and one byte that is not UTF-8 is refused, naming that byte,
+// and is no longer read as Windows-1252 throughout; a named encoding is read
+// strictly. Offsets count from 0 at the file's first byte.
+TEST_F(AddModuleSource, EachEncodingFoundOrNamedGivesItsTextOrRefusesTheFirstByteNotOfIt) {
+    const std::string utf8WithStrayByte = "Sub Caf\xC3\xA9()\r\n    ' na\xEFve\r\nEnd Sub\r\n";  // 0xEF at 21
+    const std::string western = "Sub Caf\xE9()\r\n    ' na\xEFve\r\nEnd Sub\r\n";
+    const std::string cafe = "Sub Caf\xC3\xA9()\r\n    ' na\xC3\xAFve\r\nEnd Sub";  // Café, naïve
+    const std::u16string wide = u"Sub Caf\u00e9()\r\n    ' na\u00efve\r\nEnd Sub\r\n";
+    const std::string wideLittleEndFirst = Utf16(wide, false).substr(2);
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::string> options;
+        std::optional<std::string> module;  // the new module's text, when the file is taken
+        std::string refusal;                // else in the refusal
+    };
+    const std::vector<Case> cases = {
+        {"UTF-8 with one stray byte", utf8WithStrayByte, {}, std::nullopt,
+         "holds UTF-8 characters, but byte 0xEF at offset 21 (line 2) is not UTF-8"},
+        {"UTF-8 with its mark and one stray byte", "\xEF\xBB\xBF" + utf8WithStrayByte, {}, std::nullopt,
+         "marked as UTF-8 but byte 0xEF at offset 24 (line 2) is not UTF-8"},
+        {"an overlong form among UTF-8 characters", "Sub Caf\xC3\xA9()\r\n' \xC0\xAF\r\nEnd Sub", {}, std::nullopt,
+         "byte 0xC0 at offset 15 (line 2) is not UTF-8"},
+        {"Windows-1252 throughout, found", western, {}, cafe, ""},
+        {"ASCII", "Sub A()\nEnd Sub\n", {}, "Sub A()\r\nEnd Sub", ""},
+        {"the stray byte's file named Windows-1252", utf8WithStrayByte, {"--encoding", "windows-1252"},
+         "Sub Caf\xC3\x83\xC2\xA9()\r\n    ' na\xC3\xAFve\r\nEnd Sub", ""},
+        {"Windows-1252 named UTF-8", western, {"--encoding", "utf-8"}, std::nullopt,
+         "not UTF-8 text: byte 0xE9 at offset 7 (line 1) is not UTF-8"},
+        {"UTF-8 with its mark, named", "\xEF\xBB\xBF" + cafe, {"--encoding=UTF-8"}, cafe, ""},
+        {"UTF-16 without a mark, named", wideLittleEndFirst, {"--encoding", "utf-16"}, cafe, ""},
+        {"UTF-16 with the big end first, named", Utf16(wide, true), {"--encoding", "utf-16"}, cafe, ""},
+        {"UTF-16 with half a character", wideLittleEndFirst.substr(0, 8) + std::string("\x00\xD8", 2) +
+                                              wideLittleEndFirst.substr(8),
+         {"--encoding", "utf-16"}, std::nullopt, "the unit 0xD800 at offset 8 is half of a character"},
+        {"UTF-16 with an odd byte, named", wideLittleEndFirst + "x", {"--encoding", "utf-16"}, std::nullopt,
+         "odd number"},
+        {"a byte Windows-1252 leaves undefined", "Sub A()\r\n' \x81\r\nEnd Sub", {"--encoding", "windows-1252"},
+         std::nullopt, "byte 0x81 at offset 11 (line 2) stands for no character in Windows-1252"},
+        {"UTF-16 named UTF-8", Utf16(wide, false), {"--encoding", "utf-8"}, std::nullopt,
+         "byte order mark of UTF-16, not of UTF-8"},
+        {"UTF-8 named Windows-1252", "\xEF\xBB\xBF" + cafe, {"--encoding", "windows-1252"}, std::nullopt,
+         "byte order mark of UTF-8, not of Windows-1252"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string book = folder + "/" + c.what + ".xls";
+        fs::copy_file(workbook, book);
+        const std::string original = Bytes(book);
+        const std::string source = folder + "/source.bas";
+        Write(source, c.bytes);
+        const Result result = AddModule(source, book, c.options);
+        if (c.module) {
+            ASSERT_EQ(result.status, 0) << result.err;
+            EXPECT_EQ(LastModuleCode(book), *c.module);
+            continue;
+        }
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_NE(result.err.find(c.refusal), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(source), std::string::npos) << result.err;
+        EXPECT_TRUE(result.out.empty()) << result.out;
+        EXPECT_EQ(Bytes(book), original);
     }
 }
 

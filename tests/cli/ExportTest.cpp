@@ -14,7 +14,10 @@
 #include <set>
 
 #include "platform/excelfile/ExcelFileEngine.h"
+#include "platform/excelfile/cfb/CompoundFile.h"
 #include "platform/excelfile/vba/CodePage.h"
+#include "platform/excelfile/vba/Compression.h"
+#include "platform/excelfile/vba/VbaProject.h"
 
 namespace tolvarin {
 namespace {
@@ -107,6 +110,68 @@ bool OnlyCrLf(const std::string& text) {
         if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) return false;
     }
     return true;
+}
+
+// The bytes of one dir stream record: id, size, data.
+std::string DirRecord(std::uint16_t id, const std::string& data) {
+    std::string record{static_cast<char>(id & 0xFF), static_cast<char>(id >> 8)};
+    for (int shift = 0; shift < 32; shift += 8) record += static_cast<char>((data.size() >> shift) & 0xFF);
+    return record + data;
+}
+
+std::string Utf16Le(const std::string& windows1252) {
+    std::string units;
+    for (char c : windows1252) units += {c, '\0'};  // the letters used here are all below U+0100
+    return units;
+}
+
+// SimpleMacro.xls with a standard module for each name (Windows-1252 bytes). The
+// engine adds them as Module2, Module3, ...; their name records are then given the
+// long names, while their streams keep the short ones, as the format allows.
+void WriteWorkbookWithModules(const std::string& path, const std::vector<std::string>& names) {
+    namespace cfb = excelfile::cfb;
+    namespace vba = excelfile::vba;
+    const std::string original = Bytes(Fixture("with-vba-xls/SimpleMacro.xls"));
+    cfb::Entry root = cfb::ReadCompoundFile(std::vector<std::uint8_t>(original.begin(), original.end()), path);
+    cfb::Entry& storage = *root.Find("_VBA_PROJECT_CUR");
+    vba::VbaProject project = vba::VbaProject::Read(storage);
+    std::vector<std::string> added;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        const std::size_t index = project.AddStandardModule();
+        project.Modules()[index].code = "Sub Long" + std::to_string(i) + "()\r\nEnd Sub";
+        added.push_back(project.Modules()[index].name);
+    }
+    project.WriteInto(storage);
+    cfb::Entry& dirStream = *storage.Find("VBA")->Find("dir");
+    const vba::Bytes decompressed = vba::Decompress(dirStream.data);
+    std::string dir(decompressed.begin(), decompressed.end());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        for (const auto& [from, to] : {std::pair{DirRecord(0x0019, added[i]), DirRecord(0x0019, names[i])},
+                                      std::pair{DirRecord(0x0047, Utf16Le(added[i])), DirRecord(0x0047, Utf16Le(names[i]))}}) {
+            const std::size_t at = dir.find(from);
+            ASSERT_NE(at, std::string::npos) << added[i];
+            dir.replace(at, from.size(), to);
+        }
+    }
+    dirStream.data = vba::Compress(reinterpret_cast<const std::uint8_t*>(dir.data()), dir.size());
+    // The name line of each module's source says the same, as Excel keeps it.
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        cfb::Entry& stream = *storage.Find("VBA")->Find(added[i]);
+        const vba::Bytes stored = vba::Decompress(stream.data);
+        std::string source(stored.begin(), stored.end());
+        const std::string from = "Attribute VB_Name = \"" + added[i] + "\"";
+        const std::size_t at = source.find(from);
+        ASSERT_NE(at, std::string::npos) << added[i];
+        source.replace(at, from.size(), "Attribute VB_Name = \"" + names[i] + "\"");
+        stream.data = vba::Compress(reinterpret_cast<const std::uint8_t*>(source.data()), source.size());
+    }
+    const std::vector<std::uint8_t> written = cfb::WriteCompoundFile(root);
+    Write(path, std::string(written.begin(), written.end()));
+}
+
+mode_t Mode(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
 }
 
 class ExportCommand : public ::testing::Test {
@@ -306,6 +371,101 @@ TEST_F(ExportCommand, AnExportedModuleAddedToAnotherWorkbookExportsTheSameAgain)
         fs::remove_all(first);
     }
     EXPECT_EQ(withProcedureAttributes, 2);
+}
+
+// Names from 240 to 255 bytes: each gets a file whose name fits a file system
+// (cut at a character's start where the extension would not fit, told apart
+// where the cut makes two equal) on every run over the same folder, and the
+// file's first line still names the module in full.
+TEST_F(ExportCommand, LongModuleNamesGetFilesThatFitAndEveryRunWritesThemAll) {
+    std::vector<std::string> names;            // Windows-1252, as the project holds them
+    std::map<std::string, std::string> files;  // expected file name -> the name in UTF-8
+    for (std::size_t length = 240; length <= 255; ++length) {
+        const std::string name = "N" + std::to_string(length) + std::string(length - 4, 'x');
+        names.push_back(name);
+        files[length <= 251 ? name + ".bas" : name.substr(0, 251) + ".bas"] = name;
+    }
+    // 127 letters of two bytes each in UTF-8: cut after the 125th.
+    names.push_back(std::string(127, '\xE9'));
+    std::string kept, cut;
+    for (int i = 0; i < 127; ++i) (i < 125 ? kept : cut) += "\xC3\xA9";
+    files[kept + ".bas"] = kept + cut;
+    // Equal but for their last byte, past the cut.
+    names.push_back(std::string(252, 'q') + "1");
+    names.push_back(std::string(252, 'q') + "2");
+    files[std::string(251, 'q') + ".bas"] = std::string(252, 'q') + "1";
+    files[std::string(249, 'q') + "~2.bas"] = std::string(252, 'q') + "2";
+
+    const std::string book = folder + "/long.xls", into = folder + "/out";
+    WriteWorkbookWithModules(book, names);
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        const Result result = Export(book, into);
+        ASSERT_EQ(result.status, 0) << result.err;
+        const auto written = Files(into);
+        for (const auto& [file, name] : files) {
+            SCOPED_TRACE(file.substr(0, 12));
+            EXPECT_LE(file.size(), 255u);
+            ASSERT_TRUE(written.count(file));
+            const std::string& text = written.at(file);
+            EXPECT_EQ(text.substr(0, text.find("\r\n") + 2), "Attribute VB_Name = \"" + name + "\"\r\n");
+            EXPECT_NE(result.out.find(into + "/" + file + "\n"), std::string::npos);
+        }
+        // Module1, ThisWorkbook, Sheet1 to Sheet3 besides; no temporary file left.
+        EXPECT_EQ(written.size(), files.size() + 5);
+    }
+}
+
+// A file replaced keeps its permissions and owner; a new one gets what the umask
+// leaves; a read-only one stops the export before any file is written.
+TEST_F(ExportCommand, ReplacedFilesKeepTheirModeAndReadOnlyOnesAreRefusedBeforeAnythingIsWritten) {
+    const std::string into = folder + "/out", book = Fixture("with-vba-xls/SquareMacro.xls");
+    fs::create_directories(into);
+    const struct {
+        const char* file;
+        mode_t mode;
+    } kept[] = {{"Sheet1.cls", 0600}, {"Sheet2.cls", 0664}, {"UserDefinedFunctions.bas", 0640}};
+    for (const auto& k : kept) {
+        Write(into + "/" + k.file, "an older export");
+        ASSERT_EQ(::chmod((into + "/" + k.file).c_str(), k.mode), 0);
+    }
+    const bool root = ::geteuid() == 0;
+    if (root) ASSERT_EQ(::chown((into + "/Sheet1.cls").c_str(), 4321, 4322), 0);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+
+    const Result result = Export(book, into);
+    ASSERT_EQ(result.status, 0) << result.err;
+    for (const auto& k : kept) {
+        EXPECT_EQ(Mode(into + "/" + k.file), k.mode) << k.file;
+        EXPECT_NE(Bytes(into + "/" + k.file), "an older export") << k.file;
+    }
+    EXPECT_EQ(Mode(into + "/ThisWorkbook.cls"), 0666 & ~mask);
+    if (root) {
+        struct stat info {};
+        ASSERT_EQ(::stat((into + "/Sheet1.cls").c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, 4321u);
+        EXPECT_EQ(info.st_gid, 4322u);
+    }
+
+    // Read-only, even for root, who could write it: the owner said not to.
+    fs::remove(into + "/ThisWorkbook.cls");
+    const std::string before = Bytes(into + "/Sheet1.cls");
+    for (const char* file : {"Sheet2.cls", "Sheet3.cls"}) {
+        Write(into + "/" + file, "keep me");
+        ASSERT_EQ(::chmod((into + "/" + file).c_str(), 0444), 0);
+    }
+    const Result refused = Export(book, into);
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.err, "tolvarin-cli: " + into + "/Sheet2.cls, " + into +
+                               "/Sheet3.cls are read-only, so they are not replaced. Make them writable (chmod u+w) "
+                               "or export into another folder. Nothing was written.\n");
+    EXPECT_TRUE(refused.out.empty()) << refused.out;
+    EXPECT_EQ(Bytes(into + "/Sheet2.cls"), "keep me");
+    EXPECT_EQ(Bytes(into + "/Sheet3.cls"), "keep me");
+    EXPECT_EQ(Mode(into + "/Sheet2.cls"), 0444u);
+    EXPECT_EQ(Bytes(into + "/Sheet1.cls"), before);
+    EXPECT_FALSE(fs::exists(into + "/ThisWorkbook.cls"));
 }
 
 }  // namespace

@@ -247,6 +247,15 @@ TEST(LoadMacroToCombo, ListsEveryProcedureOfTheModulesPeopleWrite) {
          {"Pause"},
          {"Sub Pause()\r\n#If Mac Then\r\n    Application.Wait Now + TimeSerial(0, 0, 1)\r\n#Else\r\n    Sleep 1000\r\n"
           "#End If\r\nEnd Sub"}},
+        {"a header written per platform comes with its procedure, first or later in the module",
+         {"' 64-bit or not", "#If VBA7 Then", "Sub Wait(ByVal ms As LongPtr)", "#Else", "Sub Wait(ByVal ms As Long)",
+          "#End If", "    Sleep ms", "End Sub", "' next", "  #If Win64 Then", "Function Handle() As LongLong",
+          "  #Else", "Function Handle() As Long", "  #End If", "End Function", ""},
+         {"Wait", "Handle"},
+         {"#If VBA7 Then\r\nSub Wait(ByVal ms As LongPtr)\r\n#Else\r\nSub Wait(ByVal ms As Long)\r\n#End If\r\n"
+          "    Sleep ms\r\nEnd Sub",
+          "  #If Win64 Then\r\nFunction Handle() As LongLong\r\n  #Else\r\nFunction Handle() As Long\r\n  #End If\r\n"
+          "End Function"}},
         {"modifiers and a static function",
          {"Public Sub P()", "End Sub", "Private Static Function S() As Long", "End Function", "Friend Sub F()",
           "End Sub"},

@@ -4,10 +4,12 @@
 #include "filelist/AddAllFilesInFolder.h"
 #include "filelist/DragAndDrop.h"
 #include "filelist/FileList.h"
+#include "filelist/SkippedSummary.h"
 #include "platform/Failure.h"
 #include "platform/fs/FailureInjection.h"
 #include "scan/ScanTestSupport.h"
 #include "scan/TempTree.h"
+#include "scan/TreePastPathLimit.h"
 
 namespace tolvarin {
 namespace {
@@ -183,6 +185,63 @@ TEST_F(PushButton6Test, WhileTheScanRunsRemovalAndClearDoNothingButDropsAct) {
     test.list.Select(1);
     ListView1_KeyDown(test.form, kDeleteKeyCode, 0);
     EXPECT_EQ(test.list.Text(1), "kept 2");
+}
+
+// Every file of a tree past the path limit is either a row or named: the rows the
+// system can open, the rest in one message once the pointer is back.
+TEST_F(PushButton6Test, FilesPastThePathLimitAreNamedInOneMessageAtTheEnd) {
+    const testing::TreePastPathLimit expected = testing::BuildTreePastPathLimit(tree);
+    int pointerAtMessage = -1;
+    struct WatchingPrompts : testing::ScriptedPrompts {
+        std::function<void()> onMessage;
+        int MsgBox(const std::string& text, int style, const std::string& title) override {
+            onMessage();
+            return ScriptedPrompts::MsgBox(text, style, title);
+        }
+    } prompts;
+    prompts.onMessage = [&] { pointerAtMessage = test.pointer.MousePointer(); };
+    test.form.Prompts = &prompts;
+    prompts.inputAnswers.push_back("xls");
+    test.folderDialog.answers.push_back(tree.Path());
+    PushButton6_Click(test.form);
+
+    EXPECT_EQ(test.list.Rows(), expected.listed);
+    ASSERT_EQ(expected.reported.size(), 18u);
+    std::string text = "18 file(s) or folder(s) found in the folder could not be added:\r";
+    for (std::size_t i = 0; i < SkippedSummary::kNamed; ++i) {
+        const std::string& path = expected.reported[i];
+        text += "\r" + ShortenedPath(path) + ": its path is " + std::to_string(path.size()) +
+                " bytes long; this system opens paths of at most " + std::to_string(fs::PathLimit() - 1) + " bytes";
+    }
+    text += "\rand 8 more.";
+    ASSERT_EQ(prompts.shown.size(), 2u);  // the extension, then the one message
+    EXPECT_EQ(prompts.shown[1].text, text);
+    EXPECT_EQ(prompts.shown[1].style, ui::vbOKOnly + ui::vbExclamation);
+    EXPECT_EQ(pointerAtMessage, ui::kPointerDefault);
+
+    // Each entry reaches a caller's own account, in order; a dropped folder and the
+    // command line's --folder get the same single message.
+    struct Recorded : SkippedEntries {
+        std::vector<std::string> paths;
+        void Skipped(const std::string& path, const std::string&) override { paths.push_back(path); }
+    } recorded;
+    test.list.Clear();
+    AddFolderFiles(test.form, tree.Path() + "/", "*.xls", kPushButton6Location, recorded);
+    EXPECT_EQ(test.list.Rows(), expected.listed);
+    EXPECT_EQ(recorded.paths, expected.reported);
+
+    prompts.shown.clear();
+    ListView1_OLEDragDrop(test.form, {tree.Path()});
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text.substr(0, 3), "19 ");  // "*.*" adds deep19.txt
+}
+
+TEST(ShortenedPath, KeepsBothEndsAndWholeCharacters) {
+    EXPECT_EQ(ShortenedPath("/short/path.xls"), "/short/path.xls");
+    const std::string head = "/" + std::string(38, 'a') + "\xC3\xA9";  // é across the 40th byte
+    const std::string tail = "\xE5\xA0\xB1" + std::string(109, 'z');  // 報 across the cut of the end
+    const std::string shortened = ShortenedPath(head + std::string(500, 'm') + tail);
+    EXPECT_EQ(shortened, "/" + std::string(38, 'a') + "\xE2\x80\xA6" + std::string(109, 'z'));
 }
 
 }  // namespace

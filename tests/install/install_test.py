@@ -5,10 +5,13 @@
 tolvarin-cli applies the sample macro to copies of the installed samples, and the
 installed window program (offscreen) finds its data under share/tolvarin.
 --part deb: `cpack -G DEB` into a temporary folder; the package lists every file,
-declares the libraries the programs link, and its unpacked tolvarin-cli runs."""
+declares the libraries the programs link, its copyright file names those libraries,
+and its unpacked tolvarin-cli runs.
+--part lintian: the package again, and lintian finds nothing wrong with it."""
 import argparse
 import base64
 import configparser
+import gzip
 import hashlib
 import os
 import re
@@ -22,15 +25,26 @@ import xml.etree.ElementTree as ElementTree
 
 FAILURES = []
 
+# The name the desktop entry and the AppStream metadata share.
+APP_ID = "example.quillmere.tolvarin"
+DESKTOP_ENTRY = "share/applications/%s.desktop" % APP_ID
+SVG_ICON = "share/icons/hicolor/scalable/apps/tolvarin.svg"
+PNG_ICON = "share/icons/hicolor/48x48/apps/tolvarin.png"
+METAINFO = "share/metainfo/%s.metainfo.xml" % APP_ID
+COPYRIGHT = "share/doc/tolvarin/copyright"
+# Where bash-completion loads the completion of a command from when it is first completed.
+BASH_COMPLETION = "share/bash-completion/completions/tolvarin-cli"
+# Installed compressed, each from its source file, relative to the source folder.
+COMPRESSED = {
+    "share/man/man1/tolvarin.1.gz": "man/tolvarin.1",
+    "share/man/man1/tolvarin-cli.1.gz": "man/tolvarin-cli.1",
+    "share/doc/tolvarin/changelog.gz": "packaging/changelog",
+}
+CLI_MANUAL = "share/man/man1/tolvarin-cli.1.gz"
+
 # What the installed tree holds besides the data files, relative to the prefix.
-DESKTOP_FILES = [
-    "bin/tolvarin",
-    "bin/tolvarin-cli",
-    "share/applications/tolvarin.desktop",
-    "share/icons/hicolor/scalable/apps/tolvarin.svg",
-    "share/icons/hicolor/48x48/apps/tolvarin.png",
-    "share/man/man1/tolvarin-cli.1",
-]
+DESKTOP_FILES = ["bin/tolvarin", "bin/tolvarin-cli", DESKTOP_ENTRY, SVG_ICON, PNG_ICON, METAINFO,
+                 COPYRIGHT, BASH_COMPLETION] + sorted(COMPRESSED)
 
 # The key the window scrambles its record of the sample files with, unless a setting names another.
 SNAPSHOT_KEY = b"marigold"
@@ -70,27 +84,144 @@ def check_installed_tree(prefix, source):
           "share/tolvarin holds exactly the data files of data/")
 
     # The icon theme's folders promise a size: the PNG must have it, the SVG must parse.
-    with open(os.path.join(prefix, DESKTOP_FILES[4]), "rb") as f:
+    with open(os.path.join(prefix, PNG_ICON), "rb") as f:
         head = f.read(24)
     check(head[:8] == b"\x89PNG\r\n\x1a\n" and struct.unpack(">II", head[16:24]) == (48, 48),
           "the PNG icon is a 48x48 PNG")
     try:
-        root = ElementTree.parse(os.path.join(prefix, DESKTOP_FILES[3])).getroot()
+        root = ElementTree.parse(os.path.join(prefix, SVG_ICON)).getroot()
         check(root.tag == "{http://www.w3.org/2000/svg}svg", "the SVG icon is an SVG document: " + root.tag)
     except ElementTree.ParseError as error:
         check(False, "the SVG icon parses: %s" % error)
 
+    # The installed completion loads and, asked for the first word, offers the installed program's commands.
+    completion = run(["bash", "-c", 'source "$1" && COMP_WORDS=("$2" "") COMP_CWORD=1 && _tolvarin_cli && '
+                      'printf "%s\\n" "${COMPREPLY[@]}"', "bash", os.path.join(prefix, BASH_COMPLETION),
+                      os.path.join(prefix, "bin", "tolvarin-cli")])
+    check(completion.returncode == 0 and "apply" in completion.stdout.split(),
+          "the bash completion completes the commands: " + completion.stdout + completion.stderr)
+
     if shutil.which("desktop-file-validate"):
-        result = run(["desktop-file-validate", os.path.join(prefix, DESKTOP_FILES[2])])
+        result = run(["desktop-file-validate", os.path.join(prefix, DESKTOP_ENTRY)])
         problems = [line for line in result.stdout.splitlines() if "error:" in line or "warning:" in line]
         check(result.returncode == 0 and not problems, "the desktop entry validates: " + result.stdout)
     else:
         print("note: desktop-file-validate is missing; the desktop entry is not validated")
-    if shutil.which("groff"):
-        result = run(["groff", "-man", "-Tutf8", "-ww", "-z", os.path.join(prefix, DESKTOP_FILES[5])])
-        check(result.returncode == 0 and result.stderr == "", "the manual page renders cleanly: " + result.stderr)
+    check_compressed_files(prefix, source)
+    check_metainfo(prefix)
+    check_copyright_format(prefix)
+
+
+def installed_version(prefix):
+    """The version the installed tolvarin-cli names: "tolvarin-cli 0.1.0" gives 0.1.0."""
+    return "".join(run([os.path.join(prefix, "bin", "tolvarin-cli"), "--version"]).stdout.split()[1:2])
+
+
+def check_compressed_files(prefix, source):
+    """Each compressed file holds its source's text, made by gzip -9n: the same
+    text always gives the same bytes, with no name or time in the header."""
+    for relative, source_relative in COMPRESSED.items():
+        path = os.path.join(prefix, relative)
+        if not os.path.isfile(path):
+            continue
+        with open(path, "rb") as f:
+            packed = f.read()
+        with open(os.path.join(source, source_relative), "rb") as f:
+            text = f.read()
+        check(gzip.decompress(packed) == text, relative + " holds the text of " + source_relative)
+        # Header: magic, method, flags, four bytes of time, extra flags (2: best compression), system.
+        flags, mtime, extra_flags = packed[3], struct.unpack("<I", packed[4:8])[0], packed[8]
+        check(flags == 0 and mtime == 0, relative + " names no file and no time (gzip -n)")
+        check(extra_flags == 2, relative + " is compressed at the best level (gzip -9)")
+        if relative.startswith("share/man/"):
+            version = installed_version(prefix)
+            check(re.search(r'^\.TH \S+ 1 "[^"]*" "Tolvarin %s"' % re.escape(version), text.decode("utf-8"),
+                            re.MULTILINE) is not None, relative + " names the programs' version " + version)
+            if shutil.which("groff"):
+                result = run(["groff", "-man", "-Tutf8", "-ww", "-z"], input=text.decode("utf-8"))
+                check(result.returncode == 0 and result.stderr == "",
+                      relative + " renders cleanly: " + result.stderr)
+            else:
+                print("note: groff is missing; %s is not rendered" % relative)
+
+
+def check_metainfo(prefix):
+    """The AppStream metadata validates, names the desktop entry that is installed
+    beside it, and gives the release the installed programs are."""
+    path = os.path.join(prefix, METAINFO)
+    if not os.path.isfile(path):
+        return
+    if shutil.which("appstreamcli"):
+        # --no-net: the home page's address is not looked up, so the result does not hang on a network.
+        result = run(["appstreamcli", "validate", "--no-net", path])
+        problems = [line for line in result.stdout.splitlines() if line.startswith(("E:", "W:"))]
+        check(result.returncode == 0 and not problems, "the AppStream metadata validates: " + result.stdout)
     else:
-        print("note: groff is missing; the manual page is not rendered")
+        print("note: appstreamcli (appstream) is missing; the AppStream metadata is not validated")
+    root = ElementTree.parse(path).getroot()
+    check(root.findtext("id") == APP_ID, "the AppStream id is %s: %s" % (APP_ID, root.findtext("id")))
+    check(root.findtext("launchable[@type='desktop-id']") == os.path.basename(DESKTOP_ENTRY),
+          "the AppStream metadata launches the installed desktop entry")
+    releases = [release.get("version") for release in root.iterfind("releases/release")]
+    version = installed_version(prefix)
+    check(releases[:1] == [version], "the newest AppStream release is the program's version %s: %s"
+          % (version, releases))
+
+
+def dep5_paragraphs(text):
+    """The copyright file's paragraphs as lists of (field, value) in order; a
+    continuation line (one that starts with a blank) belongs to the field above."""
+    paragraphs = []
+    for block in re.split(r"\n[ \t]*\n", text.strip("\n")):
+        fields = []
+        for line in block.split("\n"):
+            if line[:1] in (" ", "\t") and fields:
+                fields[-1] = (fields[-1][0], fields[-1][1] + "\n" + line)
+            else:
+                field, colon, value = line.partition(":")
+                check(colon == ":" and re.fullmatch(r"[A-Za-z][A-Za-z0-9-]*", field) is not None,
+                      "the copyright file's line is a field or its continuation: " + line)
+                fields.append((field, value.strip()))
+        paragraphs.append(fields)
+    return paragraphs
+
+
+def read_copyright(prefix):
+    with open(os.path.join(prefix, COPYRIGHT), encoding="utf-8") as f:
+        return dep5_paragraphs(f.read())
+
+
+def check_copyright_format(prefix):
+    """The copyright file is machine-readable (DEP-5): a header paragraph, then
+    Files paragraphs, each with its copyright and a licence whose text is given
+    in a License paragraph of its own."""
+    if not os.path.isfile(os.path.join(prefix, COPYRIGHT)):
+        return
+    paragraphs = [dict(fields) for fields in read_copyright(prefix)]
+    header = paragraphs[0]
+    check(header.get("Format") == "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/",
+          "the copyright file names the DEP-5 format: %s" % header.get("Format"))
+    files = [p for p in paragraphs[1:] if "Files" in p]
+    licences = {p["License"].split("\n")[0].strip(): p["License"] for p in paragraphs[1:] if "Files" not in p}
+    check(any(p["Files"] == "*" for p in files), "a Files paragraph covers every file")
+    for paragraph in files:
+        check(paragraph.get("Copyright", "") != "", "Files %s names its copyright" % paragraph["Files"])
+        name = paragraph.get("License", "").split("\n")[0].strip()
+        check(name != "", "Files %s names its licence" % paragraph["Files"])
+        text = paragraph.get("License", "").partition("\n")[2] or licences.get(name, "").partition("\n")[2]
+        check(text.strip() != "", "the licence %s has its text" % name)
+
+
+def copyright_packages(prefix):
+    """The Debian packages whose libraries the copyright file says the programs use,
+    from its header's lines "  PACKAGE, PACKAGE (LIBRARY): LICENCE"."""
+    header = dict(read_copyright(prefix)[0])
+    packages = set()
+    for line in header.get("Comment", "").split("\n"):
+        listed = re.fullmatch(r"  ([a-z0-9][a-z0-9.+-]*(?:, [a-z0-9][a-z0-9.+-]*)*) \([^)]+\): \S.*", line)
+        if listed:
+            packages.update(listed.group(1).split(", "))
+    return packages
 
 
 def check_cli_applies_samples(prefix, work):
@@ -133,7 +264,7 @@ def check_cli_applies_samples(prefix, work):
 def check_manual_covers_help(prefix):
     """Every command and option tolvarin-cli --help lists has its place in the manual page."""
     help_text = run([os.path.join(prefix, "bin", "tolvarin-cli"), "--help"]).stdout
-    with open(os.path.join(prefix, DESKTOP_FILES[5]), encoding="utf-8") as f:
+    with gzip.open(os.path.join(prefix, CLI_MANUAL), "rt", encoding="utf-8") as f:
         manual = f.read().replace("\\-", "-")
     commands = re.findall(r"^  ([a-z][a-z-]*) ", help_text, re.MULTILINE)
     check(len(commands) >= 6, "--help lists the commands: " + help_text)
@@ -210,22 +341,31 @@ def part_install(build, source):
         check_window_finds_its_data(prefix, work)
 
 
-def part_deb(build, source):
+def need_package_tools():
     if not shutil.which("dpkg-shlibdeps"):
         print("dpkg-shlibdeps (dpkg-dev) is missing; no package is built")
         sys.exit(77)
+
+
+def build_package(build, temp):
+    """`cpack -G DEB` into temp; the package's path, or None when there is not exactly one."""
+    started = time.monotonic()
+    result = run(["cpack", "-G", "DEB", "--config", os.path.join(build, "CPackConfig.cmake"), "-B", temp])
+    print("cpack took %.1f s" % (time.monotonic() - started))
+    check(result.returncode == 0, "cpack -G DEB: " + result.stdout + result.stderr)
+    debs = [name for name in os.listdir(temp) if name.endswith(".deb")]
+    architecture = run(["dpkg", "--print-architecture"]).stdout.strip()
+    check(len(debs) == 1 and debs[0].startswith("tolvarin_") and debs[0].endswith("_%s.deb" % architecture),
+          "one package tolvarin_<version>_%s.deb: %s" % (architecture, debs))
+    return os.path.join(temp, debs[0]) if len(debs) == 1 else None
+
+
+def part_deb(build, source):
+    need_package_tools()
     with tempfile.TemporaryDirectory() as temp:
-        started = time.monotonic()
-        result = run(["cpack", "-G", "DEB", "--config", os.path.join(build, "CPackConfig.cmake"), "-B", temp])
-        print("cpack took %.1f s" % (time.monotonic() - started))
-        check(result.returncode == 0, "cpack -G DEB: " + result.stdout + result.stderr)
-        debs = [name for name in os.listdir(temp) if name.endswith(".deb")]
-        architecture = run(["dpkg", "--print-architecture"]).stdout.strip()
-        check(len(debs) == 1 and debs[0].startswith("tolvarin_") and debs[0].endswith("_%s.deb" % architecture),
-              "one package tolvarin_<version>_%s.deb: %s" % (architecture, debs))
-        if len(debs) != 1:
+        deb = build_package(build, temp)
+        if deb is None:
             return
-        deb = os.path.join(temp, debs[0])
 
         contents = run(["dpkg-deb", "--contents", deb]).stdout
         # Lines as tar lists them: mode, owner, size, date, time, then the name, which may hold blanks.
@@ -259,6 +399,13 @@ def part_deb(build, source):
         check(listed_macros.returncode == 0 and listed_macros.stdout.strip() != "",
               "the packaged tolvarin-cli lists the packaged macro workbook: " + listed_macros.stderr)
 
+        # The copyright file names the packages of exactly the libraries the programs use,
+        # so a library that is added or dropped changes it too.
+        depends = {entry.split()[0] for entry in fields["Depends"].split(", ")}
+        named = copyright_packages(os.path.join(root, "usr"))
+        check(named == depends, "the copyright file names the packages of Depends: named %s, Depends %s"
+              % (sorted(named), sorted(depends)))
+
         # Its dependencies resolve against this system's packages.
         if shutil.which("apt-get"):
             simulated = run(["apt-get", "install", "--simulate", "--no-install-recommends", deb])
@@ -266,13 +413,33 @@ def part_deb(build, source):
                   "apt-get would install the package: " + simulated.stdout[-2000:] + simulated.stderr[-2000:])
 
 
+def part_lintian(build, source):
+    """lintian reports no error and no warning on the package. Its notes (I:) are
+    printed for the log but pass."""
+    need_package_tools()
+    if not shutil.which("lintian"):
+        print("lintian is missing; the package is not checked by it")
+        sys.exit(77)
+    with tempfile.TemporaryDirectory() as temp:
+        deb = build_package(build, temp)
+        if deb is None:
+            return
+        started = time.monotonic()
+        result = run(["lintian", "--display-info", "--fail-on", "error,warning", deb])
+        print("lintian took %.1f s" % (time.monotonic() - started))
+        print(result.stdout + result.stderr)
+        problems = [line for line in result.stdout.splitlines() if line.startswith(("E:", "W:"))]
+        check(result.returncode == 0 and not problems, "lintian reports no error and no warning: %s %s"
+              % (problems, result.stderr))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", required=True)
     parser.add_argument("--source", required=True)
-    parser.add_argument("--part", choices=["install", "deb"], required=True)
+    parser.add_argument("--part", choices=["install", "deb", "lintian"], required=True)
     args = parser.parse_args()
-    {"install": part_install, "deb": part_deb}[args.part](args.build, args.source)
+    {"install": part_install, "deb": part_deb, "lintian": part_lintian}[args.part](args.build, args.source)
     print("%d failed checks" % len(FAILURES))
     sys.exit(1 if FAILURES else 0)
 

@@ -15,8 +15,9 @@ samples the shipped samples changed with the sample macro workbook, and each of 
 rerun  `tolvarin-cli apply --replace` rewrites a procedure among others in its module:
        LibreOffice reads the new text there and everything else unchanged;
 copy   `tolvarin-cli add-module --macro-enabled-copy` on .xlsx and .xltx workbooks:
-       LibreOffice reads the new module from the copy beside each, the originals
-       stay byte-identical, and a copy's name already taken is refused;
+       LibreOffice reads the new module from the copy beside each, and the cells of
+       a long sheet that got its code name in its first bytes; the originals stay
+       byte-identical, and a copy's name already taken is refused;
 export `tolvarin-cli export` writes one file per component whose code, below its
        header and Attribute lines, is what LibreOffice imports from the workbook.
 
@@ -29,6 +30,7 @@ import hashlib
 import os
 import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
@@ -356,11 +358,25 @@ SOURCE_LARGE = "".join(
     "    Value%d = x * %d + %d\r\n"
     "End Function\r\n" % (i, i * 7, i, (i * 7919) % 10007, (i * 104729) % 65521) for i in range(2500))
 
+# A module of long base64 literals (3.9 KB) that hardly repeat: its last chunk does
+# not compress, so it is stored completed with blank lines, never padded with NULs.
+def _base64_module(lines, seed):
+    import random
+    alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/"
+    rng = random.Random(seed)
+    body = "".join("    s = s & \"%s\"\r\n" % "".join(rng.choice(alphabet) for _ in range(940))
+                   for _ in range(lines))
+    return ("Function PayloadFromCheck() As String\r\n    Dim s As String\r\n" + body +
+            "    PayloadFromCheck = s\r\nEnd Function\r\n")
+
+
+SOURCE_INCOMPRESSIBLE = _base64_module(4, 21)
+
 # How each source file is written: cp1252 as Excel's editor on Western Windows exports.
 SOURCE_FILES = [("wide", SOURCE_WIDE, "cp1252"), ("ascii", SOURCE_ASCII, "ascii"),
                 ("exported", SOURCE_EXPORTED, "cp1252"), ("japanese", SOURCE_JAPANESE, "utf-8"),
                 ("cyrillic", SOURCE_CYRILLIC, "utf-8-sig"), ("hebrew", SOURCE_HEBREW, "utf-8"),
-                ("large", SOURCE_LARGE, "ascii")]
+                ("large", SOURCE_LARGE, "ascii"), ("incompressible", SOURCE_INCOMPRESSIBLE, "ascii")]
 
 # (file name in the work folder, fixture it is a copy of, source, what should happen)
 # "added": one new module; "refused": non-zero status and the file byte-identical.
@@ -388,6 +404,8 @@ WRITE_CASES = [
     ("SimpleMacro.xlsm", "with-vba-ooxml/SimpleMacro.xlsm", SOURCE_WIDE, "added"),
     ("SimpleMacro-large-module.xlsm", "with-vba-ooxml/SimpleMacro.xlsm", SOURCE_LARGE, "added"),
     ("SquareMacro-large-module.xls", "with-vba-xls/SquareMacro.xls", SOURCE_LARGE, "added"),
+    ("SquareMacro-incompressible.xls", "with-vba-xls/SquareMacro.xls", SOURCE_INCOMPRESSIBLE, "added"),
+    ("SimpleMacro-incompressible.xlsm", "with-vba-ooxml/SimpleMacro.xlsm", SOURCE_INCOMPRESSIBLE, "added"),
     ("vba-test.xlsm", "with-vba-ooxml/vba-test.xlsm", SOURCE_WIDE, "added"),
     ("issue281.xlsm", "with-vba-ooxml/issue281.xlsm", SOURCE_JAPANESE, "added"),
     ("VBA-Web-Blank.xlsm", "with-vba-ooxml/VBA-Web - Blank.xlsm", SOURCE_WIDE, "added"),
@@ -525,6 +543,16 @@ def check_added(before, after, expected_text, expected_count=1):
         difference = text_difference(normalise(expected_text), m["code"], "source", "LibreOffice " + name)
         if difference:
             problems.append("code of new module %r differs from the source:\n%s" % (name, difference))
+        # Exactly the text: after it only the blank lines that may complete its last
+        # chunk, never NULs or anything else.
+        if "\0" in m["code_raw"]:
+            problems.append("new module %r holds %d NUL characters" % (name, m["code_raw"].count("\0")))
+        lines = m["code_raw"].replace("\r\n", "\n").replace("\r", "\n").split("\n")
+        while lines and lo_reader._ADDED_HEADER.match(lines[0]):
+            lines.pop(0)
+        if "\n".join(lines).rstrip("\n") != normalise(expected_text):
+            problems.append("new module %r is not exactly the source followed by line ends: it ends %r" %
+                            (name, "\n".join(lines)[-120:]))
     for name, m in old.items():
         if name not in new:
             problems.append("module %r is gone" % name)
@@ -555,6 +583,8 @@ def prepare_copy(args, reader, work, name, fixture):
         # A macro-enabled package without a project, as another program writes one.
         reader.session_convert(os.path.join(args.fixtures, fixture[len("@xlsm-from:"):]), target,
                                "Calc MS Excel 2007 VBA XML")
+    elif fixture.startswith("@long-sheet:"):
+        long_sheet_package(os.path.join(args.fixtures, fixture[len("@long-sheet:"):]), target)
     elif fixture.startswith("@retype:"):
         kind, source = fixture[len("@retype:"):].split(":", 1)
         retype_package(os.path.join(args.fixtures, source), target, PACKAGE_TYPES[kind])
@@ -581,6 +611,49 @@ def retype_package(source, target, content_type):
                     raise ValueError("%s: no single workbook content type" % source)
                 content = text.encode("utf-8")
             b.writestr(info, content, compress_type=info.compress_type)
+
+
+LONG_SHEET = "xl/worksheets/sheet1.xml"
+
+
+def long_sheet_package(source, target, rows=20000):
+    """A copy of a workbook package whose first sheet is long and has no code name:
+    a save gives it one in its first bytes and keeps the rest of it as compressed."""
+    cells = "".join('<c r="%s{r}"><v>{v%d}</v></c>' % (column, i) for i, column in enumerate("ABCDEFGH"))
+    row = '<row r="{r}">' + cells + "</row>"
+    sheet = ('<?xml version="1.0" encoding="UTF-8" standalone="yes"?>\r\n'
+             '<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main">'
+             '<dimension ref="A1:H%d"/><sheetData>' % rows +
+             "".join(row.format(r=r, **{"v%d" % i: (r * 7919 + i * 104729) % 1000003 for i in range(8)})
+                     for r in range(1, rows + 1)) +
+             "</sheetData></worksheet>")
+    with zipfile.ZipFile(source) as a, zipfile.ZipFile(target, "w") as b:
+        for info in a.infolist():
+            content = sheet.encode("utf-8") if info.filename == LONG_SHEET else a.read(info.filename)
+            b.writestr(info.filename, content, compress_type=zipfile.ZIP_DEFLATED)
+
+
+def stored_bytes(path, name):
+    """An entry's compressed bytes as the package stores them."""
+    with zipfile.ZipFile(path) as package, open(path, "rb") as f:
+        info = package.getinfo(name)
+        f.seek(info.header_offset)
+        header = f.read(30)
+        name_length, extra_length = struct.unpack("<HH", header[26:30])
+        f.seek(info.header_offset + 30 + name_length + extra_length)
+        return f.read(info.compress_size)
+
+
+def kept_compressed_differences(original, copy, name):
+    """A long part given a new beginning keeps the original's compressed bytes
+    after its first blocks."""
+    before, after = stored_bytes(original, name), stored_bytes(copy, name)
+    kept = 0
+    while kept < min(len(before), len(after)) and before[-1 - kept] == after[-1 - kept]:
+        kept += 1
+    if kept < len(before) // 2:
+        return ["%s keeps only %d of its %d compressed bytes" % (name, kept, len(before))]
+    return []
 
 
 def expected_text_of(source):
@@ -961,6 +1034,8 @@ COPY_WORKBOOKS = [
      "application/vnd.ms-excel.sheet.macroEnabled.main+xml"),
     ("made-by-libreoffice.xltx", "../generated/55640.xltx", "made-by-libreoffice.xltm",
      "application/vnd.ms-excel.template.macroEnabled.main+xml"),
+    ("long-sheet.xlsx", "@long-sheet:no-vba/55640.xlsx", "long-sheet.xlsm",
+     "application/vnd.ms-excel.sheet.macroEnabled.main+xml"),
 ]
 OVERRIDE = re.compile(r'<Override\s[^>]*PartName="/xl/workbook\.xml"[^>]*ContentType="([^"]*)"')
 
@@ -993,6 +1068,8 @@ def part_copy(args, results, reader, work):
         problems += check_added(before[path], after, expected_text_of(SOURCE_WIDE))
         problems += reread_differences(args, copy, after)
         problems += zip_entry_differences(path, copy)
+        if name.startswith("long-sheet"):
+            problems += kept_compressed_differences(path, copy, LONG_SHEET)
         results.check("copy %s as %s: LibreOffice reads the new module" % (name, os.path.basename(copy)), problems)
 
     # A second time the copy's name is taken: refused, naming it, and nothing changes.

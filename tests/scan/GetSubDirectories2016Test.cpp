@@ -173,36 +173,23 @@ TEST_F(GetSubDirectories2016Test, DeepTreesAndThePathLimit) {
     EXPECT_EQ(folders.back(), tree.Path() + "/" + deep);
 
     // Folders past the platform's limit can be made one level at a time but not
-    // named by a full path: the scan stops there quietly.
+    // named by a full path: the collection stops before them, and the scan notes
+    // which entry holds them, by name, for the walk past the limit.
     TempTree longTree;
     const std::string name(200, 'n');
-    int dir = open(longTree.Path().c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(dir, 0);
-    for (int level = 0; level < 25; ++level) {
-        ASSERT_EQ(mkdirat(dir, name.c_str(), 0755), 0);
-        int next = openat(dir, name.c_str(), O_RDONLY | O_DIRECTORY);
-        close(dir);
-        dir = next;
-        ASSERT_GE(dir, 0);
-    }
-    close(dir);
+    std::string chain;
+    for (int level = 0; level < 25; ++level) chain += (level ? "/" : "") + name;
+    longTree.DeepFolder(chain);
     FolderCollection longFolders = {longTree.Path() + "/"};
-    GetSubDirectories2016(test.form, longFolders, true);
+    FolderScan scan;
+    GetSubDirectories2016(test.form, longFolders, true, scan);
     EXPECT_GT(longFolders.size(), 10u);
     EXPECT_LT(longFolders.size(), 26u);
     for (const auto& folder : longFolders) EXPECT_LT(folder.size(), fs::PathLimit());
+    EXPECT_GE(longFolders.back().size() + name.size() + 1, fs::PathLimit());
+    EXPECT_EQ(scan.longSubfolders, (std::map<std::string, std::set<std::string>>{{longFolders.back(), {name}}}));
+    EXPECT_EQ(scan.descended.size(), longFolders.size());
     EXPECT_TRUE(test.prompts.shown.empty());
-    // remove_all cannot name the deepest folders either; take the tree apart by hand.
-    std::function<void(int)> removeBelow = [&](int parent) {
-        int child = openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY);
-        if (child < 0) return;
-        removeBelow(child);
-        close(child);
-        unlinkat(parent, name.c_str(), AT_REMOVEDIR);
-    };
-    int top = open(longTree.Path().c_str(), O_RDONLY | O_DIRECTORY);
-    removeBelow(top);
-    close(top);
 }
 
 }  // namespace

@@ -4,8 +4,12 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
+#include "platform/fs/FileSystem.h"
 #include "scan/TempTree.h"
+#include "scan/TreePastPathLimit.h"
 
 namespace tolvarin {
 namespace {
@@ -15,12 +19,13 @@ struct CliRun {
     std::string out;
 };
 
-// Runs the command line tool with the arguments (single-quoted for the shell).
-CliRun RunCli(const std::vector<std::string>& args) {
+// Runs the command line tool with the arguments (single-quoted for the shell);
+// standard error goes to errors, or nowhere.
+CliRun RunCli(const std::vector<std::string>& args, const std::string& errors = "/dev/null") {
     const std::string program = std::string(TOLVARIN_BINARY_DIR) + "/tolvarin-cli";
     std::string command = "'" + program + "' scan";
     for (const auto& arg : args) command += " '" + arg + "'";
-    command += " 2>/dev/null";
+    command += " 2>'" + errors + "'";
     CliRun run;
     FILE* pipe = popen(command.c_str(), "r");
     if (!pipe) return run;
@@ -64,6 +69,24 @@ TEST_F(ScanCommand, RefusesWhatIsNoFolder) {
     EXPECT_EQ(RunCli({tree.Path("a.xls")}).status, 1);
     EXPECT_EQ(RunCli({}).status, 2);
     EXPECT_EQ(RunCli({tree.Path(), "xls", "extra"}).status, 2);
+}
+
+TEST_F(ScanCommand, FilesPastThePathLimitGetALineEachOnStandardErrorAndExitStatus1) {
+    const testing::TreePastPathLimit expected = testing::BuildTreePastPathLimit(tree);
+    testing::TempTree scratch;
+    const std::string errors = scratch.Path("errors");
+    const CliRun run = RunCli({tree.Path()}, errors);
+    EXPECT_EQ(run.status, 1);
+    std::string listed, reported;
+    for (const auto& path : expected.listed) listed += path + "\n";
+    for (const auto& path : expected.reported)
+        reported += "not listed: " + path + ": its path is " + std::to_string(path.size()) +
+                    " bytes long; this system opens paths of at most " + std::to_string(fs::PathLimit() - 1) +
+                    " bytes\n";
+    EXPECT_TRUE(run.out == listed) << run.out;
+    std::ifstream in(errors);
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(said == reported) << said.size() << " bytes on standard error";
 }
 
 }  // namespace

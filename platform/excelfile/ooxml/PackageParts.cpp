@@ -251,18 +251,59 @@ std::string SetWorkbookCodeName(const std::string& workbookXml, const std::strin
     return workbookXml.substr(0, insertAt) + element + workbookXml.substr(insertAt);
 }
 
-std::string SheetCodeName(const std::string& sheetXml) {
-    auto pr = TopLevel(sheetXml, "sheetPr", kSheetPart);
-    return pr ? xml::Attribute(*pr, "codeName").value_or("") : "";
+namespace {
+
+// Where a sheet part's code name is, or would go: the document element and its
+// properties (sheetPr), looked for up to the cells. A sheetPr after them is none.
+struct SheetStart {
+    xml::StartTag root;
+    std::optional<xml::StartTag> properties;
+};
+
+bool IsMain(const xml::StartTag& tag, const std::string& localName) {
+    return tag.name.localName == localName &&
+           (tag.name.namespaceUri == ns::kMain || tag.name.namespaceUri == ns::kStrictMain);
 }
 
-std::string SetSheetCodeName(const std::string& sheetXml, const std::string& codeName) {
-    if (auto pr = TopLevel(sheetXml, "sheetPr", kSheetPart)) return xml::SetAttribute(sheetXml, *pr, "codeName", codeName);
-    const xml::StartTag root = xml::RootElement(sheetXml, kSheetPart);
-    if (root.selfClosing) throw Malformed(kSheetPart);
+std::optional<SheetStart> ReadSheetStart(const std::string& text, bool whole) {
+    auto tags = xml::TopLevelTags(text, whole, kSheetPart, [](const xml::StartTag& tag) {
+        return IsMain(tag, "sheetPr") || IsMain(tag, "sheetData");
+    });
+    if (!tags) return std::nullopt;
+    if (tags->empty()) throw Malformed(kSheetPart);
+    SheetStart start{tags->front(), std::nullopt};
+    if (tags->size() > 1 && IsMain(tags->back(), "sheetPr")) start.properties = tags->back();
+    return start;
+}
+
+std::optional<std::string> CodeNameIn(const std::string& text, bool whole) {
+    const auto start = ReadSheetStart(text, whole);
+    if (!start) return std::nullopt;
+    return start->properties ? xml::Attribute(*start->properties, "codeName").value_or("") : "";
+}
+
+std::optional<std::string> WithCodeName(const std::string& text, const std::string& codeName, bool whole) {
+    const auto start = ReadSheetStart(text, whole);
+    if (!start) return std::nullopt;
+    if (start->properties) return xml::SetAttribute(text, *start->properties, "codeName", codeName);
+    if (start->root.selfClosing) throw Malformed(kSheetPart);
     // sheetPr is the first child of a worksheet or chartsheet.
-    const std::string element = "<" + root.Prefix() + "sheetPr codeName=\"" + xml::Escape(codeName) + "\"/>";
-    return sheetXml.substr(0, root.end) + element + sheetXml.substr(root.end);
+    const std::string element = "<" + start->root.Prefix() + "sheetPr codeName=\"" + xml::Escape(codeName) + "\"/>";
+    return text.substr(0, start->root.end) + element + text.substr(start->root.end);
+}
+
+}  // namespace
+
+std::string SheetCodeName(const std::string& sheetXml) { return *CodeNameIn(sheetXml, true); }
+
+std::string SetSheetCodeName(const std::string& sheetXml, const std::string& codeName) {
+    return *WithCodeName(sheetXml, codeName, true);
+}
+
+std::optional<std::string> SheetHeadCodeName(const std::string& sheetHead) { return CodeNameIn(sheetHead, false); }
+
+std::optional<std::string> SetSheetHeadCodeName(const std::string& sheetHead, const std::string& codeName) {
+    return WithCodeName(sheetHead, codeName, false);
 }
 
 }  // namespace tolvarin::excelfile::ooxml

@@ -3,6 +3,7 @@
 // relationships, and the code names in the workbook and sheet parts. Each edit
 // returns the part's new text, changed in as few bytes as the change needs.
 // Part names here are ZIP entry names ("xl/workbook.xml", no leading slash).
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,8 +67,14 @@ struct WorkbookPartInfo {
 WorkbookPartInfo ReadWorkbookPart(const std::string& workbookXml);
 std::string SetWorkbookCodeName(const std::string& workbookXml, const std::string& codeName);
 
-// Worksheet and chartsheet parts.
+// Worksheet and chartsheet parts. The code name is an attribute of sheetPr, which
+// the schema puts before everything else, and always before the cells (sheetData).
 std::string SheetCodeName(const std::string& sheetXml);
 std::string SetSheetCodeName(const std::string& sheetXml, const std::string& codeName);
+// The same for a long part from its first bytes alone, so that its cells are never
+// unpacked: nullopt when those end before they settle the code name (read more of
+// the part then). SetSheetHeadCodeName's text takes the place of those first bytes.
+std::optional<std::string> SheetHeadCodeName(const std::string& sheetHead);
+std::optional<std::string> SetSheetHeadCodeName(const std::string& sheetHead, const std::string& codeName);
 
 }  // namespace tolvarin::excelfile::ooxml

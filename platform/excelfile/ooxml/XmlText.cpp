@@ -45,6 +45,22 @@ struct Search {
     }
 };
 
+// The start tag expat has just read, with the bytes it spans in `text`.
+StartTag ReadStartTag(XML_Parser parser, const std::string& text, const Name& name, const XML_Char** attributes,
+                      int depth) {
+    StartTag tag;
+    tag.begin = static_cast<std::size_t>(XML_GetCurrentByteIndex(parser));
+    tag.end = tag.begin + static_cast<std::size_t>(XML_GetCurrentByteCount(parser));
+    std::size_t nameEnd = tag.begin + 1;
+    while (nameEnd < tag.end && !EndsName(text[nameEnd])) ++nameEnd;
+    tag.qualifiedName = text.substr(tag.begin + 1, nameEnd - tag.begin - 1);
+    tag.selfClosing = tag.end >= 2 && text[tag.end - 2] == '/';
+    tag.depth = depth;
+    tag.name = name;
+    for (const XML_Char** a = attributes; *a != nullptr; a += 2) tag.attributes.emplace_back(a[0], a[1]);
+    return tag;
+}
+
 void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attributes) {
     auto& search = *static_cast<Search*>(data);
     const Name split = SplitName(name);
@@ -52,17 +68,7 @@ void XMLCALL OnStart(void* data, const XML_Char* name, const XML_Char** attribut
         search.open.push_back(std::string::npos);
         return;
     }
-    StartTag tag;
-    tag.begin = static_cast<std::size_t>(XML_GetCurrentByteIndex(search.parser));
-    tag.end = tag.begin + static_cast<std::size_t>(XML_GetCurrentByteCount(search.parser));
-    const std::string& text = *search.text;
-    std::size_t nameEnd = tag.begin + 1;
-    while (nameEnd < tag.end && !EndsName(text[nameEnd])) ++nameEnd;
-    tag.qualifiedName = text.substr(tag.begin + 1, nameEnd - tag.begin - 1);
-    tag.selfClosing = tag.end >= 2 && text[tag.end - 2] == '/';
-    tag.depth = static_cast<int>(search.open.size());
-    tag.name = split;
-    for (const XML_Char** a = attributes; *a != nullptr; a += 2) tag.attributes.emplace_back(a[0], a[1]);
+    StartTag tag = ReadStartTag(search.parser, *search.text, split, attributes, static_cast<int>(search.open.size()));
     search.open.push_back(search.found.size());
     search.found.push_back(std::move(tag));
     ++search.unclosed;
@@ -84,6 +90,54 @@ Failure Malformed(const std::string& what, const std::string& why) {
     return Failure(errors::kEngineFailure, "The package part " + what + " is not well formed (" + why + ")");
 }
 
+using Parser = std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)>;
+
+// The parts are UTF-8, and the byte positions expat reports are what the splices
+// rely on; a part in another encoding is refused, never misread.
+Parser MakeParser(const std::string& what) {
+    Parser parser(XML_ParserCreateNS("UTF-8", kNamespaceSeparator), XML_ParserFree);
+    if (!parser) throw Failure(errors::kEngineFailure, "There is not enough memory to read the package part " + what);
+    return parser;
+}
+
+// Hands expat the text in pieces, the last one final when `whole`; stops early when a
+// handler stops the parser. Throws when the text is not well-formed XML.
+void Parse(XML_Parser parser, const std::string& text, bool whole, const std::string& what) {
+    for (std::size_t at = 0;;) {
+        const std::size_t piece = std::min(kLargestPiece, text.size() - at);
+        const bool last = at + piece == text.size();
+        if (XML_Parse(parser, text.data() + at, static_cast<int>(piece), whole && last) != XML_STATUS_OK) {
+            if (XML_GetErrorCode(parser) == XML_ERROR_ABORTED) return;
+            throw Malformed(what, std::string(XML_ErrorString(XML_GetErrorCode(parser))) + " at line " +
+                                      std::to_string(XML_GetCurrentLineNumber(parser)));
+        }
+        at += piece;
+        if (last) return;
+    }
+}
+
+struct TopLevelSearch {
+    XML_Parser parser = nullptr;
+    const std::string* text = nullptr;
+    const std::function<bool(const StartTag&)>* enough = nullptr;
+    std::vector<StartTag> found;
+    int depth = 0;
+    bool accepted = false;
+};
+
+void XMLCALL OnTopLevelStart(void* data, const XML_Char* name, const XML_Char** attributes) {
+    auto& search = *static_cast<TopLevelSearch*>(data);
+    const int depth = search.depth++;
+    if (depth > 1 || search.accepted) return;
+    search.found.push_back(ReadStartTag(search.parser, *search.text, SplitName(name), attributes, depth));
+    if (depth == 1 && (*search.enough)(search.found.back())) {
+        search.accepted = true;
+        XML_StopParser(search.parser, XML_FALSE);
+    }
+}
+
+void XMLCALL OnTopLevelEnd(void* data, const XML_Char*) { --static_cast<TopLevelSearch*>(data)->depth; }
+
 }  // namespace
 
 std::string StartTag::Prefix() const {
@@ -93,11 +147,7 @@ std::string StartTag::Prefix() const {
 
 std::vector<StartTag> FindElements(const std::string& text, const std::vector<Name>& names, const std::string& what,
                                    std::size_t limit) {
-    // The parts are UTF-8, and the byte positions expat reports are what the
-    // splices rely on; a part in another encoding is refused, never misread.
-    std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)> parser(XML_ParserCreateNS("UTF-8", kNamespaceSeparator),
-                                                                   XML_ParserFree);
-    if (!parser) throw Failure(errors::kEngineFailure, "There is not enough memory to read the package part " + what);
+    Parser parser = MakeParser(what);
     Search search;
     search.parser = parser.get();
     search.text = &text;
@@ -105,17 +155,21 @@ std::vector<StartTag> FindElements(const std::string& text, const std::vector<Na
     search.limit = limit;
     XML_SetUserData(parser.get(), &search);
     XML_SetElementHandler(parser.get(), OnStart, OnEnd);
-    for (std::size_t at = 0;;) {
-        const std::size_t piece = std::min(kLargestPiece, text.size() - at);
-        const bool last = at + piece == text.size();
-        if (XML_Parse(parser.get(), text.data() + at, static_cast<int>(piece), last) != XML_STATUS_OK) {
-            if (XML_GetErrorCode(parser.get()) == XML_ERROR_ABORTED) break;
-            throw Malformed(what, std::string(XML_ErrorString(XML_GetErrorCode(parser.get()))) + " at line " +
-                                      std::to_string(XML_GetCurrentLineNumber(parser.get())));
-        }
-        at += piece;
-        if (last) break;
-    }
+    Parse(parser.get(), text, true, what);
+    return std::move(search.found);
+}
+
+std::optional<std::vector<StartTag>> TopLevelTags(const std::string& text, bool whole, const std::string& what,
+                                                  const std::function<bool(const StartTag&)>& enough) {
+    Parser parser = MakeParser(what);
+    TopLevelSearch search;
+    search.parser = parser.get();
+    search.text = &text;
+    search.enough = &enough;
+    XML_SetUserData(parser.get(), &search);
+    XML_SetElementHandler(parser.get(), OnTopLevelStart, OnTopLevelEnd);
+    Parse(parser.get(), text, whole, what);
+    if (!search.accepted && !whole) return std::nullopt;
     return std::move(search.found);
 }
 

@@ -5,6 +5,7 @@
 // spliced into the text there, so that every other byte of the part stays
 // exactly as the writer made it.
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -42,6 +43,13 @@ std::vector<StartTag> FindElements(const std::string& text, const std::vector<Na
 std::optional<StartTag> FindElement(const std::string& text, const std::vector<Name>& names, const std::string& what);
 // The document element; throws like FindElements, and when there is none.
 StartTag RootElement(const std::string& text, const std::string& what);
+// The document element and its children, in document order, read from the start
+// of a part until `enough` accepts a child, which is the last one returned. `text`
+// is the whole part, or (whole false) only its first bytes: nullopt when those end
+// before `enough` accepted a child. Of a whole part that `enough` never accepts,
+// every child. Throws like FindElements.
+std::optional<std::vector<StartTag>> TopLevelTags(const std::string& text, bool whole, const std::string& what,
+                                                  const std::function<bool(const StartTag&)>& enough);
 
 // The value of an attribute without a prefix, or of one in `namespaceUri`.
 std::optional<std::string> Attribute(const StartTag& tag, const std::string& localName,

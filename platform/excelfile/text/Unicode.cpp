@@ -59,6 +59,27 @@ bool IsValidUtf8(std::string_view text) {
     return g_utf8_validate_len(text.data(), static_cast<gsize>(text.size()), nullptr);
 }
 
+std::optional<std::size_t> FirstNonUtf8Byte(std::string_view bytes) {
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        const gchar* end = nullptr;
+        if (g_utf8_validate_len(bytes.data() + at, static_cast<gsize>(bytes.size() - at), &end)) return std::nullopt;
+        at = static_cast<std::size_t>(end - bytes.data());
+        if (bytes[at] != '\0') return at;
+        ++at;  // glib stops at U+0000, which is well-formed all the same
+    }
+    return std::nullopt;
+}
+
+bool HoldsMultiByteUtf8(std::string_view bytes) {
+    for (std::size_t at = 0; at < bytes.size(); ++at) {
+        if (static_cast<unsigned char>(bytes[at]) < 0xC2) continue;  // no lead byte of a well-formed character
+        const gunichar c = g_utf8_get_char_validated(bytes.data() + at, static_cast<gssize>(bytes.size() - at));
+        if (c != static_cast<gunichar>(-1) && c != static_cast<gunichar>(-2)) return true;
+    }
+    return false;
+}
+
 std::optional<std::string> Utf8FromUtf16(const std::vector<std::uint16_t>& units) {
     if (units.empty()) return std::string();
     // glib would stop at an embedded U+0000; the formats count their characters,

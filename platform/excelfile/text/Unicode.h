@@ -16,6 +16,15 @@ namespace tolvarin::excelfile::text {
 // U+0000 counts as malformed: no name or text the formats store holds one.
 bool IsValidUtf8(std::string_view text);
 
+// The offset of the first byte that is no part of a well-formed UTF-8 character,
+// or nullopt when every byte is. Here U+0000 is well-formed: whether a text may hold
+// one is the caller's rule, with a message of its own.
+std::optional<std::size_t> FirstNonUtf8Byte(std::string_view bytes);
+
+// True when the bytes hold at least one well-formed UTF-8 character of two or more
+// bytes: a sign that they were written as UTF-8, even where another byte is not.
+bool HoldsMultiByteUtf8(std::string_view bytes);
+
 // UTF-16 code units (or UTF-16LE bytes) to UTF-8; nullopt for an unpaired
 // surrogate, an embedded U+0000 and an odd number of bytes.
 std::optional<std::string> Utf8FromUtf16(const std::vector<std::uint16_t>& units);

@@ -1,7 +1,6 @@
 #include "platform/excelfile/vba/CodeModuleText.h"
 
 #include <algorithm>
-#include <cctype>
 #include <iterator>
 
 #include "platform/Failure.h"
@@ -13,20 +12,11 @@ namespace tolvarin::excelfile::vba {
 
 namespace {
 
-// A key that two names the editor takes for the same always share: ASCII letters
-// in one case, every other code point as one placeholder (the editor's comparison
-// folds a letter to one letter of the same script). Names under one key are then
-// told apart by the comparison itself.
+// A procedure's kind and the key its name is hashed under, the key made by the
+// same folding as the editor's comparison of names (text::VbaNameKey): a letter
+// that upper-cases to an ASCII one (the dotless i to I) is found under it.
 std::string NameKey(const std::string& name, int kind) {
-    std::string key(1, static_cast<char>('0' + kind));
-    for (const char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80)
-            key += static_cast<char>(std::toupper(byte));
-        else if ((byte & 0xC0) != 0x80)
-            key += '\x80';  // the lead byte of a code point
-    }
-    return key;
+    return static_cast<char>('0' + kind) + text::VbaNameKey(name);
 }
 
 }  // namespace
@@ -79,7 +69,7 @@ const CodeModuleText::Outline& CodeModuleText::Outlined() const {
         outline.module = OutlineModule(SplitLines(code_));
         for (std::size_t i = 0; i < outline.module.procedures.size(); ++i) {
             const ProcedureSpan& p = outline.module.procedures[i];
-            outline.byName[NameKey(p.name, p.kind)].push_back(i);
+            outline.byName.emplace(NameKey(p.name, p.kind), i);  // the first of a name
         }
         outline_ = std::move(outline);
     }
@@ -109,9 +99,7 @@ std::string CodeModuleText::ProcOfLine(long line, int& kind) const {
 const ProcedureSpan& CodeModuleText::Find(const std::string& name, int kind) const {
     const Outline& outline = Outlined();
     const auto candidates = outline.byName.find(NameKey(name, kind));
-    if (candidates != outline.byName.end())
-        for (const std::size_t i : candidates->second)
-            if (text::SameVbaName(outline.module.procedures[i].name, name)) return outline.module.procedures[i];
+    if (candidates != outline.byName.end()) return outline.module.procedures[candidates->second];
     throw Failure(errors::kProcedureNotDefined, "Sub or Function not defined: \"" + name + "\".");
 }
 

@@ -58,7 +58,7 @@ private:
     // lines alone never outlines it.
     struct Outline {
         ModuleOutline module;
-        std::unordered_map<std::string, std::vector<std::size_t>> byName;
+        std::unordered_map<std::string, std::size_t> byName;
     };
 
     std::string code_;

@@ -13,8 +13,9 @@ namespace {
 
 // MS-OVBA 2.4.1.1: the container's signature byte and each chunk's header.
 constexpr std::uint8_t kSignatureByte = 0x01;
-constexpr std::size_t kChunkSize = 4096;
 constexpr std::uint16_t kSizeMask = 0x0FFF;
+// The size field holds the chunk's length, header included, less three.
+constexpr std::size_t kMaxTokenBytes = kSizeMask + 3 - 2;
 constexpr std::uint16_t kSignatureMask = 0x7000;
 constexpr std::uint16_t kSignatureBits = 0x3000;
 constexpr std::uint16_t kCompressedFlag = 0x8000;
@@ -115,7 +116,7 @@ private:
     const std::uint8_t* data_;
     std::size_t start_, end_;
     std::array<std::uint16_t, 4096> head_;
-    std::array<std::uint16_t, kChunkSize> prev_;
+    std::array<std::uint16_t, kChunkBytes> prev_;
 };
 
 Bytes CompressChunk(const std::uint8_t* data, std::size_t start, std::size_t end) {
@@ -175,9 +176,9 @@ std::uint64_t DecompressChunks(const std::uint8_t* data, std::size_t size, text:
         if (header & kCompressedFlag) {
             DecompressTokens(body, data + chunkEnd, out, budget);
         } else {
-            if (chunkEnd - (pos + 2) < kChunkSize) Damaged("an uncompressed chunk is cut short");
-            budget.Take(kChunkSize);
-            out.insert(out.end(), body, body + kChunkSize);
+            if (chunkEnd - (pos + 2) < kChunkBytes) Damaged("an uncompressed chunk is cut short");
+            budget.Take(kChunkBytes);
+            out.insert(out.end(), body, body + kChunkBytes);
         }
         pos = chunkEnd;
     }
@@ -211,21 +212,27 @@ Bytes Compress(const std::uint8_t* data, std::size_t size) {
     Bytes out;
     out.reserve(size / 2 + 16);
     out.push_back(kSignatureByte);
-    for (std::size_t start = 0; start < size; start += kChunkSize) {
-        const std::size_t end = std::min(size, start + kChunkSize);
-        Bytes tokens = CompressChunk(data, start, end);
-        if (tokens.size() <= kChunkSize) {
+    for (std::size_t start = 0; start < size; start += kChunkBytes) {
+        const std::size_t end = std::min(size, start + kChunkBytes);
+        const Bytes tokens = CompressChunk(data, start, end);
+        if (tokens.size() <= kMaxTokenBytes) {
             text::AppendU16(out, static_cast<std::uint16_t>(kCompressedFlag | kSignatureBits | (tokens.size() - 1)));
             out.insert(out.end(), tokens.begin(), tokens.end());
-        } else {
-            // MS-OVBA 2.4.1.3.10: a raw chunk always holds 4096 bytes; a short last
-            // one is padded with 0x00, which readers of module source drop.
-            text::AppendU16(out, static_cast<std::uint16_t>(kSignatureBits | (kChunkSize - 1)));
-            out.insert(out.end(), data + start, data + end);
-            out.insert(out.end(), kChunkSize - (end - start), 0x00);
+            continue;
         }
+        if (end - start < kChunkBytes)
+            throw Failure(errors::kEngineFailure,
+                          "Part of the VBA project does not compress and is shorter than a whole chunk, so it "
+                          "cannot be stored exactly.");
+        text::AppendU16(out, static_cast<std::uint16_t>(kSignatureBits | (kChunkBytes - 1)));
+        out.insert(out.end(), data + start, data + end);
     }
     return out;
+}
+
+bool HasExactForm(const std::uint8_t* data, std::size_t size) {
+    const std::size_t last = size % kChunkBytes;
+    return last == 0 || CompressChunk(data, size - last, size).size() <= kMaxTokenBytes;
 }
 
 }  // namespace tolvarin::excelfile::vba

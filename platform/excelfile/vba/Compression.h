@@ -30,10 +30,21 @@ std::uint64_t DecompressedSize(const std::uint8_t* data, std::size_t size, text:
 Bytes Decompress(const std::uint8_t* data, std::size_t size);
 inline Bytes Decompress(const Bytes& container) { return Decompress(container.data(), container.size()); }
 
-// Writes compressed chunks (never the raw form, which some readers refuse) unless
-// a chunk cannot be made smaller: then the raw form, a short last chunk padded
-// with 0x00 to 4096 bytes as MS-OVBA prescribes. Every text has a form.
+// A chunk holds at most this many bytes of text; every chunk but the last holds
+// exactly this many.
+constexpr std::size_t kChunkBytes = 4096;
+
+// Writes a compressed chunk wherever its tokens fit in 4096 bytes, and the raw form
+// (which some readers refuse) only for a whole chunk of 4096 bytes that does not
+// compress. A shorter last chunk that does not compress has no exact form: the
+// raw form would be padded with 0x00 that other readers take as text. Throws
+// Failure for such a text; HasExactForm tells beforehand.
 Bytes Compress(const std::uint8_t* data, std::size_t size);
 inline Bytes Compress(const Bytes& data) { return Compress(data.data(), data.size()); }
+
+// Whether Compress stores the text exactly: false only when its last chunk is
+// shorter than 4096 bytes and its tokens take more than 4096 (at least 3,641
+// bytes that hardly repeat: 3,640 literals and their flag bytes always fit).
+bool HasExactForm(const std::uint8_t* data, std::size_t size);
 
 }  // namespace tolvarin::excelfile::vba

@@ -68,29 +68,80 @@ bool EndsProcedure(const std::vector<std::string>& statementWords);
 
 // What a procedure's text declares, as "Property Let Value" or "Sub Quick": the
 // declaration's keyword and the name. Empty when the text declares no procedure.
+// Comments and conditional-compilation directives may stand above the declaration.
 std::string ProcedureHeading(const std::string& procedureText);
 
+// Conditional compilation. The directives pair up as blocks: #If opens one,
+// #ElseIf and #Else start its further branches, #End If closes it. #Const sets a
+// compiler constant and belongs to no block.
+enum class DirectiveKind { If, ElseIf, Else, EndIf, Const };
+
+struct Directive {
+    DirectiveKind kind = DirectiveKind::If;
+    std::string condition;  // #If and #ElseIf: the text between the keyword and Then
+};
+
+// The directive a logical line holds: blanks may lead, keywords compare without
+// regard to case, #EndIf is #End If, and a comment may follow. nullopt for any
+// other line.
+std::optional<Directive> ConditionalDirective(std::string_view logicalLine);
+
+// What a directive's condition is, when it is written as a constant: False and 0
+// are false, True and any other whole number are true. Anything else (a compiler
+// constant such as VBA7, an expression) is unknown here; no evaluator is built.
+enum class ConstantCondition { False, True, Unknown };
+ConstantCondition ConstantValue(std::string_view condition);
+
 // One procedure of a module; lines count from 1.
+//
+// A procedure whose declaration differs by platform is written with its header in
+// a conditional block that closes before the body:
+//     #If VBA7 Then
+//     Sub Hello(ByVal p As LongPtr)
+//     #Else
+//     Sub Hello(ByVal p As Long)
+//     #End If
+//         ...
+//     End Sub
+// Such a block is part of the procedure: its text starts at the #If (headLine), so
+// that whoever takes or replaces the procedure's text takes the whole block and
+// leaves the module's #If and #End If paired. The first declaration is the one the
+// editor answers with (bodyLine); the later ones in the block are no procedures of
+// their own.
 struct ProcedureSpan {
     std::string name;
     int kind = 0;
-    long startLine = 0;         // its first line: the comments and blank lines above the declaration
+    std::string keyword;        // of its declaration: Sub, Function, Property Get, Property Let, Property Set
+    long startLine = 0;         // its first line: the comments and blank lines above its head
+    long headLine = 0;          // where its own text starts: the declaration, or the #If of the block around it
     long bodyLine = 0;          // the declaration statement
     long endStatementLine = 0;  // the last physical line of its End statement, or of the module without one
     long lastLine = 0;          // the last line it owns: the last procedure owns the lines after its End
+    // Its End statement stands in a branch that a constant condition leaves out
+    // (#If False, #If 0, the branches after #If True): the procedure never compiles.
+    bool compiledOut = false;
+};
+
+// The first place where a module's #If, #ElseIf, #Else and #End If do not pair up.
+struct UnpairedDirective {
+    long line = 0;            // the directive's first physical line
+    std::string description;  // "#End If without #If", "#If without #End If", "#Else after #Else"
 };
 
 struct ModuleOutline {
     std::vector<ProcedureSpan> procedures;  // top to bottom
     long declarationLines = 0;              // the lines before the first procedure's first line
+    std::optional<UnpairedDirective> unpaired;  // nullopt when every block is closed and in order
 };
 
 // The procedures of a module's shown text, one pass over its lines. Lines between
 // one procedure's End and the next one's comments belong to the next procedure.
 ModuleOutline OutlineModule(const std::vector<std::string>& lines);
 
-// A procedure's text that starts with its declaration, cut after the line that
-// holds its End statement (a procedure without one runs to the text's end).
+// A procedure's own text: from its head (its declaration, or the #If of the block
+// around it) through the line that holds its End statement (a procedure without
+// one runs to the text's end). The text given may start with the lines above the
+// head (comments, the previous procedure's trailing lines): they are left out.
 // Lines are joined with CR LF, without a final line end.
 std::string ThroughEndStatement(const std::string& procedureText);
 

@@ -17,6 +17,7 @@
 #include "platform/excelfile/vba/ReservedWords.h"
 #include "platform/excelfile/vba/SourceGrammar.h"
 #include "platform/excelfile/vba/SourceText.h"
+#include "platform/excelfile/vba/StorableSource.h"
 #include "platform/excelfile/text/Unicode.h"
 
 namespace tolvarin::excelfile::vba {
@@ -92,7 +93,7 @@ private:
 };
 
 Bytes StoredSource(const std::string& utf8Source, int codePage) {
-    const std::string encoded = EncodeCodePage(utf8Source, codePage);
+    const std::string encoded = StorableSourceBytes(utf8Source, codePage);
     return Compress(reinterpret_cast<const std::uint8_t*>(encoded.data()), encoded.size());
 }
 
@@ -432,9 +433,9 @@ std::string VbaProject::StoredSourceBytes(std::size_t index) const {
     const int codePage = s.dir.codePage;
     if (s.IsRead(index)) {
         if (!s.WritesSource(index)) return NormalizeLineEnds(AsText(s.DecompressedSource(index)));
-        return EncodeCodePage(MergeSource(s.SourceAsRead(index), module.code), codePage);
+        return StorableSourceBytes(MergeSource(s.SourceAsRead(index), module.code), codePage);
     }
-    return EncodeCodePage(AddedModuleSource(module), codePage);
+    return StorableSourceBytes(AddedModuleSource(module), codePage);
 }
 
 const std::string& VbaProject::DesignerFrameBytes(std::size_t index) const {

@@ -1,12 +1,16 @@
 // Macro-enabled copies of workbooks whose format cannot hold macros: the copy
 // beside the original, the original never written, a taken name never replaced.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <set>
 
 #include "EngineTestSupport.h"
+#include "PackageTestSupport.h"
 #include "SaveTestSupport.h"
 #include "platform/excelfile/ExcelFileEngine.h"
 #include "platform/excelfile/SafeSave.h"
@@ -109,6 +113,38 @@ TEST(EngineCopy, AWorkbookWithoutMacrosIsSavedAsAMacroEnabledCopyBesideIt) {
     }
 }
 
+// A long sheet gets its code name in its first bytes: the copy keeps the rest of its
+// compressed bytes as they are, and every entry it does not change as stored.
+TEST(EngineCopy, ALongSheetKeepsItsCompressedBytesBeyondItsCodeName) {
+    TempFolder folder;
+    const std::string sheetPart = "xl/worksheets/sheet1.xml";
+    const std::string sheet = testing::GeneratedSheet(4u << 20);
+    const auto original = testing::WithParts(ReadBytes(testing::FixturePath("no-vba/55640.xlsx")), {{sheetPart, sheet}});
+    const std::string path = folder.Path() + "/long.xlsx";
+    testing::WriteBytes(path, original);
+    const std::string copy = SaveMacroCopy(path);
+
+    auto before = testing::StoredEntries(original);
+    auto after = testing::StoredEntries(ReadBytes(copy));
+    const auto& oldSheet = before.at(sheetPart).compressed;
+    const auto& newSheet = after.at(sheetPart).compressed;
+    std::size_t kept = 0;
+    while (kept < std::min(oldSheet.size(), newSheet.size()) &&
+           oldSheet[oldSheet.size() - 1 - kept] == newSheet[newSheet.size() - 1 - kept])
+        ++kept;
+    // All but the blocks up to the first boundary that can be kept: half of them can.
+    EXPECT_GT(kept, oldSheet.size() / 2) << "of " << oldSheet.size() << " compressed bytes";
+
+    const std::string made = Text(testing::Entries(copy).at(sheetPart));
+    const std::string codeName = ooxml::SheetCodeName(made);
+    EXPECT_FALSE(codeName.empty());
+    const std::size_t rootEnd = sheet.find('>', sheet.find("<worksheet")) + 1;
+    EXPECT_TRUE(made == sheet.substr(0, rootEnd) + "<sheetPr codeName=\"" + codeName + "\"/>" + sheet.substr(rootEnd));
+
+    for (const char* untouched : {"_rels/.rels", "xl/styles.xml", "docProps/app.xml", "docProps/core.xml"})
+        EXPECT_TRUE(after.at(untouched) == before.at(untouched)) << untouched;
+}
+
 TEST(EngineCopy, AnExistingCopyIsNeverOverwritten) {
     TempFolder folder;
     const std::string path = folder.Copy("no-vba/55640.xlsx");
@@ -162,6 +198,30 @@ TEST(EngineCopy, AReadOnlyOriginalStillGivesAWritableCopy) {
     EXPECT_EQ(info.st_mode & 0777, 0644u);
     EXPECT_EQ(ReadBytes(path), original);
     EXPECT_EQ(testing::Read(copy).back().code, kMacro);
+}
+
+// Before anything is written, and in the dry run's check too, a folder on a file
+// system mounted read-only is named as the reason, not the user's rights.
+TEST(EngineCopy, NoCopyIsMadeInAFolderOfAReadOnlyFileSystemAndTheMessageSaysWhy) {
+    TempFolder folder;
+    if (::mount("tmpfs", folder.Path().c_str(), "tmpfs", 0, "size=1m") != 0)
+        GTEST_SKIP() << "no file system can be mounted here (" << std::strerror(errno) << "); run as root to see this";
+    struct Unmount {
+        std::string at;
+        ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+    } unmount{folder.Path()};
+    const std::string path = folder.Copy("no-vba/55640.xlsx");
+    const auto original = ReadBytes(path);
+    ASSERT_EQ(::mount(nullptr, folder.Path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+    for (bool checkOnly : {true, false}) {
+        SCOPED_TRACE(checkOnly ? "check" : "save");
+        const std::string why = FailureOf([&] { SaveMacroCopy(path, checkOnly); });
+        EXPECT_NE(why.find("\"" + path + "\" could not be saved: the file system of its folder is mounted read-only"),
+                  std::string::npos)
+            << why;
+    }
+    EXPECT_EQ(ReadBytes(path), original);
+    EXPECT_EQ(folder.Names(), std::vector<std::string>{"55640.xlsx"});
 }
 
 // A link's name is no place for a copy: it goes beside the workbook the link leads to.

@@ -1,14 +1,21 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <functional>
+#include <map>
+#include <random>
 #include <set>
 
 #include "EngineTestSupport.h"
+#include "PackageTestSupport.h"
 #include "SaveTestSupport.h"
 #include "platform/excelfile/ExcelFileEngine.h"
 #include "platform/excelfile/SafeSave.h"
 #include "platform/excelfile/biff/WorkbookStream.h"
+#include "platform/excelfile/vba/Compression.h"
+#include "platform/excelfile/vba/DirStream.h"
 
 namespace tolvarin::excelfile {
 namespace {
@@ -29,7 +36,8 @@ struct RoundTrip {
 
 // Add a module, save, read again: the new module holds exactly the text, the old
 // components are as they were, and every stream or entry outside the project (and
-// what ties a new project in) is byte for byte the original.
+// what ties a new project in) is byte for byte the original; a package's entries
+// even as stored, compressed bytes, method and CRC alike.
 TEST(EngineSave, RoundTripsKeepEverythingButTheProject) {
     const std::vector<std::string> xlsProject = {"/_VBA_PROJECT_CUR/"};
     const std::vector<std::string> xlsNewProject = {"/_VBA_PROJECT_CUR/", "/Workbook"};
@@ -69,6 +77,7 @@ TEST(EngineSave, RoundTripsKeepEverythingButTheProject) {
         const std::string path = folder.Copy(c.fixture);
         const auto before = Read(path);
         const auto contentsBefore = Contents(path);
+        const auto storedBefore = testing::StoredEntries(testing::ReadBytes(path));
 
         const std::string added = AddMacro(path);
         EXPECT_TRUE(StartsWith(added, "Module")) << added;
@@ -100,6 +109,9 @@ TEST(EngineSave, RoundTripsKeepEverythingButTheProject) {
         }
         for (const auto& [name, bytes] : contentsAfter)
             EXPECT_TRUE(contentsBefore.count(name) || mayChange(name)) << name << " is new";
+        auto storedAfter = testing::StoredEntries(testing::ReadBytes(path));
+        for (const auto& [name, entry] : storedBefore)
+            if (!mayChange(name)) EXPECT_TRUE(storedAfter[name] == entry) << name << " is not stored as it was";
         EXPECT_EQ(folder.Names().size(), 1u) << "a file was left beside the workbook";
     }
 }
@@ -136,6 +148,68 @@ TEST(EngineSave, TwiceGivesTheNextFreeNames) {
     ASSERT_GE(saved.size(), 2u);
     EXPECT_EQ(saved[saved.size() - 2].code, "Sub A()\r\nEnd Sub");
     EXPECT_EQ(saved.back().code, "Sub B()\r\nEnd Sub");
+}
+
+// A module of long base64 literals ends in a chunk that does not compress. Read
+// back as other programs read it (the stream decompressed, nothing trimmed), it
+// holds exactly the text, then at most the CR LF pairs that fill that chunk: no
+// 0x00 padding. Our own reader shows the same.
+TEST(EngineSave, AnIncompressibleModuleIsStoredExactly) {
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    const auto base64Module = [](int lines, unsigned seed) {
+        std::mt19937 random(seed);
+        std::string s = "Function Payload() As String\r\n    Dim s As String\r\n";
+        for (int line = 0; line < lines; ++line) {
+            s += "    s = s & \"";
+            for (int i = 0; i < 940; ++i) s += kAlphabet[random() % 64];
+            s += "\"\r\n";
+        }
+        return s + "    Payload = s\r\nEnd Function";
+    };
+    const struct {
+        const char* fixture;
+        std::string text;
+    } cases[] = {
+        {"with-vba-xls/SimpleMacro.xls", base64Module(4, 1)},   // 3.9 KB
+        {"no-vba/empty.xls", base64Module(4, 2)},               // a first project
+        {"with-vba-ooxml/SimpleMacro.xlsm", base64Module(17, 3)},  // 16 KB, three whole chunks first
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fixture);
+        TempFolder folder;
+        const std::string path = folder.Copy(c.fixture);
+        const std::string name = AddMacro(path, c.text);
+
+        // A package's project file laid out as a .xls holds its project storage.
+        auto streams = Contents(path);
+        if (auto project = streams.find("xl/vbaProject.bin"); project != streams.end())
+            testing::ListStreams(cfb::ReadCompoundFile(project->second, path), "/_VBA_PROJECT_CUR", streams);
+        const std::string storage = "/_VBA_PROJECT_CUR/VBA/";
+        ASSERT_TRUE(streams.count(storage + "dir") && streams.count(storage + name));
+        const vba::DirStream dir = vba::ParseDir(vba::Decompress(streams.at(storage + "dir")));
+        const auto record = std::find_if(dir.modules.begin(), dir.modules.end(),
+                                         [&](const vba::DirModule& module) { return module.name == name; });
+        ASSERT_NE(record, dir.modules.end());
+        const std::uint32_t offset = record->textOffset;
+        const auto& stream = streams.at(storage + name);
+        ASSERT_LT(offset, stream.size());
+        const vba::Bytes stored = vba::Decompress(stream.data() + offset, stream.size() - offset);
+        const std::string source(stored.begin(), stored.end());
+
+        EXPECT_EQ(source.find('\0'), std::string::npos) << "0x00 after the text";
+        const std::string header = "Attribute VB_Name = \"" + name + "\"\r\n";
+        ASSERT_GE(source.size(), header.size() + c.text.size());
+        EXPECT_TRUE(source.compare(0, header.size() + c.text.size(), header + c.text) == 0);
+        // The text's last line ends as every line does; any more line ends complete its last chunk.
+        const std::string completion = source.substr(header.size() + c.text.size());
+        std::string lineEnds;
+        while (lineEnds.size() < completion.size()) lineEnds += "\r\n";
+        EXPECT_TRUE(completion == lineEnds) << "the text ends in more than line ends";
+        if (completion.size() > 2) EXPECT_LE(source.size() % 4096, 1u) << "more line ends than the chunk needs";
+        // As the editor's lines: the last line end starts no line of its own.
+        const std::string lines = c.text + completion.substr(0, completion.empty() ? 0 : completion.size() - 2);
+        EXPECT_TRUE(Read(path).back().code == lines);
+    }
 }
 
 // A workbook's first project takes a code page that holds the macro's text.
@@ -274,6 +348,70 @@ TEST(EngineSave, AFailedSaveLeavesTheOriginal) {
             book->Save();
             excel->Quit();
             EXPECT_EQ(Read(path).back().code, kMacro);
+        }
+    }
+}
+
+// A part of the original that does not unpack to what it records, or that unpacks to
+// far more than a workbook of its size holds, is named as the original's when the
+// save refuses it; nothing is written, and the workbook is as it was.
+TEST(EngineSave, DamageInTheOriginalIsNamedAsTheOriginals) {
+    struct DamageCase {
+        const char* what;
+        std::string name;  // of the workbook in the folder
+        std::function<std::vector<std::uint8_t>()> make;
+        bool copy;  // saved as a macro-enabled copy
+        std::string reason;
+    };
+    const auto simple = [] { return testing::ReadBytes(testing::FixturePath("with-vba-ooxml/SimpleMacro.xlsm")); };
+    const std::string longComment = "<comments xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+                                    "<authors><author>a</author></authors><commentList><comment ref=\"A1\" authorId=\"0\">"
+                                    "<text><t>" + std::string(70u << 20, 'x') + "</t></text></comment></commentList></comments>";
+    const std::vector<DamageCase> cases = {
+        {"a CRC error in a part the save leaves alone", "theme.xlsm",
+         [&] {
+             auto bytes = simple();
+             testing::SpoilCrc(bytes, "xl/theme/theme1.xml");
+             return bytes;
+         },
+         false, "the original's part \"xl/theme/theme1.xml\" is damaged (CRC error)"},
+        {"a 70 MB comment in a 0.1 MB workbook", "comment.xlsm",
+         [&] { return testing::WithParts(simple(), {{"xl/comments1.xml", longComment}}); }, false,
+         "the original's part \"xl/comments1.xml\" could not be checked: its compressed content unpacks to more than"},
+        {"a CRC error in a long sheet that gets its code name", "sheet.xlsx",
+         [&] {
+             auto bytes = testing::WithParts(testing::ReadBytes(testing::FixturePath("no-vba/55640.xlsx")),
+                                             {{"xl/worksheets/sheet1.xml", testing::GeneratedSheet(3u << 20)}});
+             testing::SpoilCrc(bytes, "xl/worksheets/sheet1.xml");
+             return bytes;
+         },
+         true, "the original's part \"xl/worksheets/sheet1.xml\" is damaged (CRC error)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder folder;
+        const std::string path = folder.Path() + "/" + c.name;
+        const auto original = c.make();
+        testing::WriteBytes(path, original);
+        for (bool checkOnly : {true, false}) {
+            std::string why;
+            try {
+                auto excel = MakeExcelFileFactory()->CreateApplication();
+                auto book = excel->Workbooks()->Open(path);
+                book->VBProject()->VBComponents()->Add(vbext_ct_StdModule)->CodeModule()->AddFromString(kMacro);
+                if (c.copy) book->SaveAsMacroEnabledCopy();
+                if (checkOnly)
+                    book->CheckSave();
+                else
+                    book->Save();
+                excel->Quit();
+            } catch (const Failure& failure) {
+                why = failure.what();
+            }
+            EXPECT_NE(why.find("\"" + path + "\" could not be saved: " + c.reason), std::string::npos) << why;
+            EXPECT_EQ(why.find("new file"), std::string::npos) << why;
+            EXPECT_TRUE(testing::ReadBytes(path) == original);
+            EXPECT_EQ(folder.Names(), std::vector<std::string>{c.name});
         }
     }
 }

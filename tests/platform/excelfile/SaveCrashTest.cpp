@@ -1,6 +1,7 @@
 // tolvarin-cli killed at random moments while it saves a large workbook: the file
 // is always either its old bytes or a complete, readable new file, and one more
 // run leaves nothing of ours in the folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -48,8 +49,10 @@ void MakeLargeWorkbook(const std::string& path) {
 pid_t StartCli(const std::string& source, const std::string& workbook, const char* preload = nullptr) {
     const pid_t child = ::fork();
     if (child == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        std::freopen("/dev/null", "w", stderr);
+        // The child's output is noise here, and a child that cannot quiet it still runs.
+        const int devNull = ::open("/dev/null", O_WRONLY);
+        ::dup2(devNull, STDOUT_FILENO);
+        ::dup2(devNull, STDERR_FILENO);
         if (preload) ::setenv("LD_PRELOAD", preload, 1);
         ::execl(kCli.c_str(), "tolvarin-cli", "add-module", "--source", source.c_str(), workbook.c_str(),
                 static_cast<char*>(nullptr));

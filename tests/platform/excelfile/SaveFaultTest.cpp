@@ -196,6 +196,16 @@ const std::vector<FaultCase>& Cases() {
              scene.untouched[scene.In("filler")] = Bytes(20 * 1024, 0);
          },
          std::nullopt, nullptr, Verdict::kRefused, "could not be saved"},
+        {"the file system is mounted read-only", "with-vba-xls/SimpleMacro.xls",
+         [](Scene& scene) {
+             // Root may write any file, so only the mount itself refuses: the message must say so.
+             ASSERT_EQ(::mount("tmpfs", scene.folder.Path().c_str(), "tmpfs", 0, "size=1m"), 0);
+             scene.mounted = true;
+             scene.Place("with-vba-xls/SimpleMacro.xls");
+             ::chmod(scene.file.c_str(), 0444);
+             ASSERT_EQ(::mount(nullptr, scene.folder.Path().c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr), 0);
+         },
+         std::nullopt, nullptr, Verdict::kRefused, "the file system it is on is mounted read-only"},
         {"another program replaces the file during the run", "with-vba-xls/SimpleMacro.xls", nullptr,
          SaveMoment::kBeforeReplace,
          [](Scene& scene, int) {

@@ -5,6 +5,12 @@
 namespace tolvarin::fs {
 namespace {
 
+std::string Repeat(const std::string& text, int times) {
+    std::string repeated;
+    for (int i = 0; i < times; ++i) repeated += text;
+    return repeated;
+}
+
 TEST(PortableFileNames, NamesNoFileSystemTakesAreMadeSafeAndNamesThatDifferOnlyInCaseKeptApart) {
     const struct {
         const char* what;
@@ -29,6 +35,13 @@ TEST(PortableFileNames, NamesNoFileSystemTakesAreMadeSafeAndNamesThatDifferOnlyI
         {"names made equal by the rule", {{"a/b", "bas"}, {"a_b", "bas"}}, {"a_b.bas", "a_b~2.bas"}},
         {"same name, other kinds", {{"Sheet1", "cls"}, {"Sheet1", "bas"}}, {"Sheet1.cls", "Sheet1.bas"}},
         {"a suffix taken already", {{"A~2", "bas"}, {"A", "bas"}, {"a", "bas"}}, {"A~2.bas", "A.bas", "a~3.bas"}},
+        {"names as long as a file system takes", {{std::string(251, 'a'), "bas"}, {std::string(252, 'b'), "bas"},
+                                                  {std::string(255, 'c'), "frm"}},
+         {std::string(251, 'a') + ".bas", std::string(251, 'b') + ".bas", std::string(251, 'c') + ".frm"}},
+        {"a long name cut between characters", {{Repeat("\xC3\xA9", 127), "bas"}}, {Repeat("\xC3\xA9", 125) + ".bas"}},
+        {"a cut that ends in a dot", {{std::string(250, 'a') + ".tail", "bas"}}, {std::string(250, 'a') + "_.bas"}},
+        {"long names equal up to the cut", {{std::string(252, 'a') + "x", "bas"}, {std::string(252, 'A') + "y", "bas"}},
+         {std::string(251, 'a') + ".bas", std::string(249, 'A') + "~2.bas"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -131,6 +131,28 @@ TEST(CodeNames, SheetsAreListedAndSheetCodeNamesSet) {
     EXPECT_EQ(SheetCodeName("<worksheet><sheetPr codeName=\"NoNamespace\"/></worksheet>"), "");
 }
 
+// A long sheet's code name is read and set from its first bytes: they settle it once
+// they hold sheetPr's start tag, or the cells' before which it must come.
+TEST(CodeNames, ASheetsFirstBytesSettleItsCodeName) {
+    const std::string m = "xmlns=\"" + kMain + "\"";
+    const std::string named = "<worksheet " + m + "><sheetPr codeName=\"Blatt1\"><tabColor/></sheetPr><sheetData><row>";
+    EXPECT_EQ(SheetHeadCodeName(named), "Blatt1");
+    EXPECT_EQ(SetSheetHeadCodeName(named, "Sheet1"),
+              "<worksheet " + m + "><sheetPr codeName=\"Sheet1\"><tabColor/></sheetPr><sheetData><row>");
+    const std::string unnamed = "<worksheet " + m + "><dimension ref=\"A1\"/><sheetData><row r=\"1\"><c";
+    EXPECT_EQ(SheetHeadCodeName(unnamed), "");
+    EXPECT_EQ(SetSheetHeadCodeName(unnamed, "Sheet1"),
+              "<worksheet " + m + "><sheetPr codeName=\"Sheet1\"/><dimension ref=\"A1\"/><sheetData><row r=\"1\"><c");
+    // Too short to tell: read more.
+    for (const std::string& early : {named.substr(0, named.find("codeName") + 4), unnamed.substr(0, unnamed.find("<sheetData"))}) {
+        EXPECT_FALSE(SheetHeadCodeName(early)) << early;
+        EXPECT_FALSE(SetSheetHeadCodeName(early, "Sheet1")) << early;
+    }
+    // Properties after the cells are none of the sheet's.
+    EXPECT_EQ(SheetCodeName("<worksheet " + m + "><sheetData/><sheetPr codeName=\"Late\"/></worksheet>"), "");
+    EXPECT_THROW(SheetHeadCodeName("<worksheet " + m + "><dimension></sheetData>"), Failure);
+}
+
 TEST(CodeNames, PartsThatAreNotXmlAreRefused) {
     for (const std::string& broken : {std::string("<workbook xmlns=\"") + kMain + "\"><workbookPr></workbook>",
                                       std::string("<workbook"), std::string(""), std::string("\xFF\xFE<\0w\0/\0>\0")}) {

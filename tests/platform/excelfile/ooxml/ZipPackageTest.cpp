@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <tuple>
 
 #include "platform/Failure.h"
 
@@ -86,6 +87,74 @@ TEST(ZipPackage, WritesChangesAndCopiesEverythingElseRaw) {
     EXPECT_FALSE(reread.FindEntry("xl/vbaProjectSignature.bin"));
     // Writing leaves the package's own view of the original alone.
     EXPECT_EQ(package.Write(), written);
+}
+
+// A package of the given parts, each deflated or stored as asked.
+std::vector<std::uint8_t> MakePackage(const std::vector<std::tuple<std::string, std::string, bool>>& parts) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_source_keep(target);
+    zip_t* zip = zip_open_from_source(target, ZIP_TRUNCATE, &error);
+    for (const auto& [name, text, stored] : parts) {
+        zip_source_t* data = zip_source_buffer(zip, text.data(), text.size(), 0);
+        const zip_int64_t index = zip_file_add(zip, name.c_str(), data, 0);
+        zip_set_file_compression(zip, static_cast<zip_uint64_t>(index), stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 6);
+    }
+    EXPECT_EQ(zip_close(zip), 0);
+    zip_stat_t stat;
+    zip_source_stat(target, &stat);
+    std::vector<std::uint8_t> bytes(stat.size);
+    zip_source_open(target);
+    zip_source_read(target, bytes.data(), bytes.size());
+    zip_source_close(target);
+    zip_source_free(target);
+    zip_error_fini(&error);
+    return bytes;
+}
+
+// Rows of cells, long enough for many deflate blocks.
+std::string LongText(std::size_t bytes) {
+    std::string text = "<worksheet><sheetData>";
+    for (int row = 1; text.size() < bytes; ++row)
+        text += "<row r=\"" + std::to_string(row) + "\"><c><v>" + std::to_string(row * 7919 % 100003) + "</v></c></row>";
+    return text;
+}
+
+// A part given a new beginning reads back with it and the rest of its content; a long
+// deflated one keeps the rest of its compressed bytes, others are packed whole.
+TEST(ZipPackage, APartGivenANewBeginningKeepsTheRest) {
+    const std::string longText = LongText(3000000), shortText = LongText(20000);
+    const auto original = MakePackage({{"long.xml", longText, false},
+                                       {"short.xml", shortText, false},
+                                       {"stored.xml", longText, true},
+                                       {"changed.xml", shortText, false}});
+    ZipPackage package(original, "heads.xlsx");
+    const std::string head = "<worksheet><sheetPr codeName=\"Sheet1\"/>";
+    const std::size_t oldHead = std::string("<worksheet>").size();
+    for (const char* name : {"long.xml", "short.xml", "stored.xml"}) package.PutHead(name, oldHead, head);
+    package.PutText("changed.xml", "<worksheet><other/>");
+    package.PutHead("changed.xml", oldHead, head);
+    EXPECT_EQ(package.ReadHead("long.xml", head.size() + 5), head + longText.substr(oldHead, 5));
+
+    const auto written = package.Write();
+    ZipPackage reread(written, "written");
+    EXPECT_TRUE(reread.ReadText("long.xml") == head + longText.substr(oldHead));
+    EXPECT_TRUE(reread.ReadText("short.xml") == head + shortText.substr(oldHead));
+    EXPECT_TRUE(reread.ReadText("stored.xml") == head + longText.substr(oldHead));
+    EXPECT_EQ(reread.ReadText("changed.xml"), head + "<other/>");
+    for (const auto& name : reread.EntryNames()) EXPECT_NO_THROW(reread.CheckUnpacks(name)) << name;
+
+    const auto before = RawEntries(original), after = RawEntries(written);
+    const auto& oldLong = before[0].compressed;
+    const auto& newLong = after[0].compressed;
+    ASSERT_EQ(after[0].name, "long.xml");
+    std::size_t kept = 0;
+    while (kept < std::min(oldLong.size(), newLong.size()) &&
+           oldLong[oldLong.size() - 1 - kept] == newLong[newLong.size() - 1 - kept])
+        ++kept;
+    EXPECT_GT(kept, oldLong.size() / 2);
+    EXPECT_EQ(after[2].method, ZIP_CM_DEFLATE) << "a stored part is packed whole";
 }
 
 TEST(ZipPackage, DamagedPackagesFailNamingTheFile) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string_view>
+
 #include "platform/excelfile/text/LittleEndian.h"
 
 namespace tolvarin::excelfile::text {
@@ -40,6 +43,35 @@ TEST(Unicode, MalformedInputIsRefusedNotReplaced) {
     EXPECT_FALSE(AppendCodePoint(out, 0x110000));
     EXPECT_TRUE(AppendCodePoint(out, 0x1F600));
     EXPECT_EQ(out, "\xF0\x9F\x98\x80");
+}
+
+// Where a text stops being UTF-8, and whether it holds any character UTF-8 writes
+// in more than one byte: what tells a UTF-8 file with one stray byte from a file in
+// a single-byte code page.
+TEST(Unicode, TheFirstByteThatIsNotUtf8AndTheSignOfUtf8Characters) {
+    struct Case {
+        std::string_view bytes;
+        std::optional<std::size_t> firstNonUtf8;
+        bool multiByte;
+    };
+    const Case cases[] = {
+        {"plain ASCII", std::nullopt, false},
+        {std::string_view("a\0b", 3), std::nullopt, false},  // U+0000 is well-formed here
+        {"caf\xC3\xA9", std::nullopt, true},
+        {"caf\xC3\xA9 na\xEFve", 8, true},                  // one stray byte after a UTF-8 character
+        {"na\xEFve caf\xC3\xA9", 2, true},                  // and before one
+        {"caf\xE9 na\xEFve", 3, false},                      // Windows-1252 throughout
+        {"\xC3", 0, false},                                   // a character cut short
+        {"\xC0\xAF", 0, false},                               // an overlong form
+        {"\xED\xA0\x80 \xC3\xA9", 0, true},                 // a surrogate, then a character
+        {"\xF4\x90\x80\x80", 0, false},                       // beyond U+10FFFF
+        {"\xF0\x9F\x98\x80\xFF", 4, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.bytes));
+        EXPECT_EQ(FirstNonUtf8Byte(c.bytes), c.firstNonUtf8);
+        EXPECT_EQ(HoldsMultiByteUtf8(c.bytes), c.multiByte);
+    }
 }
 
 struct NameCase {

@@ -99,6 +99,18 @@ TEST(CodeModuleTextTest, FindsProceduresAndTheirBoundaries) {
     EXPECT_THROW(text.ProcBodyLine("GetTickCount", 0), Failure);
 }
 
+// A procedure is found under any spelling the editor takes for its name, letters
+// outside ASCII included: the dotless i upper-cases to I, Greek letters to their
+// capitals; a different letter is still another name.
+TEST(CodeModuleTextTest, FindsProceduresNamedOutsideAscii) {
+    const CodeModuleText text("Sub Modul\xC4\xB1()\r\nEnd Sub\r\nSub \xCE\xA6\xCF\x8D\xCE\xBB\xCE\xBB\xCE\xBF()\r\nEnd Sub\r\n");
+    EXPECT_EQ(text.ProcStartLine("MODULI", 0), 1);
+    EXPECT_EQ(text.ProcStartLine("modul\xC4\xB1", 0), 1);
+    EXPECT_EQ(text.ProcStartLine("\xCF\x86\xCF\x8D\xCE\xBB\xCE\xBB\xCE\xBF", 0), 3);  // φύλλο
+    EXPECT_THROW(text.ProcStartLine("Modulo", 0), Failure);
+    EXPECT_THROW(text.ProcStartLine("\xCE\xA6\xCF\x8D\xCE\xBB\xCE\xBB\xCE\xB1", 0), Failure);  // Φύλλα
+}
+
 TEST(CodeModuleTextTest, LinesJoinWithCrLfAndStopAtTheEnd) {
     const CodeModuleText text(kModule);
     EXPECT_EQ(text.Lines(7, 2), "Public Sub Add(a, _\r\n    b)");
@@ -149,6 +161,18 @@ TEST(CodeModuleTextTest, AddFromStringGoesBeforeTheFirstProcedure) {
                                  "Sub A()", "End Sub"}));
     EXPECT_EQ(Names(text), (std::vector<std::string>{"B", "A"}));
     EXPECT_EQ(text.ProcStartLine("A", 0), 5);
+
+    // A header written per platform belongs to its procedure: the added text goes
+    // above the #If, not between it and the declaration.
+    CodeModuleText platforms(Join({"Option Explicit", "' A's comment", "#If VBA7 Then", "Sub A(ByVal p As LongPtr)",
+                                   "#Else", "Sub A(ByVal p As Long)", "#End If", "End Sub"}));
+    EXPECT_EQ(platforms.CountOfDeclarationLines(), 1);
+    EXPECT_EQ(platforms.ProcStartLine("A", 0), 2);
+    EXPECT_EQ(platforms.ProcBodyLine("A", 0), 4);
+    platforms.AddFromString("Sub B()\r\nEnd Sub");
+    EXPECT_EQ(platforms.Code(), Join({"Option Explicit", "Sub B()", "End Sub", "' A's comment", "#If VBA7 Then",
+                                      "Sub A(ByVal p As LongPtr)", "#Else", "Sub A(ByVal p As Long)", "#End If",
+                                      "End Sub"}));
 
     CodeModuleText empty;
     empty.AddFromString("Sub C()\nEnd Sub\n");

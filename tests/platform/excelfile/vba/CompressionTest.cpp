@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/Failure.h"
+#include "platform/excelfile/vba/StorableSource.h"
 
 namespace tolvarin::excelfile::vba {
 namespace {
@@ -70,18 +73,115 @@ TEST(CompressionTest, IncompressibleWholeChunksAreStoredRaw) {
     EXPECT_EQ(Decompress(Compress(small)), small);
 }
 
-// A short last chunk that does not compress (long base64 literals end a module
-// this way) takes the raw form, padded with zeros to 4096 bytes.
-TEST(CompressionTest, EveryTextHasAForm) {
-    for (std::size_t tail : {3641u, 3900u, 4095u}) {
-        const Bytes data = RandomBytes(2 * 4096 + tail, static_cast<unsigned>(tail));
-        const Bytes plain = Decompress(Compress(data));
-        ASSERT_EQ(plain.size(), 3u * 4096u) << tail;
-        EXPECT_TRUE(std::equal(data.begin(), data.end(), plain.begin())) << tail;
-        EXPECT_TRUE(std::all_of(plain.begin() + static_cast<std::ptrdiff_t>(data.size()), plain.end(),
-                                [](std::uint8_t b) { return b == 0; }))
-            << tail;
+// A module of long base64 literals, as macros carrying a file write them: random
+// text that hardly repeats, `lines` lines of `width` characters each.
+std::string Base64Module(int lines, std::size_t width, unsigned seed) {
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::mt19937 random(seed);
+    std::string s = "Function Payload() As String\r\n    Dim s As String\r\n";
+    for (int line = 0; line < lines; ++line) {
+        s += "    s = s & \"";
+        for (std::size_t i = 0; i < width; ++i) s += kAlphabet[random() % 64];
+        s += "\"\r\n";
     }
+    return s + "    Payload = s\r\nEnd Function\r\n";
+}
+
+// Each chunk of a container as MS-OVBA bounds it: tokens of a compressed chunk in
+// at most 4096 bytes, a raw chunk only for a whole 4096 bytes of text, every chunk
+// but the last unpacking to exactly 4096 bytes and the last to at most that.
+// Returns the text and how many chunks were raw.
+std::pair<Bytes, int> ReadChunks(const Bytes& container) {
+    Bytes text;
+    int raw = 0;
+    EXPECT_FALSE(container.empty());
+    for (std::size_t pos = 1; pos < container.size();) {
+        EXPECT_EQ(text.size() % 4096, 0u) << "a chunk before this one held less than 4096 bytes";
+        EXPECT_LE(pos + 2, container.size());
+        const unsigned header = container[pos] | (container[pos + 1] << 8);
+        EXPECT_EQ(header & 0x7000, 0x3000u);
+        const std::size_t size = (header & 0x0FFF) + 3;
+        EXPECT_LE(pos + size, container.size());
+        const Bytes alone = [&] {
+            Bytes chunk{0x01};
+            chunk.insert(chunk.end(), container.begin() + static_cast<std::ptrdiff_t>(pos),
+                         container.begin() + static_cast<std::ptrdiff_t>(pos + size));
+            return Decompress(chunk);
+        }();
+        if ((header & 0x8000) == 0) {
+            ++raw;
+            EXPECT_EQ(size, 4098u);
+        }
+        EXPECT_LE(alone.size(), 4096u);
+        text.insert(text.end(), alone.begin(), alone.end());
+        pos += size;
+    }
+    return {text, raw};
+}
+
+// Every text comes back exactly: compressed chunks wherever the tokens fit (a short
+// last chunk of up to 3,640 bytes always does, as literals), the raw form only for
+// whole chunks. A short last chunk that does not compress has no exact form;
+// its module source is completed with CR LF pairs to a whole chunk or one byte
+// past, never padded with 0x00.
+TEST(CompressionTest, EveryStoredTextReadsBackExactly) {
+    const auto random = [](std::size_t size, unsigned seed) { return RandomBytes(size, seed); };
+    struct Case {
+        std::string what;
+        Bytes text;
+        bool completed;  // with CR LF pairs
+        int rawChunks;
+    };
+    const std::vector<Case> cases = {
+        {"3,640 random bytes", random(3640, 1), false, 0},
+        {"3,641 random bytes", random(3641, 2), true, 1},
+        // One three-byte repeat saves the byte that makes the tokens fit.
+        {"3,641 random bytes with a repeat", random(3641, 1), false, 0},
+        {"3,900 random bytes", random(3900, 3), true, 1},
+        {"4,095 random bytes", random(4095, 4), true, 1},
+        {"4,096 random bytes", random(4096, 5), false, 1},
+        {"4,097 random bytes", random(4097, 6), false, 1},
+        {"two chunks and 3,641 random bytes", random(2 * 4096 + 3641, 6), true, 3},
+        {"two chunks and 3,640 random bytes", random(2 * 4096 + 3640, 8), false, 2},
+        {"a 3.9 KB module of base64 lines", B(Base64Module(4, 940, 9)), true, 1},
+        {"a 4.0 KB module of base64 lines", B(Base64Module(4, 960, 10)), true, 1},
+        {"a 12 KB module of base64 lines", B(Base64Module(13, 900, 11)), true, 3},
+        {"source code", B(SourceLike(3 * 4096 + 3900)), false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::size_t pairs = CompletingLineEnds(c.text.data(), c.text.size());
+        EXPECT_EQ(pairs > 0, c.completed);
+        EXPECT_EQ(HasExactForm(c.text.data(), c.text.size()), !c.completed);
+        Bytes stored = c.text;
+        for (std::size_t i = 0; i < pairs; ++i) stored.insert(stored.end(), {'\r', '\n'});
+        if (c.completed) {
+            EXPECT_LE(stored.size() % 4096, 1u) << "more line ends than the chunk needs";
+            EXPECT_THROW(Compress(c.text), Failure) << "a short raw chunk would need 0x00 padding";
+        }
+        const Bytes container = Compress(stored);
+        const auto [chunks, raw] = ReadChunks(container);
+        EXPECT_EQ(raw, c.rawChunks);
+        EXPECT_TRUE(chunks == stored);
+        const Bytes back = Decompress(container);
+        ASSERT_EQ(back.size(), stored.size());
+        EXPECT_TRUE(back == stored);
+    }
+}
+
+// What a module's source is stored as: the text in the code page, completed only
+// when nothing else holds it exactly.
+TEST(CompressionTest, ModuleSourceIsCompletedOnlyWhereNeeded) {
+    const std::string module = Base64Module(4, 940, 9);
+    const std::string stored = StorableSourceBytes(module, 1252);
+    ASSERT_GT(stored.size(), module.size());
+    EXPECT_EQ(stored.substr(0, module.size()), module);
+    EXPECT_EQ(stored.find_first_not_of("\r\n", module.size()), std::string::npos);
+    EXPECT_EQ((stored.size() - module.size()) % 2, 0u);
+    EXPECT_EQ(S(Decompress(Compress(B(stored)))), stored);
+
+    const std::string code = SourceLike(3900);
+    EXPECT_EQ(StorableSourceBytes(code, 1252), code);
 }
 
 // Excel writes chunks whose copy tokens run a few bytes past 4096; they are read

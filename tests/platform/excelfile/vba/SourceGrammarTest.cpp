@@ -123,5 +123,180 @@ TEST(SourceGrammarTest, ThroughEndStatementCutsWhatFollowsTheEnd) {
     EXPECT_EQ(ThroughEndStatement("no procedure"), "no procedure");
 }
 
+TEST(SourceGrammarTest, ConditionalDirectivesAndConstantConditions) {
+    struct Case {
+        const char* line;
+        std::optional<DirectiveKind> kind;
+        const char* condition;
+    };
+    const Case cases[] = {
+        {"#If VBA7 Then", DirectiveKind::If, "VBA7"},
+        {"  \t#if  Win64  then ' 64-bit", DirectiveKind::If, "Win64"},
+        {"#If VBA7 And Not Mac Then", DirectiveKind::If, "VBA7 And Not Mac"},
+        {"#If Name = \"Then\" Then", DirectiveKind::If, "Name = \"Then\""},
+        {"#If False", DirectiveKind::If, "False"},
+        {"#ElseIf Mac Then", DirectiveKind::ElseIf, "Mac"},
+        {"# Else ' 32-bit", DirectiveKind::Else, ""},
+        {"#End If", DirectiveKind::EndIf, ""},
+        {"  #end  if ' VBA7", DirectiveKind::EndIf, ""},
+        {"#EndIf", DirectiveKind::EndIf, ""},
+        {"#Const Debugging = 0", DirectiveKind::Const, ""},
+        {"#Iffy Then", std::nullopt, ""},
+        {"#End Sub", std::nullopt, ""},
+        {"' #If False Then", std::nullopt, ""},
+        {"x = #1/2/2003#", std::nullopt, ""},
+        {"If x Then", std::nullopt, ""},
+    };
+    for (const Case& c : cases) {
+        const auto directive = ConditionalDirective(c.line);
+        ASSERT_EQ(directive.has_value(), c.kind.has_value()) << c.line;
+        if (!directive) continue;
+        EXPECT_EQ(directive->kind, *c.kind) << c.line;
+        EXPECT_EQ(directive->condition, c.condition) << c.line;
+    }
+
+    for (const char* condition : {"False", "false", " 0 ", "00", "-0"})
+        EXPECT_EQ(ConstantValue(condition), ConstantCondition::False) << condition;
+    for (const char* condition : {"True", "TRUE", "1", "-1", "+2"})
+        EXPECT_EQ(ConstantValue(condition), ConstantCondition::True) << condition;
+    for (const char* condition : {"VBA7", "Not True", "0 And VBA7", "(False)", "", "-", "Falsehood", "1.5"})
+        EXPECT_EQ(ConstantValue(condition), ConstantCondition::Unknown) << condition;
+}
+
+// A procedure's head, its lines and whether it compiles, as the outline finds them.
+struct Outlined {
+    std::string name;
+    std::string keyword;
+    long startLine, headLine, bodyLine, endStatementLine;
+    bool compiledOut;
+    bool operator==(const Outlined&) const = default;
+};
+
+void PrintTo(const Outlined& o, std::ostream* os) {
+    *os << o.keyword << " " << o.name << " start " << o.startLine << " head " << o.headLine << " body " << o.bodyLine
+        << " end " << o.endStatementLine << (o.compiledOut ? " compiled out" : "");
+}
+
+std::vector<Outlined> Outline(const std::vector<std::string>& lines) {
+    std::vector<Outlined> out;
+    for (const ProcedureSpan& p : OutlineModule(lines).procedures)
+        out.push_back({p.name, p.keyword, p.startLine, p.headLine, p.bodyLine, p.endStatementLine, p.compiledOut});
+    return out;
+}
+
+TEST(SourceGrammarTest, AConditionalBlockAroundAHeaderIsPartOfTheProcedure) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> lines;
+        long declarationLines;
+        std::vector<Outlined> procedures;
+    };
+    const Case cases[] = {
+        {"the first procedure: the comment above the #If joins it",
+         {"Option Explicit", "' says hello", "#If VBA7 Then", "Sub Hello(ByVal p As LongPtr)", "#Else",
+          "Sub Hello(ByVal p As Long)", "#End If", "    MsgBox p", "End Sub"},
+         1,
+         {{"Hello", "Sub", 2, 3, 4, 9, false}}},
+        {"nested, in any case, indented, a header continued and #EndIf",
+         {"Sub A()", "End Sub", "", "  #if vba7 then", "    #If Win64 Then",
+          "Function F(ByVal p As LongLong) _", "    As LongLong", "    #Else",
+          "Function F(ByVal p As LongPtr) As LongPtr", "    #End If", "  #Else", "Function F(ByVal p As Long) As Long",
+          "  #EndIf", "    F = p", "End Function"},
+         0,
+         {{"A", "Sub", 1, 1, 1, 2, false}, {"F", "Function", 3, 4, 6, 15, false}}},
+        {"a block around whole procedures is no header",
+         {"#If Win64 Then", "Sub A()", "End Sub", "#Else", "Sub A()", "End Sub", "#End If"},
+         1,
+         {{"A", "Sub", 2, 2, 2, 3, false}, {"A", "Sub", 4, 5, 5, 6, false}}},
+        {"a block closed above the declaration stays in the declarations",
+         {"#If VBA7 Then", "Private Declare PtrSafe Sub Sleep Lib \"kernel32\" (ByVal ms As Long)", "#Else",
+          "Private Declare Sub Sleep Lib \"kernel32\" (ByVal ms As Long)", "#End If", "Sub Wait()", "End Sub"},
+         5,
+         {{"Wait", "Sub", 6, 6, 6, 7, false}}},
+        {"a block holding a statement above the declaration is no head",
+         {"#If Strict Then", "Option Explicit", "Sub P(ByVal a As LongPtr)", "#Else", "Sub P(ByVal a As Long)",
+          "#End If", "End Sub"},
+         2,
+         {{"P", "Sub", 3, 3, 3, 7, false}}},
+        {"a block opened before the previous procedure ended is no head",
+         {"#If X Then", "Sub A()", "End Sub", "Sub B(ByVal p As LongPtr)", "#Else", "Sub B(ByVal p As Long)",
+          "#End If", "End Sub"},
+         1,
+         {{"A", "Sub", 2, 2, 2, 3, false}, {"B", "Sub", 4, 4, 4, 8, false}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Outline(c.lines), c.procedures);
+        EXPECT_EQ(OutlineModule(c.lines).declarationLines, c.declarationLines);
+        EXPECT_FALSE(OutlineModule(c.lines).unpaired.has_value());
+    }
+
+    // Taken from its first line, a procedure's own text starts at its head.
+    const std::string hello =
+        "#If VBA7 Then\r\nSub Hello(ByVal p As LongPtr)\r\n#Else\r\nSub Hello(ByVal p As Long)\r\n#End If\r\nEnd Sub";
+    EXPECT_EQ(ThroughEndStatement("' says hello\r\n" + hello + "\r\n' next\r\n"), hello);
+    EXPECT_EQ(ProcedureHeading(hello), "Sub Hello");
+    EXPECT_EQ(ProcedureHeading("' c\r\n#Const A = 1\r\nProperty Get P()\r\nEnd Property"), "Property Get P");
+}
+
+TEST(SourceGrammarTest, ProceduresInBranchesThatConstantConditionsLeaveOutAreCompiledOut) {
+    const std::vector<std::string> lines = {
+        "#If False Then", "Sub Old()", "End Sub",                                   // 1-3
+        "#ElseIf VBA7 Then", "Sub Maybe()", "End Sub",                              // 4-6
+        "#Else", "Sub Other()", "End Sub", "#End If",                               // 7-10
+        "#If 1 Then", "Sub Yes()", "End Sub",                                       // 11-13
+        "#ElseIf VBA7 Then", "Sub AfterTrue()", "End Sub",                          // 14-16
+        "#Else", "  #If VBA7 Then", "Sub Nested()", "End Sub", "  #End If", "#End If",  // 17-22
+        "#If 0 Then", "Sub Header(a)", "#Else", "Sub Header(b)", "#End If", "End Sub",  // 23-28
+        "#Const Debugging = 0", "#If Debugging Then", "Sub Dbg()", "End Sub", "#End If",  // 29-33
+        "  #if false then", "    #If X Then", "    #Else", "Sub Deep()", "End Sub", "    #End If", "  #end if",  // 34-40
+        "#If VBA7 Then", "#ElseIf True Then", "#ElseIf False Then", "Sub Never()", "End Sub", "#Else",  // 41-46
+        "Sub AlsoNever()", "End Sub", "#End If",                                    // 47-49
+    };
+    const ModuleOutline outline = OutlineModule(lines);
+    EXPECT_FALSE(outline.unpaired.has_value());
+    std::vector<std::pair<std::string, bool>> compiledOut;
+    for (const ProcedureSpan& p : outline.procedures) compiledOut.emplace_back(p.name, p.compiledOut);
+    EXPECT_EQ(compiledOut, (std::vector<std::pair<std::string, bool>>{{"Old", true},
+                                                                      {"Maybe", false},
+                                                                      {"Other", false},
+                                                                      {"Yes", false},
+                                                                      {"AfterTrue", true},
+                                                                      {"Nested", true},
+                                                                      {"Header", false},
+                                                                      {"Dbg", false},
+                                                                      {"Deep", true},
+                                                                      {"Never", true},
+                                                                      {"AlsoNever", true}}));
+    EXPECT_EQ(outline.procedures[6].headLine, 23);
+}
+
+TEST(SourceGrammarTest, TheFirstDirectiveThatDoesNotPairUpIsNamed) {
+    struct Case {
+        std::vector<std::string> lines;
+        std::optional<std::pair<long, std::string>> unpaired;
+    };
+    const Case cases[] = {
+        {{"#If A Then", "#ElseIf B Then", "#Else", "#End If", "#Const C = 1"}, std::nullopt},
+        {{"#If A _", "  Then", "Sub X()", "End Sub", "#End If"}, std::nullopt},
+        {{"#If VBA7 Then", "Sub Hello(ByVal p As LongPtr)", "    MsgBox p", "End Sub"},
+         std::pair<long, std::string>{1, "#If without #End If"}},
+        {{"#If A Then", "  #If B Then", "  #End If"}, std::pair<long, std::string>{1, "#If without #End If"}},
+        {{"Sub A()", "#Else", "End Sub"}, std::pair<long, std::string>{2, "#Else without #If"}},
+        {{"#ElseIf A Then"}, std::pair<long, std::string>{1, "#ElseIf without #If"}},
+        {{"Sub A()", "End Sub", "  #End If"}, std::pair<long, std::string>{3, "#End If without #If"}},
+        {{"#If A Then", "#Else", "#Else", "#End If"}, std::pair<long, std::string>{3, "#Else after #Else"}},
+        {{"#If A Then", "#Else", "#ElseIf B Then", "#End If", "#End If"},
+         std::pair<long, std::string>{3, "#ElseIf after #Else"}},
+    };
+    for (const Case& c : cases) {
+        const auto unpaired = OutlineModule(c.lines).unpaired;
+        ASSERT_EQ(unpaired.has_value(), c.unpaired.has_value()) << ::testing::PrintToString(c.lines);
+        if (!unpaired) continue;
+        EXPECT_EQ(unpaired->line, c.unpaired->first) << ::testing::PrintToString(c.lines);
+        EXPECT_EQ(unpaired->description, c.unpaired->second) << ::testing::PrintToString(c.lines);
+    }
+}
+
 }  // namespace
 }  // namespace tolvarin::excelfile::vba

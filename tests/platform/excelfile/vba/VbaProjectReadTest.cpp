@@ -7,6 +7,7 @@
 #include "ProjectFixtures.h"
 #include "platform/Failure.h"
 #include "platform/excelfile/vba/Compression.h"
+#include "platform/excelfile/vba/DirStream.h"
 
 namespace tolvarin::excelfile::vba {
 namespace {
@@ -154,6 +155,31 @@ TEST(VbaProjectReadTest, EveryTruncationOfTheDirStreamFailsCleanly) {
         Vba(storage).Find("dir")->data = Compress(cut);
         EXPECT_THROW(VbaProject::Read(storage), Failure) << size;
     }
+}
+
+// Other programs store a short source in a raw chunk padded with 0x00. The editor's
+// text leaves the padding out; a check of what the file holds counts it in, as
+// every other reader sees it.
+TEST(VbaProjectReadTest, APaddedRawChunkIsShownWithoutItsPaddingAndCheckedWithIt) {
+    cfb::Entry storage = testing::LoadProjectStorage("with-vba-ooxml/SimpleMacro.xlsm");
+    const DirStream dir = ParseDir(Decompress(Vba(storage).Find("dir")->data));
+    const auto record = std::find_if(dir.modules.begin(), dir.modules.end(),
+                                     [](const DirModule& m) { return m.name == "Module1"; });
+    ASSERT_NE(record, dir.modules.end());
+    const std::string source = "Attribute VB_Name = \"Module1\"\r\nSub A()\r\nEnd Sub\r\n";
+    Bytes& stream = Vba(storage).Find("Module1")->data;
+    stream.resize(record->textOffset);
+    stream.insert(stream.end(), {0x01, 0xFF, 0x3F});
+    stream.insert(stream.end(), source.begin(), source.end());
+    stream.resize(stream.size() + 4096 - source.size(), 0x00);
+
+    const VbaProject project = VbaProject::Read(storage);
+    const std::size_t index = static_cast<std::size_t>(&ModuleNamed(project, "Module1") - project.Modules().data());
+    EXPECT_EQ(project.Modules()[index].code, "Sub A()\r\nEnd Sub\r\n");
+    EXPECT_EQ(project.StoredSourceBytes(index), source);
+    EXPECT_FALSE(project.SourceReadsAs(index, source));
+    EXPECT_TRUE(project.SourceReadsAs(index, source + std::string(4096 - source.size(), '\0')));
+    EXPECT_FALSE(project.SourceReadsAs(index, source + std::string(4095 - source.size(), '\0')));
 }
 
 }  // namespace
