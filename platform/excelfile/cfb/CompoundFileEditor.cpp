@@ -401,7 +401,7 @@ private:
             sector = *freeSectors_.begin();
             freeSectors_.erase(freeSectors_.begin());
         } else {
-            if (sectors_.size() >= kMaxRegularSector)
+            if (sectors_.size() > kMaxRegularSector)  // every sector number must be a regular one
                 throw Failure(errors::kEngineFailure, "Cannot write \"" + displayName_ + "\": it is too large for a compound file");
             sector = static_cast<std::uint32_t>(sectors_.size());
             sectors_.push_back(Sector{Sector::Zero});
