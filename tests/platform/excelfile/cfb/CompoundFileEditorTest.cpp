@@ -7,6 +7,8 @@
 
 #include "platform/excelfile/CompoundFileCheck.h"
 #include "platform/excelfile/cfb/CompoundFile.h"
+#include "platform/excelfile/cfb/Directory.h"
+#include "platform/excelfile/cfb/SiblingTree.h"
 
 namespace tolvarin::excelfile::cfb {
 namespace {
@@ -63,6 +65,91 @@ TEST(CompoundFileEditor, RemovedStreamsLeaveNoBytesAndNoRoom) {
         const Entry back = ReadCompoundFile(without, "secret");
         EXPECT_EQ(back.Find("_VBA_PROJECT_CUR")->Find("VBA")->children.size(), vba->children.size() - 2);
     }
+}
+
+// The links of a file's directory, read from its bytes, for the tree's own check.
+class FileLinks : public SiblingLinks {
+public:
+    FileLinks(std::vector<std::uint8_t>& file, const CompoundLayout& layout) : file_(file), layout_(layout) {}
+    std::size_t At(std::uint32_t e) const {
+        return (layout_.directorySectors[e / 4] + 1) * 512 + (e % 4) * 128;
+    }
+    std::uint32_t U32(std::size_t at) const {
+        return file_[at] | file_[at + 1] << 8 | file_[at + 2] << 16 | static_cast<std::uint32_t>(file_[at + 3]) << 24;
+    }
+    void Put(std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) file_[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+    }
+    std::uint32_t Left(std::uint32_t e) const override { return U32(At(e) + 0x44); }
+    std::uint32_t Right(std::uint32_t e) const override { return U32(At(e) + 0x48); }
+    bool IsRed(std::uint32_t e) const override { return file_[At(e) + 0x43] == 0; }
+    void SetLeft(std::uint32_t e, std::uint32_t to) override { Put(At(e) + 0x44, to); }
+    void SetRight(std::uint32_t e, std::uint32_t to) override { Put(At(e) + 0x48, to); }
+    void SetRed(std::uint32_t e, bool red) override { file_[At(e) + 0x43] = red ? 0 : 1; }
+    int Compare(std::uint32_t a, std::uint32_t b) const override {
+        return layout_.entries[a].name < layout_.entries[b].name ? -1 : layout_.entries[a].name > layout_.entries[b].name;
+    }
+
+private:
+    std::vector<std::uint8_t>& file_;
+    const CompoundLayout& layout_;
+};
+
+// A storage whose entries some writer linked as one chain of black right
+// siblings (no red-black tree) gets a tree built anew when it gains an entry;
+// a storage with a red-black tree keeps it one as entries come and go.
+TEST(CompoundFileEditor, StoragesKeepOrGetRedBlackTrees) {
+    Entry root;
+    root.isStorage = true;
+    Entry storage;
+    storage.name = "S";
+    storage.isStorage = true;
+    for (const char* name : {"A", "B", "C", "D", "E"}) {
+        Entry stream;
+        stream.name = name;
+        stream.data.assign(10, static_cast<std::uint8_t>(name[0]));
+        storage.children.push_back(std::move(stream));
+    }
+    root.children.push_back(storage);
+    std::vector<std::uint8_t> file = WriteCompoundFile(root);
+    CompoundLayout layout = ReadCheckedLayout(FileBytes(file), "chain");
+    FileLinks links(file, layout);
+    const std::uint32_t s = layout.entries[0].children[0];
+    const std::vector<std::uint32_t> children = layout.entries[s].children;  // A to E, in that order
+    ASSERT_EQ(children.size(), 5u);
+    links.Put(links.At(s) + 0x4C, children[0]);
+    for (std::size_t i = 0; i < children.size(); ++i) {
+        links.SetLeft(children[i], 0xFFFFFFFF);
+        links.SetRight(children[i], i + 1 < children.size() ? children[i + 1] : 0xFFFFFFFF);
+        links.SetRed(children[i], false);
+    }
+    ASSERT_FALSE(SiblingTree(links, children[0]).IsValid());
+    ASSERT_EQ(testing::CheckCompoundFile(file), std::vector<std::string>{});
+
+    Entry grown = root;
+    Entry added;
+    added.name = "F";
+    added.data.assign(10, 'F');
+    grown.children[0].children.push_back(added);
+    std::vector<std::uint8_t> rebuilt = EditCompoundFile(FileBytes(file), grown, "chain");
+    EXPECT_EQ(testing::CheckCompoundFile(rebuilt), std::vector<std::string>{});
+    CompoundLayout after = ReadCheckedLayout(FileBytes(rebuilt), "chain");
+    FileLinks afterLinks(rebuilt, after);
+    EXPECT_TRUE(SiblingTree(afterLinks, afterLinks.U32(afterLinks.At(s) + 0x4C)).IsValid());
+
+    // Now a red-black tree: entries removed and added keep it one.
+    Entry shrunk = grown;
+    auto& entries = shrunk.children[0].children;
+    entries.erase(entries.begin() + 1, entries.begin() + 3);  // B and C
+    Entry g;
+    g.name = "G";
+    entries.push_back(g);
+    std::vector<std::uint8_t> edited = EditCompoundFile(FileBytes(rebuilt), shrunk, "chain");
+    EXPECT_EQ(testing::CheckCompoundFile(edited), std::vector<std::string>{});
+    CompoundLayout last = ReadCheckedLayout(FileBytes(edited), "chain");
+    FileLinks lastLinks(edited, last);
+    EXPECT_TRUE(SiblingTree(lastLinks, lastLinks.U32(lastLinks.At(s) + 0x4C)).IsValid());
+    EXPECT_EQ(last.entries[s].children.size(), 5u);
 }
 
 }  // namespace
