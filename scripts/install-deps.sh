@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, when any is missing.
 set -euo pipefail
-packages=(build-essential cmake pkg-config qt6-base-dev libglib2.0-dev libzip-dev zlib1g-dev libexpat1-dev
+packages=(build-essential cmake pkg-config qt6-base-dev libzip-dev zlib1g-dev libexpat1-dev
           libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev clang libclang-rt-14-dev)
 if [ "${1:-}" = "--tests" ]; then
-  packages+=(libreoffice-calc python3-uno desktop-file-utils groff-base appstream lintian)
+  # glib only for the test that compares the engine's text layer with it.
+  packages+=(libglib2.0-dev libreoffice-calc python3-uno python3-olefile desktop-file-utils groff-base appstream lintian)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -8,6 +8,7 @@
 
 #include "platform/excelfile/ExcelContract.h"
 #include "platform/excelfile/FileFailures.h"
+#include "platform/excelfile/OriginalFile.h"
 #include "platform/excelfile/SafeSave.h"
 #include "platform/excelfile/WorkbookFormats.h"
 #include "platform/excelfile/biff/WorkbookStream.h"
@@ -112,7 +113,10 @@ private:
 
         Undo undo = StripForWrite(project, workbookStream, creating, link);
         try {
-            cfb::WriteCompoundFile(root_, file, path_);
+            // The file as it was opened, changed where the tree now differs from it.
+            if (!original_) throw Failure(errors::kEngineFailure, "\"" + path_ + "\" was not opened from a file");
+            const cfb::FileBytes onDisk(original_->Descriptor(), static_cast<std::uint64_t>(original_->Identity().st_size));
+            cfb::EditCompoundFile(onDisk, root_, file, path_);
         } catch (...) {
             Restore(undo, workbookStream, creating, link);
             throw;

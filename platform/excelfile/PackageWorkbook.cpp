@@ -154,7 +154,13 @@ private:
         written_.clear();
         try {
             const std::string projectPart = creating ? "xl/vbaProject.bin" : projectPart_;
-            Put(projectPart, cfb::WriteCompoundFile(projectRoot));
+            if (creating) {
+                Put(projectPart, cfb::WriteCompoundFile(projectRoot));
+            } else {
+                // The project's file as it was read, changed where the project now differs.
+                const std::vector<std::uint8_t> stored = package_.Read(projectPart_);
+                Put(projectPart, cfb::EditCompoundFile(cfb::FileBytes(stored), projectRoot, path_ + " (" + projectPart_ + ")"));
+            }
             if (copy_) TakeMacroEnabledType();
             if (creating) TieInProject(projectPart);
             wasSigned = DropSignature(projectPart) || wasSigned;

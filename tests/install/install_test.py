@@ -384,9 +384,10 @@ def part_deb(build, source):
         print("Depends: " + fields["Depends"])
         check(fields["Package"] == "tolvarin" and fields["Maintainer"] and fields["Section"] and fields["Description"],
               "the package's control fields: %s" % fields)
-        for library in ("libqt6widgets6", "libqt6core6", "libzip4", "libexpat1", "libglib2.0-0",
-                        "libc6"):
+        for library in ("libqt6widgets6", "libqt6core6", "libzip4", "libexpat1", "libc6"):
             check(library in fields["Depends"], "Depends names " + library)
+        # The engine links no glib; only Qt's own packages may bring it in.
+        check("libglib2.0" not in fields["Depends"], "Depends does not name glib")
 
         # The packaged program, unpacked, starts and finds its data under usr/share/tolvarin.
         root = os.path.join(temp, "root")

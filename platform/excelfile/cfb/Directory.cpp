@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "platform/excelfile/cfb/Damaged.h"
+#include "platform/excelfile/cfb/Format.h"
 #include "platform/excelfile/text/LittleEndian.h"
 #include "platform/excelfile/text/Unicode.h"
 
@@ -11,42 +12,7 @@ namespace tolvarin::excelfile::cfb {
 
 namespace {
 
-// Sector numbers with a meaning of their own (MS-CFB 2.1).
-constexpr std::uint32_t kMaxRegularSector = 0xFFFFFFFA;
-constexpr std::uint32_t kEndOfChain = 0xFFFFFFFE;
-constexpr std::uint32_t kFreeSector = 0xFFFFFFFF;
-constexpr std::uint32_t kNoStream = 0xFFFFFFFF;
-
-// Header fields (MS-CFB 2.2).
-constexpr std::size_t kHeaderMajorVersion = 0x1A;
-constexpr std::size_t kHeaderSectorShift = 0x1E;
-constexpr std::size_t kHeaderMiniSectorShift = 0x20;
-constexpr std::size_t kHeaderFatSectorCount = 0x2C;
-constexpr std::size_t kHeaderFirstDirectorySector = 0x30;
-constexpr std::size_t kHeaderMiniStreamCutoff = 0x38;
-constexpr std::size_t kHeaderFirstMiniFatSector = 0x3C;
-constexpr std::size_t kHeaderFirstDifatSector = 0x44;
-constexpr std::size_t kHeaderDifatSectorCount = 0x48;
-constexpr std::size_t kHeaderDifat = 0x4C;
-constexpr std::size_t kHeaderDifatEntries = 109;
-constexpr std::size_t kHeaderSize = 512;
-
-constexpr std::uint32_t kMiniSectorShift = 6;
-constexpr std::uint64_t kMiniStreamCutoff = 4096;
-
-// Directory entries (MS-CFB 2.6).
-constexpr std::size_t kEntrySize = 128;
-constexpr std::size_t kEntryNameLength = 0x40;
-constexpr std::size_t kEntryType = 0x42;
-constexpr std::size_t kEntryLeft = 0x44;
-constexpr std::size_t kEntryRight = 0x48;
-constexpr std::size_t kEntryChild = 0x4C;
-constexpr std::size_t kEntryClsid = 0x50;
-constexpr std::size_t kClsidLength = 16;
-constexpr std::size_t kEntryStartSector = 0x74;
-constexpr std::size_t kEntrySize64 = 0x78;
-constexpr std::uint8_t kTypeStorage = 1, kTypeStream = 2, kTypeRoot = 5;
-constexpr std::size_t kMaxNameUnits = 31;  // 64 bytes with the terminating U+0000
+using namespace format;
 
 // Deeper nesting than this is no workbook; stopping here keeps recursion bounded.
 constexpr int kMaxDepth = 32;
@@ -56,7 +22,27 @@ std::uint16_t U16(const std::vector<std::uint8_t>& bytes, std::size_t at) { retu
 
 class DirectoryReader {
 public:
-    DirectoryReader(const FileBytes& file, const std::string& displayName) : file_(file), displayName_(displayName) {}
+    DirectoryReader(const FileBytes& file, const std::string& displayName, bool readLargeStreams)
+        : file_(file), displayName_(displayName), readLargeStreams_(readLargeStreams) {}
+
+    CompoundLayout ReadLayout() {
+        CompoundLayout layout;
+        layout.entries = Read();
+        layout.header = std::move(header_);
+        layout.version = version_;
+        layout.sectorSize = sectorSize_;
+        layout.fileSize = file_.Size();
+        layout.fat = std::move(fat_);
+        layout.fatSectors = std::move(fatSectors_);
+        layout.difatSectors = std::move(difatSectors_);
+        layout.directorySectors = std::move(directorySectors_);
+        layout.directory = std::move(directory_);
+        layout.miniFat = std::move(miniFat_);
+        layout.miniFatSectors = std::move(miniFatSectors_);
+        layout.miniStreamSectors = std::move(miniSectors_);
+        layout.miniStream = std::move(miniStream_);
+        return layout;
+    }
 
     std::vector<DirectoryEntry> Read() {
         ReadHeader();
@@ -109,11 +95,11 @@ private:
         const std::uint32_t difatCount = U32(header_, kHeaderDifatSectorCount);
         if (fatCount > sectorsInFile_ || difatCount > sectorsInFile_)
             throw Damaged(displayName_, "its allocation table is larger than the file");
-        std::vector<std::uint32_t> fatSectors;
+        std::vector<std::uint32_t>& fatSectors = fatSectors_;
         for (std::size_t i = 0; i < kHeaderDifatEntries && fatSectors.size() < fatCount; ++i)
             fatSectors.push_back(U32(header_, kHeaderDifat + 4 * i));
         const std::uint64_t perSector = sectorSize_ / 4;
-        std::vector<std::uint32_t> difatSectors;
+        std::vector<std::uint32_t>& difatSectors = difatSectors_;
         std::uint32_t difat = U32(header_, kHeaderFirstDifatSector);
         while (fatSectors.size() < fatCount) {
             if (difat == kEndOfChain || difat == kFreeSector || difatSectors.size() >= difatCount)
@@ -178,8 +164,8 @@ private:
     }
 
     void ReadRawDirectory() {
-        const std::vector<std::uint32_t> sectors =
-            Chain(U32(header_, kHeaderFirstDirectorySector), 0, kDirectoryOwner, "its directory");
+        directorySectors_ = Chain(U32(header_, kHeaderFirstDirectorySector), 0, kDirectoryOwner, "its directory");
+        const std::vector<std::uint32_t>& sectors = directorySectors_;
         directory_.reserve(sectors.size() * sectorSize_);
         for (std::uint32_t directorySector : sectors) {
             const std::vector<std::uint8_t> sector = ReadSector(directorySector, "its directory");
@@ -227,7 +213,8 @@ private:
         miniStream_ = ChainBytes(miniSectors_, miniStreamSize_, "its mini stream");
         const std::uint32_t miniFatStart = U32(header_, kHeaderFirstMiniFatSector);
         if (miniFatStart == kEndOfChain || miniFatStart == kFreeSector) return;
-        for (std::uint32_t miniFatSector : Chain(miniFatStart, 0, kMiniFatOwner, "its mini allocation table")) {
+        miniFatSectors_ = Chain(miniFatStart, 0, kMiniFatOwner, "its mini allocation table");
+        for (std::uint32_t miniFatSector : miniFatSectors_) {
             const std::vector<std::uint8_t> sector = ReadSector(miniFatSector, "its mini allocation table");
             for (std::uint64_t j = 0; j < sectorSize_ / 4; ++j) miniFat_.push_back(U32(sector, static_cast<std::size_t>(4 * j)));
         }
@@ -236,8 +223,7 @@ private:
 
     // The bytes of a small stream, from the mini stream along its mini chain.
     std::vector<std::uint8_t> MiniChainBytes(std::uint32_t start, std::uint64_t size, std::uint32_t owner,
-                                             const std::string& what) {
-        constexpr std::uint64_t kMiniSectorSize = std::uint64_t{1} << kMiniSectorShift;
+                                             const std::string& what, std::vector<std::uint32_t>& sectors) {
         std::vector<std::uint8_t> bytes;
         bytes.reserve(static_cast<std::size_t>(size));
         std::uint32_t sector = start;
@@ -247,6 +233,7 @@ private:
             if (miniOwner_[sector] != kUnowned)
                 throw Damaged(displayName_, what + (miniOwner_[sector] == owner ? " loops" : " overlaps another entry"));
             miniOwner_[sector] = owner;
+            sectors.push_back(sector);
             const auto from = miniStream_.begin() + static_cast<std::ptrdiff_t>(sector * kMiniSectorSize);
             bytes.insert(bytes.end(), from, from + static_cast<std::ptrdiff_t>(std::min(kMiniSectorSize, size - bytes.size())));
             sector = miniFat_[sector];
@@ -262,13 +249,15 @@ private:
         if (size > file_.Size()) throw Damaged(displayName_, what + " claims more bytes than the file holds");
         const std::uint32_t start = Field(index, kEntryStartSector);
         if (size < kMiniStreamCutoff) {
-            entries_[index].data = MiniChainBytes(start, size, index, what);
+            entries_[index].inMiniStream = true;
+            entries_[index].data = MiniChainBytes(start, size, index, what, entries_[index].sectors);
             return;
         }
-        const std::vector<std::uint32_t> sectors = Chain(start, (size + sectorSize_ - 1) / sectorSize_, index, what);
+        std::vector<std::uint32_t> sectors = Chain(start, (size + sectorSize_ - 1) / sectorSize_, index, what);
         for (std::size_t i = 0; i < sectors.size(); ++i)
             SectorOffset(sectors[i], std::min(size - i * sectorSize_, sectorSize_), what.c_str());
-        entries_[index].data = ChainBytes(sectors, size, what);
+        if (readLargeStreams_) entries_[index].data = ChainBytes(sectors, size, what);
+        entries_[index].sectors = std::move(sectors);
     }
 
     // Walks the red-black tree of a storage's entries (MS-CFB 2.6.4), then into
@@ -326,7 +315,9 @@ private:
 
     const FileBytes& file_;
     const std::string& displayName_;
+    const bool readLargeStreams_;
     std::vector<std::uint8_t> header_;
+    std::vector<std::uint32_t> fatSectors_, difatSectors_, directorySectors_, miniFatSectors_;
     unsigned version_ = 3;
     std::uint64_t sectorSize_ = 512;
     std::uint64_t sectorsInFile_ = 0;
@@ -346,7 +337,11 @@ private:
 }  // namespace
 
 std::vector<DirectoryEntry> ReadCheckedDirectory(const FileBytes& file, const std::string& displayName) {
-    return DirectoryReader(file, displayName).Read();
+    return DirectoryReader(file, displayName, true).Read();
+}
+
+CompoundLayout ReadCheckedLayout(const FileBytes& file, const std::string& displayName) {
+    return DirectoryReader(file, displayName, false).ReadLayout();
 }
 
 std::string ForbiddenNameReason(const std::string& utf8Name) {

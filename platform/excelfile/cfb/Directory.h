@@ -22,6 +22,30 @@ struct DirectoryEntry {
     std::vector<std::uint32_t> children;  // a storage's entries, in directory index order
     std::array<std::uint8_t, 16> clsid{};  // a storage's class id
     std::vector<std::uint8_t> data;        // a stream's bytes
+    // Where a stream's bytes lie: its sectors, or its mini sectors when it is below
+    // the mini stream cutoff.
+    std::vector<std::uint32_t> sectors;
+    bool inMiniStream = false;
+};
+
+// Everything a reader found besides the entries, as an editor of the file needs
+// it: the allocation tables, where they and the directory lie, the directory's raw
+// bytes and the mini stream.
+struct CompoundLayout {
+    std::vector<std::uint8_t> header;  // the first 512 bytes
+    unsigned version = 3;
+    std::uint64_t sectorSize = 512;
+    std::uint64_t fileSize = 0;
+    std::vector<std::uint32_t> fat;
+    std::vector<std::uint32_t> fatSectors;    // in the DIFAT's order
+    std::vector<std::uint32_t> difatSectors;  // the DIFAT's own chain
+    std::vector<std::uint32_t> directorySectors;
+    std::vector<std::uint8_t> directory;      // every entry's 128 bytes, as stored
+    std::vector<std::uint32_t> miniFat;
+    std::vector<std::uint32_t> miniFatSectors;
+    std::vector<std::uint32_t> miniStreamSectors;
+    std::vector<std::uint8_t> miniStream;     // the root's stream, whole
+    std::vector<DirectoryEntry> entries;      // as ReadCheckedDirectory gives them
 };
 
 // Indexed as in the file; entries the tree does not reach are left empty. Entry 0
@@ -31,6 +55,9 @@ struct DirectoryEntry {
 // sibling, or when a stream's sectors run past the file, fall short of its size
 // or are shared with another stream or with the allocation tables.
 std::vector<DirectoryEntry> ReadCheckedDirectory(const FileBytes& file, const std::string& displayName);
+// The same checks; the streams of the mini stream are read, the large ones are
+// only followed (their sectors listed), as an editor compares them with the file.
+CompoundLayout ReadCheckedLayout(const FileBytes& file, const std::string& displayName);
 
 // Why a name cannot be carried over ("" when it can): MS-CFB 2.6.1 allows at most
 // 31 UTF-16 code units and forbids "/", "\", ":" and "!". Control characters are

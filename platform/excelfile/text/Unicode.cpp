@@ -1,23 +1,20 @@
 #include "platform/excelfile/text/Unicode.h"
 
-#include <glib.h>
-
 #include <algorithm>
-#include <memory>
+
+#include "platform/excelfile/text/CharacterProperties.h"
 
 namespace tolvarin::excelfile::text {
 
 namespace {
 
-struct GFree {
-    void operator()(void* memory) const { g_free(memory); }
-};
-
 // Both comparisons upper-case one character at a time (Unicode's simple case
 // mapping): "ß" stays one character and never equals "SS".
-gunichar Upper(gunichar c) { return g_unichar_toupper(c); }
+char32_t Upper(char32_t c) { return SimpleUpperCase(c); }
 
 bool IsSurrogate(std::uint32_t unit) { return unit >= 0xD800 && unit < 0xE000; }
+
+constexpr char32_t kLastCodePoint = 0x10FFFF;
 
 // Nearly every name a workbook holds is ASCII, where one byte is one character and
 // one UTF-16 unit and upper case is ASCII's own; comparing such names without
@@ -36,14 +33,6 @@ std::string AsciiUpper(std::string_view text) {
     return upper;
 }
 
-// Appends a folded code point (or code unit) in UTF-8's encoding; the encoding of
-// one value is never the start of another's, so keys made of them are equal
-// exactly when the values are.
-void AppendFolded(std::string& key, gunichar folded) {
-    char buffer[6];
-    key.append(buffer, static_cast<std::size_t>(g_unichar_to_utf8(folded, buffer)));
-}
-
 int CompareAsciiUpper(std::string_view a, std::string_view b) {
     for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
         const char u = UpperAscii(a[i]);
@@ -53,20 +42,100 @@ int CompareAsciiUpper(std::string_view a, std::string_view b) {
     return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+// UTF-8 encoding of any value up to U+10FFFF, surrogates included: the keys below
+// hold lone halves of surrogate pairs on purpose.
+void AppendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// Appends a folded code point (or code unit) in UTF-8's encoding; the encoding of
+// one value is never the start of another's, so keys made of them are equal
+// exactly when the values are.
+void AppendFolded(std::string& key, char32_t folded) { AppendUtf8(key, folded); }
+
+struct Decoded {
+    char32_t code = 0;
+    std::size_t length = 0;  // 0: no well-formed character starts here
+};
+
+// The well-formed UTF-8 character that starts at byte `at`, by the table of
+// well-formed byte sequences in the Unicode Standard (3.9, table 3-7): the second
+// byte's range rules out overlong forms, surrogates and values past U+10FFFF.
+// A sequence cut short by the end of the bytes is not well-formed either.
+Decoded DecodeAt(std::string_view bytes, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[at + i]); };
+    const std::size_t left = bytes.size() - at;
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) return {lead, 1};
+    std::size_t length = 0;
+    unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+    char32_t code = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0F;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED) high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return {};
+    }
+    if (left < length) return {};
+    if (byte(1) < low || byte(1) > high) return {};
+    code = (code << 6) | (byte(1) & 0x3F);
+    for (std::size_t i = 2; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return {};
+        code = (code << 6) | (byte(i) & 0x3F);
+    }
+    return {code, length};
+}
+
+// Calls `each` with every character of well-formed UTF-8 text.
+template <typename Each>
+void ForEachCodePoint(std::string_view validUtf8, Each each) {
+    for (std::size_t at = 0; at < validUtf8.size();) {
+        const Decoded decoded = DecodeAt(validUtf8, at);
+        each(decoded.code);
+        at += decoded.length;
+    }
+}
+
 }  // namespace
 
 bool IsValidUtf8(std::string_view text) {
-    return g_utf8_validate_len(text.data(), static_cast<gsize>(text.size()), nullptr);
+    for (std::size_t at = 0; at < text.size();) {
+        const Decoded decoded = DecodeAt(text, at);
+        if (decoded.length == 0 || decoded.code == 0) return false;
+        at += decoded.length;
+    }
+    return true;
 }
 
 std::optional<std::size_t> FirstNonUtf8Byte(std::string_view bytes) {
-    std::size_t at = 0;
-    while (at < bytes.size()) {
-        const gchar* end = nullptr;
-        if (g_utf8_validate_len(bytes.data() + at, static_cast<gsize>(bytes.size() - at), &end)) return std::nullopt;
-        at = static_cast<std::size_t>(end - bytes.data());
-        if (bytes[at] != '\0') return at;
-        ++at;  // glib stops at U+0000, which is well-formed all the same
+    for (std::size_t at = 0; at < bytes.size();) {
+        const Decoded decoded = DecodeAt(bytes, at);
+        if (decoded.length == 0) return at;
+        at += decoded.length;
     }
     return std::nullopt;
 }
@@ -74,23 +143,29 @@ std::optional<std::size_t> FirstNonUtf8Byte(std::string_view bytes) {
 bool HoldsMultiByteUtf8(std::string_view bytes) {
     for (std::size_t at = 0; at < bytes.size(); ++at) {
         if (static_cast<unsigned char>(bytes[at]) < 0xC2) continue;  // no lead byte of a well-formed character
-        const gunichar c = g_utf8_get_char_validated(bytes.data() + at, static_cast<gssize>(bytes.size() - at));
-        if (c != static_cast<gunichar>(-1) && c != static_cast<gunichar>(-2)) return true;
+        if (DecodeAt(bytes, at).length != 0) return true;
     }
     return false;
 }
 
 std::optional<std::string> Utf8FromUtf16(const std::vector<std::uint16_t>& units) {
-    if (units.empty()) return std::string();
-    // glib would stop at an embedded U+0000; the formats count their characters,
-    // so a name holding one is not text we can carry over either.
-    for (std::uint16_t unit : units)
+    std::string utf8;
+    utf8.reserve(units.size());
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const std::uint16_t unit = units[i];
+        // The formats count their characters, so a name holding U+0000 is not text
+        // we can carry over either.
         if (unit == 0) return std::nullopt;
-    glong written = 0;
-    std::unique_ptr<gchar, GFree> utf8(g_utf16_to_utf8(reinterpret_cast<const gunichar2*>(units.data()),
-                                                        static_cast<glong>(units.size()), nullptr, &written, nullptr));
-    if (!utf8) return std::nullopt;
-    return std::string(utf8.get(), static_cast<std::size_t>(written));
+        if (!IsSurrogate(unit)) {
+            AppendUtf8(utf8, unit);
+            continue;
+        }
+        const bool high = unit < 0xDC00;
+        if (!high || i + 1 == units.size() || units[i + 1] < 0xDC00 || units[i + 1] >= 0xE000) return std::nullopt;
+        AppendUtf8(utf8, 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+        ++i;
+    }
+    return utf8;
 }
 
 std::optional<std::string> Utf8FromUtf16Le(const std::uint8_t* data, std::size_t size) {
@@ -103,12 +178,17 @@ std::optional<std::string> Utf8FromUtf16Le(const std::uint8_t* data, std::size_t
 
 std::optional<std::vector<std::uint16_t>> Utf16FromUtf8(std::string_view utf8) {
     if (!IsValidUtf8(utf8)) return std::nullopt;
-    if (utf8.empty()) return std::vector<std::uint16_t>();
-    glong written = 0;
-    std::unique_ptr<gunichar2, GFree> utf16(
-        g_utf8_to_utf16(utf8.data(), static_cast<glong>(utf8.size()), nullptr, &written, nullptr));
-    if (!utf16) return std::nullopt;
-    return std::vector<std::uint16_t>(utf16.get(), utf16.get() + written);
+    std::vector<std::uint16_t> units;
+    units.reserve(utf8.size());
+    ForEachCodePoint(utf8, [&](char32_t c) {
+        if (c < 0x10000) {
+            units.push_back(static_cast<std::uint16_t>(c));
+        } else {
+            units.push_back(static_cast<std::uint16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            units.push_back(static_cast<std::uint16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        }
+    });
+    return units;
 }
 
 std::optional<std::vector<std::uint8_t>> Utf16LeFromUtf8(std::string_view utf8) {
@@ -124,32 +204,31 @@ std::optional<std::vector<std::uint8_t>> Utf16LeFromUtf8(std::string_view utf8) 
 }
 
 char32_t CodePointAt(std::string_view validUtf8, std::size_t at, std::size_t& length) {
-    const char* start = validUtf8.data() + at;
-    length = static_cast<std::size_t>(g_utf8_next_char(start) - start);
-    return g_utf8_get_char(start);
+    const Decoded decoded = DecodeAt(validUtf8, at);
+    // A caller that steps by the length moves on even through text that is not
+    // UTF-8 after all, one byte at a time.
+    length = decoded.length == 0 ? 1 : decoded.length;
+    return decoded.length == 0 ? static_cast<unsigned char>(validUtf8[at]) : decoded.code;
 }
 
 bool AppendCodePoint(std::string& out, char32_t code) {
-    if (code > 0x10FFFF || IsSurrogate(code)) return false;
-    char buffer[6];
-    const gint length = g_unichar_to_utf8(static_cast<gunichar>(code), buffer);
-    out.append(buffer, static_cast<std::size_t>(length));
+    if (code > kLastCodePoint || IsSurrogate(code)) return false;
+    AppendUtf8(out, code);
     return true;
 }
 
 bool SameVbaName(std::string_view a, std::string_view b) {
     if (IsPlainAscii(a) && IsPlainAscii(b)) return CompareAsciiUpper(a, b) == 0;
     if (!IsValidUtf8(a) || !IsValidUtf8(b)) return a == b;
-    const char* p = a.data();
-    const char* q = b.data();
-    const char* const pEnd = p + a.size();
-    const char* const qEnd = q + b.size();
-    while (p < pEnd && q < qEnd) {
-        if (Upper(g_utf8_get_char(p)) != Upper(g_utf8_get_char(q))) return false;
-        p = g_utf8_next_char(p);
-        q = g_utf8_next_char(q);
+    std::size_t p = 0, q = 0;
+    while (p < a.size() && q < b.size()) {
+        const Decoded x = DecodeAt(a, p);
+        const Decoded y = DecodeAt(b, q);
+        if (Upper(x.code) != Upper(y.code)) return false;
+        p += x.length;
+        q += y.length;
     }
-    return p == pEnd && q == qEnd;
+    return p == a.size() && q == b.size();
 }
 
 std::string VbaNameKey(std::string_view name) {
@@ -159,21 +238,19 @@ std::string VbaNameKey(std::string_view name) {
     if (!IsValidUtf8(name)) return std::string(name);
     std::string key;
     key.reserve(name.size());
-    for (const char* at = name.data(); at != name.data() + name.size(); at = g_utf8_next_char(at))
-        AppendFolded(key, Upper(g_utf8_get_char(at)));
+    ForEachCodePoint(name, [&](char32_t c) { AppendFolded(key, Upper(c)); });
     return key;
 }
 
 bool IsVbaIdentifier(std::string_view text) {
     if (text.empty() || !IsValidUtf8(text)) return false;
     bool first = true;
-    for (const char* at = text.data(); at != text.data() + text.size(); at = g_utf8_next_char(at)) {
-        const gunichar c = g_utf8_get_char(at);
-        const bool fits = g_unichar_isalpha(c) || (!first && (g_unichar_isdigit(c) || c == '_'));
-        if (!fits) return false;
+    bool fits = true;
+    ForEachCodePoint(text, [&](char32_t c) {
+        fits = fits && (IsLetter(c) || (!first && (IsDecimalDigit(c) || c == '_')));
         first = false;
-    }
-    return true;
+    });
+    return fits;
 }
 
 int CompareCompoundFileNames(std::string_view a, std::string_view b) {
@@ -189,8 +266,8 @@ int CompareCompoundFileNames(std::string_view a, std::string_view b) {
         // Surrogates stay as they are: MS-CFB upper-cases code units, and no
         // character outside the Basic Multilingual Plane has a simple upper case
         // inside it.
-        const gunichar u = IsSurrogate((*x)[i]) ? (*x)[i] : Upper((*x)[i]);
-        const gunichar v = IsSurrogate((*y)[i]) ? (*y)[i] : Upper((*y)[i]);
+        const char32_t u = IsSurrogate((*x)[i]) ? (*x)[i] : Upper((*x)[i]);
+        const char32_t v = IsSurrogate((*y)[i]) ? (*y)[i] : Upper((*y)[i]);
         if (u != v) return u < v ? -1 : 1;
     }
     return 0;
@@ -213,7 +290,7 @@ std::string CompoundFileNameKey(std::string_view name) {
 bool SamePartName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (g_ascii_tolower(a[i]) != g_ascii_tolower(b[i])) return false;
+        if (UpperAscii(a[i]) != UpperAscii(b[i])) return false;
     return true;
 }
 

@@ -51,8 +51,8 @@ private:
     iconv_t cd_;
 };
 
-}  // namespace
-
+// The iconv name for a Windows code page number; 1252 for one without a table
+// (CodePage.h says why).
 std::string IconvNameForCodePage(int codePage) {
     switch (codePage) {
         case 874: return "CP874";
@@ -76,8 +76,6 @@ std::string IconvNameForCodePage(int codePage) {
         default: return "CP1252";
     }
 }
-
-namespace {
 
 // Single-byte code pages decode through a table made once with iconv: a module
 // of a megabyte reads in a millisecond, where iconv itself takes tens.

@@ -1,7 +1,5 @@
 #include "platform/excelfile/vba/VbaProject.h"
 
-#include <glib.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -13,6 +11,7 @@
 #include "platform/excelfile/vba/CodePage.h"
 #include "platform/excelfile/vba/Compression.h"
 #include "platform/excelfile/vba/DirStream.h"
+#include "platform/excelfile/vba/ProjectId.h"
 #include "platform/excelfile/vba/ProjectStream.h"
 #include "platform/excelfile/vba/ReservedWords.h"
 #include "platform/excelfile/vba/SourceGrammar.h"
@@ -108,13 +107,6 @@ void PutStream(cfb::Entry& storage, cfb::EntryIndex& index, const std::string& n
     entry.data = std::move(data);
     storage.children.push_back(std::move(entry));
     index.Add(name, storage.children.size() - 1);
-}
-
-std::string NewProjectId() {
-    std::unique_ptr<gchar, decltype(&g_free)> uuid(g_uuid_string_random(), g_free);
-    std::string id = std::string("{") + uuid.get() + "}";
-    std::transform(id.begin(), id.end(), id.begin(), [](char c) { return g_ascii_toupper(c); });
-    return id;
 }
 
 // The class each kind of document module extends, as Excel writes it.

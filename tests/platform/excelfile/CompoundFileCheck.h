@@ -5,14 +5,15 @@
 // its stream and ending where it should, no sector owned twice, and each
 // storage's children in a tree ordered by the format's name comparison. Returns
 // what is wrong, one line each; nothing when the file is sound. Written apart from
-// the engine's reader and writer (cfb/) so the check does not repeat the code it checks.
-#include <glib.h>
-
+// the engine's reader and writer (cfb/) so the check does not repeat the code it checks;
+// it shares only the Unicode data's upper case, itself compared with glib's.
 #include <cstdint>
 #include <functional>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "platform/excelfile/text/CharacterProperties.h"
 
 namespace tolvarin::excelfile::testing {
 
@@ -43,7 +44,7 @@ struct DirEntry {
 inline int CompareNames(const std::vector<std::uint16_t>& a, const std::vector<std::uint16_t>& b) {
     if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
     for (std::size_t i = 0; i < a.size(); ++i) {
-        const gunichar x = g_unichar_toupper(a[i]), y = g_unichar_toupper(b[i]);
+        const char32_t x = text::SimpleUpperCase(a[i]), y = text::SimpleUpperCase(b[i]);
         if (x != y) return x < y ? -1 : 1;
     }
     return 0;
