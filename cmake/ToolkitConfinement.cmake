@@ -4,6 +4,8 @@
 # includes a Qt header. A second toolkit or a windowless build then needs no edits
 # outside platform/ui/qt/.
 
+include(${CMAKE_CURRENT_LIST_DIR}/LinkClosure.cmake)
+
 # A link item that names a Qt library: an imported Qt target or a Qt library file.
 function(_tolvarin_is_toolkit_item item out)
   if(item MATCHES "^Qt[0-9]*::" OR item MATCHES "(^|/|-l)(lib)?Qt[0-9]+[A-Za-z]*(\\.so[.0-9]*|\\.a)?$")
@@ -13,48 +15,13 @@ function(_tolvarin_is_toolkit_item item out)
   endif()
 endfunction()
 
-# Every item a target links, directly or through the targets it links (imported
-# ones too), as "item<TAB>via" lines: via is the target whose link list names it.
-function(_tolvarin_link_closure start out)
-  set(seen ${start})
-  set(queue ${start})
-  set(result)
-  while(queue)
-    list(POP_FRONT queue current)
-    get_target_property(type ${current} TYPE)
-    set(items)
-    if(NOT type STREQUAL "INTERFACE_LIBRARY")
-      get_target_property(direct ${current} LINK_LIBRARIES)
-      if(direct)
-        list(APPEND items ${direct})
-      endif()
-    endif()
-    get_target_property(public ${current} INTERFACE_LINK_LIBRARIES)
-    if(public)
-      list(APPEND items ${public})
-    endif()
-    foreach(item IN LISTS items)
-      string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" item "${item}")
-      if(item STREQUAL "" OR item MATCHES "^\\$<")
-        continue()
-      endif()
-      list(APPEND result "${item}\t${current}")
-      if(TARGET "${item}" AND NOT item IN_LIST seen)
-        list(APPEND seen ${item})
-        list(APPEND queue ${item})
-      endif()
-    endforeach()
-  endwhile()
-  set(${out} ${result} PARENT_SCOPE)
-endfunction()
-
 # Fails when any target given links a Qt library, directly or through others.
 function(tolvarin_forbid_toolkit_links)
   foreach(start IN LISTS ARGN)
     if(NOT TARGET ${start})
       message(FATAL_ERROR "toolkit check: no target ${start}")
     endif()
-    _tolvarin_link_closure(${start} closure)
+    tolvarin_link_closure(${start} closure)
     foreach(entry IN LISTS closure)
       string(REPLACE "\t" ";" pair "${entry}")
       list(GET pair 0 item)
