@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/excelfile/WorkbookFormatTable.h"
+
 namespace tolvarin {
 
 namespace {
@@ -53,8 +55,11 @@ bool IsTemplatePath(const std::string& path) {
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     // Templates open editable, in place; otherwise Excel hands back an unsaved
-    // copy whose later save cannot go back to the file.
-    return EndsWith(lower, "xlt") || EndsWith(lower, "xltx") || EndsWith(lower, "xltm");
+    // copy whose later save cannot go back to the file. The name's last letters
+    // decide, dot or not.
+    for (const excelfile::WorkbookFormat& format : excelfile::kWorkbookFormats)
+        if (format.isTemplate && EndsWith(lower, std::string(format.extension.substr(1)))) return true;
+    return false;
 }
 
 std::shared_ptr<excelfile::Application> OpenWorkbookInNewExcel(AppContext& form, const std::string& path) {

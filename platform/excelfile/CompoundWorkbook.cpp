@@ -133,9 +133,9 @@ private:
         std::string extension = path_.substr(std::min(path_.size(), path_.rfind('.')));
         std::transform(extension.begin(), extension.end(), extension.begin(),
                        [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (extension == ".xlt") return xlTemplate8;
-        if (extension == ".xla") return xlAddIn8;
-        return xlExcel8;
+        // A compound file named as a package (an .xls renamed .xlsx) is a workbook.
+        const WorkbookFormat* format = FormatOfExtension(extension);
+        return format && format->container == WorkbookContainer::Compound ? format->fileFormat : xlExcel8;
     }
 
     std::unique_ptr<WorkbookFile> ReadSaved(const cfb::FileBytes& content) const override {
