@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/excelfile/WorkbookFormatTable.h"
+#include "platform/excelfile/text/Ascii.h"
 
 namespace tolvarin {
 
@@ -51,9 +52,7 @@ void CheckExcelInstalled(AppContext& form) {
 
 bool IsTemplatePath(const std::string& path) {
     if (path.size() < 3) throw Failure(errors::kInvalidProcedureCall, "Invalid procedure call or argument");
-    std::string lower = path;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string lower = excelfile::text::AsciiLower(path);
     // Templates open editable, in place; otherwise Excel hands back an unsaved
     // copy whose later save cannot go back to the file. The name's last letters
     // decide, dot or not.

@@ -11,20 +11,17 @@
 #include "platform/excelfile/WorkbookFormats.h"
 #include "platform/excelfile/cfb/CompoundFile.h"
 #include "platform/excelfile/ooxml/ZipPackage.h"
+#include "platform/excelfile/text/Ascii.h"
 
 namespace tolvarin::excelfile {
 
 namespace {
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 }  // namespace
 
 std::unique_ptr<WorkbookFile> OpenWorkbookFile(const std::string& path, FileAccess access) {
-    const std::string extension = Lower(std::filesystem::path(path).extension().string());
+    const std::string extension = text::AsciiLower(std::filesystem::path(path).extension().string());
     auto original = std::make_shared<OriginalFile>(path, access);
     if (FormatOfExtension(extension) == nullptr)
         throw OpenFailure(path, "\"" + extension + "\" is not a workbook format the engine handles (" +
