@@ -3,6 +3,7 @@
 #include "app/SampleFiles.h"
 #include "app/StartUp.h"
 #include "base/ErrorReport.h"
+#include "base/ProcedureLocation.h"
 #include "base/WindowLook.h"
 #include "batch/BatchRun.h"
 #include "excel/ExcelInstances.h"
@@ -82,7 +83,7 @@ void MainForm::PushButtonClick(int number) {
     try {
         button.handler(form_);
     } catch (...) {
-        ShowErrorReport(*form_.Prompts, std::string("in Pellquist2021/08/31.Form1.") + button.name + " ", 0,
+        ShowErrorReport(*form_.Prompts, ProcedureLocation("Form1", button.name), 0,
                         CurrentFailureDescription());
     }
 }
@@ -90,13 +91,13 @@ void MainForm::PushButtonClick(int number) {
 void MainForm::Check1Click() { Check1_Click(); }
 
 void MainForm::Check1_Click() {
-    Steps steps(form_, "in Pellquist2021/08/31.Form1.Check1_Click ");
+    Steps steps(form_, ProcedureLocation("Form1", "Check1_Click"));
     steps.Run(100, [&] { form_.RunOptions.skipPresent = window_.Check1Value(); });
     steps.Run(102, [&] { form_.Settings->Save(kSkipPresentSetting, window_.Check1Value() ? "True" : "False"); });
 }
 
 void MainForm::Form_Load() {
-    Steps steps(form_, "in Pellquist2021/08/31.Form1.Form_Load ");
+    Steps steps(form_, ProcedureLocation("Form1", "Form_Load"));
     const std::string& folder = form_.ProgramFolder;
     steps.Run(102, [&] { window_.ApplySkin(folder); });
     if (steps.Test(104, [&] { return FileExists(folder + "/HAND-M.CUR"); })) {

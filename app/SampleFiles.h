@@ -5,11 +5,12 @@
 #include <string>
 
 #include "base/AppContext.h"
+#include "base/ProcedureLocation.h"
 #include "platform/ui/Controls.h"
 
 namespace tolvarin {
 
-constexpr const char* kPushButton8Location = "in Pellquist2021/08/31.Form1.PushButton8_Click ";
+inline const std::string kPushButton8Location = ProcedureLocation("Form1", "PushButton8_Click");
 
 // The scrambling key lives in a setting so it can be changed; stored values made
 // with the old built-in key still decode because it is the default.

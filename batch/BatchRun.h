@@ -5,11 +5,12 @@
 
 #include "base/AppContext.h"
 #include "base/ErrorReport.h"
+#include "base/ProcedureLocation.h"
 #include "batch/RowSaves.h"
 
 namespace tolvarin {
 
-constexpr const char* kPushButton7Location = "in Pellquist2021/08/31.Form1.PushButton7_Click ";
+inline const std::string kPushButton7Location = ProcedureLocation("Form1", "PushButton7_Click");
 
 // What became of one row of a run.
 struct RowOutcome {

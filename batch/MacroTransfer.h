@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "base/AppContext.h"
+#include "base/ProcedureLocation.h"
 
 namespace tolvarin {
 
-constexpr const char* kAddSelectedMacroToExcelLocation =
-    "in Pellquist2021/08/31.ExcelExtract.AddSelectedMacroToExcel ";
+inline const std::string kAddSelectedMacroToExcelLocation = ProcedureLocation("ExcelExtract", "AddSelectedMacroToExcel");
 
 constexpr const char* kOpenExcelQuestion =
     "Excel may be open. It is recommended that you close Excel first."

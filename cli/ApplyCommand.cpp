@@ -3,6 +3,7 @@
 #include <iostream>
 #include <memory>
 
+#include "base/ProcedureLocation.h"
 #include "batch/BatchRun.h"
 #include "cli/Command.h"
 #include "cli/MacroCommandSupport.h"
@@ -82,7 +83,7 @@ int RunApply(const ApplyArguments& parsed) {
     for (const auto& workbook : parsed.workbooks) macro.console.list.Add(workbook);
     if (parsed.folder)
         AddFolderFiles(macro.form(), *parsed.folder, "*." + parsed.extension.value_or("xls"),
-                       "in Pellquist2021/08/31.Form1.PushButton6_Click ");
+                       ProcedureLocation("Form1", "PushButton6_Click"));
 
     BatchOutcome outcome = RunBatch(macro.form(), [&](const RowOutcome& row) {
         const std::vector<FailureReport> failures = macro.console.failures.TakeRowFailures(row.row);

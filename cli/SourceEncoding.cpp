@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/excelfile/text/Ascii.h"
 #include "platform/excelfile/text/Unicode.h"
 #include "platform/excelfile/vba/CodePage.h"
 
@@ -118,8 +119,7 @@ std::string Windows1252Text(std::string_view bytes, bool strict) {
 }  // namespace
 
 std::optional<SourceEncoding> SourceEncodingNamed(const std::string& name) {
-    std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    const std::string lower = excelfile::text::AsciiLower(name);
     if (lower == "utf-8") return SourceEncoding::kUtf8;
     if (lower == "utf-16") return SourceEncoding::kUtf16;
     if (lower == "windows-1252") return SourceEncoding::kWindows1252;

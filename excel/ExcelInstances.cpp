@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/excelfile/WorkbookFormatTable.h"
+#include "platform/excelfile/text/Ascii.h"
+
 namespace tolvarin {
 
 namespace {
@@ -49,12 +52,13 @@ void CheckExcelInstalled(AppContext& form) {
 
 bool IsTemplatePath(const std::string& path) {
     if (path.size() < 3) throw Failure(errors::kInvalidProcedureCall, "Invalid procedure call or argument");
-    std::string lower = path;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    const std::string lower = excelfile::text::AsciiLower(path);
     // Templates open editable, in place; otherwise Excel hands back an unsaved
-    // copy whose later save cannot go back to the file.
-    return EndsWith(lower, "xlt") || EndsWith(lower, "xltx") || EndsWith(lower, "xltm");
+    // copy whose later save cannot go back to the file. The name's last letters
+    // decide, dot or not.
+    for (const excelfile::WorkbookFormat& format : excelfile::kWorkbookFormats)
+        if (format.isTemplate && EndsWith(lower, std::string(format.extension.substr(1)))) return true;
+    return false;
 }
 
 std::shared_ptr<excelfile::Application> OpenWorkbookInNewExcel(AppContext& form, const std::string& path) {

@@ -5,10 +5,11 @@
 #include <string>
 
 #include "base/AppContext.h"
+#include "base/ProcedureLocation.h"
 
 namespace tolvarin {
 
-constexpr const char* kLoadMacroToComboLocation = "in Pellquist2021/08/31.ExcelExtract.LoadMacroToCombo ";
+inline const std::string kLoadMacroToComboLocation = ProcedureLocation("ExcelExtract", "LoadMacroToCombo");
 
 // The page that explains Excel's setting for access to code projects.
 constexpr const char* kProjectAccessSearchAddress =

@@ -1,12 +1,13 @@
 #include "excel/MacroSourcePanel.h"
 
 #include "base/ErrorReport.h"
+#include "base/ProcedureLocation.h"
 #include "excel/MacroCatalogue.h"
 
 namespace tolvarin {
 
 void PushButton1_Click(AppContext& form) {
-    Steps steps(form, "in Pellquist2021/08/31.Form1.PushButton1_Click ");
+    Steps steps(form, ProcedureLocation("Form1", "PushButton1_Click"));
     ui::FileDialog& dialog = *form.CommonDialog1;
     steps.Run(100, [&] { dialog.FileName = ""; });
     // One workbook only: the title does not invite a multiple selection.
@@ -24,7 +25,7 @@ void PushButton1_Click(AppContext& form) {
 }
 
 void PushButton2_Click(AppContext& form) {
-    Steps steps(form, "in Pellquist2021/08/31.Form1.PushButton2_Click ");
+    Steps steps(form, ProcedureLocation("Form1", "PushButton2_Click"));
     int selected = -1;
     bool nothingSelected = false;
     // A selection that cannot be read goes on into the showing steps.
@@ -43,7 +44,7 @@ void PushButton2_Click(AppContext& form) {
 }
 
 void PushButton4_Click(AppContext& form) {
-    Steps steps(form, "in Pellquist2021/08/31.Form1.PushButton4_Click ");
+    Steps steps(form, ProcedureLocation("Form1", "PushButton4_Click"));
     steps.Run(100, [&] { form.ShowMacroAccessHelp(); });
 }
 

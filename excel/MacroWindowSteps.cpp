@@ -1,6 +1,7 @@
 #include "excel/MacroWindowSteps.h"
 
 #include "base/ErrorReport.h"
+#include "base/ProcedureLocation.h"
 #include "base/WindowLook.h"
 #include "platform/excelfile/vba/SourceGrammar.h"
 
@@ -22,11 +23,11 @@ void LoadLook(AppContext& form, Steps& steps, ui::FormWindow& window) {
 ui::FormHandlers MacroCodeWindowHandlers(AppContext& form) {
     ui::FormHandlers handlers;
     handlers.Load = [&form](ui::FormWindow& window) {
-        Steps steps(form, "in Pellquist2021/08/31.Form2.Form_Load ");
+        Steps steps(form, ProcedureLocation("Form2", "Form_Load"));
         LoadLook(form, steps, window);
     };
     handlers.CloseClick = [&form](ui::FormWindow& window) {
-        Steps steps(form, "in Pellquist2021/08/31.Form2.PushButton3_Click ");
+        Steps steps(form, ProcedureLocation("Form2", "PushButton3_Click"));
         steps.Run(100, [&] { window.Close(); });
     };
     return handlers;
@@ -35,12 +36,12 @@ ui::FormHandlers MacroCodeWindowHandlers(AppContext& form) {
 ui::FormHandlers MacroAccessHelpWindowHandlers(AppContext& form) {
     ui::FormHandlers handlers;
     handlers.Load = [&form](ui::FormWindow& window) {
-        Steps steps(form, "in Pellquist2021/08/31.Form3.Form_Load ");
+        Steps steps(form, ProcedureLocation("Form3", "Form_Load"));
         LoadLook(form, steps, window);
         steps.Run(108, [&] { window.SetCaption("Tolvarin"); });
     };
     handlers.CloseClick = [&form](ui::FormWindow& window) {
-        Steps steps(form, "in Pellquist2021/08/31.Form3.PushButton3_Click ");
+        Steps steps(form, ProcedureLocation("Form3", "PushButton3_Click"));
         steps.Run(100, [&] { window.Close(); });
     };
     return handlers;

@@ -2,11 +2,12 @@
 #include <string>
 
 #include "base/AppContext.h"
+#include "base/ProcedureLocation.h"
 #include "scan/SkippedEntries.h"
 
 namespace tolvarin {
 
-constexpr const char* kPushButton6Location = "in Pellquist2021/08/31.Form1.PushButton6_Click ";
+inline const std::string kPushButton6Location = ProcedureLocation("Form1", "PushButton6_Click");
 
 // "Add All Excel File(s) In Folder". What it found but could not add is named in
 // one message at the end.

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/ErrorReport.h"
+#include "base/ProcedureLocation.h"
 #include "filelist/PathSeparators.h"
 #include "platform/Failure.h"
 
@@ -28,7 +29,7 @@ constexpr const char* kSeparator = "/";
 
 void PushButton3_Click(AppContext& form) {
     ui::FileDialog& dialog = *form.CommonDialog1;
-    Steps steps(form, "in Pellquist2021/08/31.Form1.PushButton3_Click ");
+    Steps steps(form, ProcedureLocation("Form1", "PushButton3_Click"));
     steps.Run(104, [&] { dialog.FileName = ""; });
     steps.Run(106, [&] { dialog.Flags = kAddFilesFlags; });
     steps.Run(108, [&] { dialog.DialogTitle = "Add File(s) - Hold Ctrl to select multiple files"; });

@@ -3,13 +3,14 @@
 #include <vector>
 
 #include "base/AppContext.h"
+#include "base/ProcedureLocation.h"
 
 namespace tolvarin {
 
 // The drop handler has no report of its own in the system; its failures (a folder
 // that cannot be listed, a row that cannot be added) are shown with the error
 // report under this location, and the drop goes on with what follows.
-constexpr const char* kDragDropLocation = "in Pellquist2021/08/31.Form1.ListView1_OLEDragDrop ";
+inline const std::string kDragDropLocation = ProcedureLocation("Form1", "ListView1_OLEDragDrop");
 
 // Drop effect while something is dragged over the list: 0 (none) unless the data
 // carries file paths, else the effect the platform proposed.

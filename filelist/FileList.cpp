@@ -2,6 +2,7 @@
 
 
 #include "base/ErrorReport.h"
+#include "base/ProcedureLocation.h"
 #include "filelist/DragAndDrop.h"
 
 namespace tolvarin {
@@ -22,7 +23,7 @@ void ListView1_KeyDown(AppContext& form, int keyCode, int) {
 }
 
 void PushButton5_Click(AppContext& form) {
-    Steps steps(form, "in Pellquist2021/08/31.Form1.PushButton5_Click ");
+    Steps steps(form, ProcedureLocation("Form1", "PushButton5_Click"));
     steps.Run(100, [&] {
         if (form.Pointer->MousePointer() != ui::kPointerBusy) form.ListView1->Clear();
     });
@@ -63,7 +64,7 @@ ui::ListEventHandlers FileListEventHandlers(AppContext& form) {
     handlers.DragDrop = [&form](const std::vector<std::string>& paths) { ListView1_OLEDragDrop(form, paths); };
     handlers.ReportFailure = [&form](const char* handler) {
         // These handlers number no steps; the report names the handler and line 0.
-        ShowErrorReport(*form.Prompts, std::string("in Pellquist2021/08/31.Form1.") + handler + " ", 0,
+        ShowErrorReport(*form.Prompts, ProcedureLocation("Form1", handler), 0,
                         CurrentFailureDescription());
     };
     return handlers;

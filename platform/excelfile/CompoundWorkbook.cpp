@@ -13,6 +13,7 @@
 #include "platform/excelfile/WorkbookFormats.h"
 #include "platform/excelfile/biff/WorkbookStream.h"
 #include "platform/excelfile/cfb/CompoundFile.h"
+#include "platform/excelfile/text/Ascii.h"
 #include "platform/excelfile/text/Unicode.h"
 
 namespace tolvarin::excelfile {
@@ -130,12 +131,10 @@ private:
     // Templates and add-ins differ from workbooks in flags Excel sets when it saves;
     // the name is what the user and Excel go by here.
     int FileFormat() const override {
-        std::string extension = path_.substr(std::min(path_.size(), path_.rfind('.')));
-        std::transform(extension.begin(), extension.end(), extension.begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        if (extension == ".xlt") return xlTemplate8;
-        if (extension == ".xla") return xlAddIn8;
-        return xlExcel8;
+        const std::string extension = text::AsciiLower(path_.substr(std::min(path_.size(), path_.rfind('.'))));
+        // A compound file named as a package (an .xls renamed .xlsx) is a workbook.
+        const WorkbookFormat* format = FormatOfExtension(extension);
+        return format && format->container == WorkbookContainer::Compound ? format->fileFormat : xlExcel8;
     }
 
     std::unique_ptr<WorkbookFile> ReadSaved(const cfb::FileBytes& content) const override {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Failure.h"
+#include "platform/excelfile/WorkbookFormatTable.h"
 #include "platform/excelfile/vba/ModuleType.h"
 
 namespace tolvarin::excelfile {
@@ -20,20 +21,6 @@ constexpr int vbext_ct_StdModule = vba::ComponentTypeNumber(vba::ModuleType::Sta
 constexpr int vbext_ct_ClassModule = vba::ComponentTypeNumber(vba::ModuleType::Class);
 constexpr int vbext_ct_MSForm = vba::ComponentTypeNumber(vba::ModuleType::Form);
 constexpr int vbext_ct_Document = vba::ComponentTypeNumber(vba::ModuleType::Document);
-
-// File formats (Excel's XlFileFormat numbers) of the kinds the engine reads.
-constexpr int xlAddIn8 = 18;
-constexpr int xlTemplate8 = 17;
-constexpr int xlExcel12 = 50;
-constexpr int xlOpenXMLWorkbook = 51;
-constexpr int xlOpenXMLWorkbookMacroEnabled = 52;
-constexpr int xlOpenXMLTemplateMacroEnabled = 53;
-constexpr int xlOpenXMLTemplate = 54;
-constexpr int xlOpenXMLAddIn = 55;
-constexpr int xlExcel8 = 56;
-
-// The formats whose workbooks have no place for a VBA project (.xlsx, .xltx).
-constexpr bool CanHoldMacros(int fileFormat) { return fileFormat != xlOpenXMLWorkbook && fileFormat != xlOpenXMLTemplate; }
 
 // Procedure kinds.
 constexpr int vbext_pk_Proc = 0;

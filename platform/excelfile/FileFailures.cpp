@@ -1,6 +1,6 @@
 #include "platform/excelfile/FileFailures.h"
 
-#include <cctype>
+#include "platform/excelfile/text/Ascii.h"
 
 namespace tolvarin::excelfile {
 
@@ -21,7 +21,7 @@ Failure AboutFile(const std::string& path, const Failure& failure) {
 std::string AsClause(const Failure& failure) {
     std::string text = failure.what();
     while (!text.empty() && text.back() == '.') text.pop_back();
-    if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+    if (!text.empty()) text[0] = tolvarin::excelfile::text::AsciiLower(text[0]);
     return text;
 }
 

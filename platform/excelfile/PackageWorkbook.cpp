@@ -131,7 +131,8 @@ private:
     std::string MacroEnabledCopyExtension() const override {
         if (ooxml::IsMacroEnabledWorkbookType(workbookType_) || ooxml::MacroEnabledWorkbookType(workbookType_).empty())
             return "";
-        return FileFormat() == xlOpenXMLTemplate ? ".xltm" : ".xlsm";
+        const WorkbookFormat* format = FormatOfNumber(FileFormat());
+        return format ? std::string(format->copyExtension) : "";
     }
 
     void CheckCanHoldProject() const override {

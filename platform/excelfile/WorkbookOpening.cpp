@@ -3,35 +3,29 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <set>
 
 #include "platform/excelfile/FileFailures.h"
 #include "platform/excelfile/LockFiles.h"
 #include "platform/excelfile/OriginalFile.h"
+#include "platform/excelfile/WorkbookFormatTable.h"
 #include "platform/excelfile/WorkbookFormats.h"
 #include "platform/excelfile/cfb/CompoundFile.h"
 #include "platform/excelfile/ooxml/ZipPackage.h"
+#include "platform/excelfile/text/Ascii.h"
 
 namespace tolvarin::excelfile {
 
 namespace {
 
-const std::set<std::string> kCompoundExtensions = {".xls", ".xlt", ".xla"};
-const std::set<std::string> kPackageExtensions = {".xlsx", ".xlsm", ".xltx", ".xltm", ".xlam", ".xlsb"};
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 }  // namespace
 
 std::unique_ptr<WorkbookFile> OpenWorkbookFile(const std::string& path, FileAccess access) {
-    const std::string extension = Lower(std::filesystem::path(path).extension().string());
+    const std::string extension = text::AsciiLower(std::filesystem::path(path).extension().string());
     auto original = std::make_shared<OriginalFile>(path, access);
-    if (!kCompoundExtensions.count(extension) && !kPackageExtensions.count(extension))
-        throw OpenFailure(path, "\"" + extension + "\" is not a workbook format the engine handles "
-                                "(.xls .xlt .xla .xlsx .xlsm .xltx .xltm .xlam .xlsb)");
+    if (FormatOfExtension(extension) == nullptr)
+        throw OpenFailure(path, "\"" + extension + "\" is not a workbook format the engine handles (" +
+                                    HandledExtensions() + ")");
     // A compound file is read as its reader needs it; a package is unpacked from memory.
     const cfb::FileBytes onDisk(original->Descriptor(), static_cast<std::uint64_t>(original->Identity().st_size));
     const std::vector<std::uint8_t> start =

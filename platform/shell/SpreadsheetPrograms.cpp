@@ -9,14 +9,11 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/excelfile/text/Ascii.h"
+
 namespace tolvarin::shell {
 
 namespace {
-
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 std::string BaseName(const std::string& path) {
     const auto cut = path.find_last_of("/\\");
@@ -24,7 +21,7 @@ std::string BaseName(const std::string& path) {
 }
 
 bool IsSpreadsheetProgram(const std::string& name) {
-    const std::string lower = Lower(BaseName(name));
+    const std::string lower = excelfile::text::AsciiLower(BaseName(name));
     return lower == "soffice.bin" || lower == "excel.exe";
 }
 

@@ -92,5 +92,18 @@ TEST(OpenWorkbookInNewExcel, FailuresReachTheCaller) {
     EXPECT_THROW(OpenWorkbookInNewExcel(f.form, "/d/broken.xls"), Failure);
 }
 
+TEST(IsTemplatePath, TheNamesLastLettersDecideInAnyCase) {
+    const struct {
+        const char* path;
+        bool isTemplate;
+    } cases[] = {
+        {"/w/a.xlt", true},   {"/w/A.XLTX", true},  {"/w/b.Xltm", true},  {"/w/bookxlt", true},
+        {"/w/a.xls", false},  {"/w/a.xlsx", false}, {"/w/a.xlsm", false}, {"/w/a.xla", false},
+        {"/w/a.xlam", false}, {"/w/a.xlsb", false}, {"xlt", true},        {"/w/a.xlt.bak", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(IsTemplatePath(c.path), c.isTemplate) << c.path;
+    EXPECT_THROW(IsTemplatePath("xl"), Failure);
+}
+
 }  // namespace
 }  // namespace tolvarin

@@ -6,6 +6,7 @@
 
 #include "platform/Failure.h"
 #include "platform/excelfile/ooxml/XmlText.h"
+#include "platform/excelfile/text/Ascii.h"
 
 namespace tolvarin::excelfile::ooxml {
 
@@ -33,10 +34,7 @@ std::vector<xml::Name> Main(const std::string& localName) {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-std::string Lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
+std::string Lower(std::string_view name) { return text::AsciiLower(name); }
 
 std::string WithSlash(const std::string& partName) {
     return partName.empty() || partName[0] != '/' ? "/" + partName : partName;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/excelfile/text/Ascii.h"
+
 namespace tolvarin::excelfile::vba {
 
 namespace {
@@ -16,13 +18,11 @@ bool IsLetter(char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0;
 // Letters of every script (UTF-8 bytes above 0x7F) may stand in a name.
 bool IsWordChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || static_cast<unsigned char>(c) >= 0x80; }
 
-char Lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
-
 // Keywords compare without regard to ASCII case.
 bool SameWord(std::string_view a, std::string_view keyword) {
     if (a.size() != keyword.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (Lower(a[i]) != Lower(keyword[i])) return false;
+        if (text::AsciiLower(a[i]) != text::AsciiLower(keyword[i])) return false;
     return true;
 }
 
