@@ -63,7 +63,7 @@ Result RunCli(const std::vector<std::string>& args, const QString& outFile = {},
 class CommandLine : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists(kCli)) GTEST_SKIP() << "tolvarin-cli is not built in " << TOLVARIN_BINARY_DIR;
+        ASSERT_TRUE(fs::exists(kCli)) << "tolvarin-cli is not built in " << TOLVARIN_BINARY_DIR;
     }
     std::string Copy(const std::string& fixture, const std::string& name = {}) {
         std::string path = work.path().toStdString() + "/" + (name.empty() ? fs::path(fixture).filename().string() : name);

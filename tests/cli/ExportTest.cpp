@@ -177,7 +177,7 @@ mode_t Mode(const std::string& path) {
 class ExportCommand : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!fs::exists(kCli)) GTEST_SKIP() << "tolvarin-cli is not built in " << TOLVARIN_BINARY_DIR;
+        ASSERT_TRUE(fs::exists(kCli)) << "tolvarin-cli is not built in " << TOLVARIN_BINARY_DIR;
     }
     QTemporaryDir work;
     std::string folder = work.path().toStdString();

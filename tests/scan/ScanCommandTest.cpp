@@ -39,8 +39,8 @@ CliRun RunCli(const std::vector<std::string>& args, const std::string& errors = 
 class ScanCommand : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::filesystem::exists(std::string(TOLVARIN_BINARY_DIR) + "/tolvarin-cli"))
-            GTEST_SKIP() << "tolvarin-cli is not built";
+        ASSERT_TRUE(std::filesystem::exists(std::string(TOLVARIN_BINARY_DIR) + "/tolvarin-cli"))
+            << "tolvarin-cli is not built";
     }
     testing::TempTree tree;
 };

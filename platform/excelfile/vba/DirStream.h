@@ -21,6 +21,7 @@ constexpr std::uint16_t kDocString = 0x0005;           // PROJECTDOCSTRING
 constexpr std::uint16_t kHelpFilePath = 0x0006;        // PROJECTHELPFILEPATH
 constexpr std::uint16_t kHelpContext = 0x0007;         // PROJECTHELPCONTEXT
 constexpr std::uint16_t kLibFlags = 0x0008;            // PROJECTLIBFLAGS
+constexpr std::uint16_t kCompatVersion = 0x004A;       // PROJECTCOMPATVERSION (optional)
 constexpr std::uint16_t kVersion = 0x0009;             // PROJECTVERSION: its size says 4, six bytes follow
 constexpr std::uint16_t kConstants = 0x000C;           // PROJECTCONSTANTS
 constexpr std::uint16_t kReferenceRegistered = 0x000D; // REFERENCEREGISTERED
@@ -89,9 +90,23 @@ struct DirStream {
     std::size_t terminatorAt = 0;   // position of the closing 0x0010 record (or the end)
 };
 
-// Throws Failure for records that run past the end, wrong fixed sizes, a module
-// count that disagrees with the records, or a stream without module records.
-DirStream ParseDir(const Bytes& dir);
+// How closely a dir stream must keep to the order and records MS-OVBA lists.
+enum class DirStrictness {
+    // As the files in use are written: within each section the records in any
+    // order, optional and missing ones alike, records this reader does not know
+    // passed over, the closing terminator possibly missing. Every workbook is read so.
+    kAsFilesAreWritten,
+    // Each section's records in the listed order, the required ones present, no
+    // record the format does not list there, the terminator in place: what this
+    // engine writes keeps to it.
+    kFormatOrder,
+};
+
+// Reads the sections in the format's order: project information, references,
+// modules, terminator. Throws Failure for records that run past the end, wrong
+// fixed sizes, a module count that disagrees with the records, a stream without
+// module records, and whatever the strictness does not let pass.
+DirStream ParseDir(const Bytes& dir, DirStrictness strictness = DirStrictness::kAsFilesAreWritten);
 
 // What a new MODULE record holds: a standard module, source at offset 0.
 struct NewModuleRecord {

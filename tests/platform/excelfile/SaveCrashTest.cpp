@@ -120,7 +120,10 @@ void KillSaves(const char* preload) {
 }
 
 TEST(SaveCrash, AKilledSaveLeavesTheOldFileOrACompleteNewOne) {
-    if (!std::filesystem::exists(kCli)) GTEST_SKIP() << "no tolvarin-cli in this build";
+#ifndef TOLVARIN_BUILDS_CLI
+    GTEST_SKIP() << "no tolvarin-cli in this build";
+#endif
+    ASSERT_TRUE(std::filesystem::exists(kCli)) << "tolvarin-cli is missing: " << kCli;
     KillSaves(nullptr);
 }
 
@@ -130,7 +133,7 @@ TEST(SaveCrash, WithoutUnnamedTemporaryFilesTheNextSaveRemovesWhatAKillLeft) {
 #ifndef TOLVARIN_NO_TMPFILE_PRELOAD
     GTEST_SKIP() << "no tolvarin-cli in this build";
 #else
-    if (!std::filesystem::exists(kCli)) GTEST_SKIP() << "no tolvarin-cli in this build";
+    ASSERT_TRUE(std::filesystem::exists(kCli)) << "tolvarin-cli is missing: " << kCli;
     TempFolder marks;
     const std::string refused = marks.Path() + "/refused";
     ::setenv("TOLVARIN_TMPFILE_REFUSED", refused.c_str(), 1);
