@@ -14,8 +14,7 @@ std::string ErrorReportText(const std::string& description, const std::string& l
 
 void ShowErrorReport(ui::Prompts& prompts, const std::string& location, long statement,
                      const std::string& description) {
-    prompts.MsgBox(ErrorReportText(description, location, statement), ui::vbOKOnly + ui::vbExclamation,
-                   "Application Error");
+    prompts.ReportBox(ErrorReportText(description, location, statement), "Application Error");
 }
 
 ui::ReportChoice ReportBoxes::Report(const FailureReport& failure) {

@@ -62,7 +62,11 @@ bool IsTemplatePath(const std::string& path) {
 }
 
 std::shared_ptr<excelfile::Application> OpenWorkbookInNewExcel(AppContext& form, const std::string& path) {
-    auto application = CreateExcelApplication(form.Excel);
+    return OpenWorkbookInNewExcel(form.Excel, path);
+}
+
+std::shared_ptr<excelfile::Application> OpenWorkbookInNewExcel(excelfile::ExcelFactory* excel, const std::string& path) {
+    auto application = CreateExcelApplication(excel);
     bool isTemplate = IsTemplatePath(path);
     if (isTemplate)
         application->Workbooks()->Open(path, true);

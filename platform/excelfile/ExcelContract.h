@@ -138,7 +138,7 @@ public:
     // from now on writes that copy, which must not exist yet, and never the file
     // itself. Returns the copy's path. Doubles make no copies.
     virtual std::string SaveAsMacroEnabledCopy() {
-        throw Failure(errors::kEngineFailure, "\"" + FullName() + "\" cannot be saved as a macro-enabled copy.");
+        throw Failure(FailureKind::Unsupported, FullName(), "cannot be saved as a macro-enabled copy");
     }
     // What the last Save changed beyond what was asked, for the user to read
     // (a digital signature dropped, for one). Doubles need not say anything.
@@ -172,7 +172,7 @@ public:
 // variable does, so a row or step without its workbook is reported, never acted on.
 template <typename T>
 T& Need(const std::shared_ptr<T>& object) {
-    if (!object) throw Failure(errors::kObjectNotSet, "Object variable or With block variable not set");
+    if (!object) throw Failure(FailureKind::ObjectNotSet, {}, {});
     return *object;
 }
 

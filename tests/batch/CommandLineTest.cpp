@@ -348,7 +348,7 @@ TEST_F(CommandLine, ReplaceRewritesTheProcedureWhereItIsAndAddsItWhereItIsNot) {
     const std::string source = work.path().toStdString() + "/one.bas";
     std::ofstream(source) << "Function ONE()\r\n    ' eleven now\r\n    ONE = 11\r\nEnd Function\r\n";
     const std::string macroBook = Copy("no-vba/empty.xls", "macros.xls");
-    ASSERT_EQ(RunCli({"add-module", "--source", source, macroBook}).status, 0);
+    ASSERT_EQ(RunCli({"add-module", "--yes", "--source", source, macroBook}).status, 0);
     const std::string newOne = "Function ONE()\r\n    ' eleven now\r\n    ONE = 11\r\nEnd Function";
 
     // ONE among others; ONE in a module added by an earlier run; no ONE at all.
@@ -400,7 +400,7 @@ TEST_F(CommandLine, AReRunReadsConditionalCompilationAndRefusesAnotherKindOfProc
     const auto addModule = [&](const std::string& workbook, const std::string& name, const std::string& text) {
         const std::string source = work.path().toStdString() + "/" + name + ".bas";
         std::ofstream(source, std::ios::binary) << text;
-        ASSERT_EQ(RunCli({"add-module", "--source", source, workbook}).status, 0) << workbook;
+        ASSERT_EQ(RunCli({"add-module", "--yes", "--source", source, workbook}).status, 0) << workbook;
     };
     const auto helloModule = [](const std::string& path) {
         for (const auto& [name, text] : ModuleTexts(path))
@@ -477,7 +477,7 @@ TEST_F(CommandLine, ADryRunReportsAsARunWouldAndLeavesTheFolderAlone) {
     const std::string wideSource = work.path().toStdString() + "/wide.bas";
     std::ofstream(wideSource) << "Sub Wide()\r\n    MsgBox \"\xD0\x96\"\r\nEnd Sub\r\n";
     const std::string wideBook = Copy("no-vba/empty.xls", "wide-macro.xls");
-    ASSERT_EQ(RunCli({"add-module", "--source", wideSource, wideBook}).status, 0);
+    ASSERT_EQ(RunCli({"add-module", "--yes", "--source", wideSource, wideBook}).status, 0);
 
     std::vector<std::string> all = paths;
     for (const auto& path : {present, bad, xlsx, held, readOnly}) all.push_back(path);
@@ -578,12 +578,12 @@ TEST_F(CommandLine, MacroEnabledCopyWritesACopyBesideEachWorkbookThatCannotHoldM
     std::ofstream(source) << "Sub Hello()\r\n    MsgBox \"Hello\"\r\nEnd Sub\r\n";
     const std::string other = Copy("no-vba/55640.xlsx", "other.xlsx");
     const std::string otherBefore = Bytes(other);
-    Result add = RunCli({"add-module", "--source", source, other, "--macro-enabled-copy"});
+    Result add = RunCli({"add-module", "--yes", "--source", source, other, "--macro-enabled-copy"});
     EXPECT_EQ(add.status, 0) << add.err;
     EXPECT_EQ(add.out, other + ": saved as " + folder + "/other.xlsm, new module Module1\n");
     EXPECT_EQ(LastModuleCode(folder + "/other.xlsm"), "Sub Hello()\r\n    MsgBox \"Hello\"\r\nEnd Sub");
     const std::string copyBefore = Bytes(folder + "/other.xlsm");
-    Result again = RunCli({"add-module", "--source", source, other, "--macro-enabled-copy"});
+    Result again = RunCli({"add-module", "--yes", "--source", source, other, "--macro-enabled-copy"});
     EXPECT_EQ(again.status, 1);
     EXPECT_NE(again.err.find("\"" + folder + "/other.xlsm\" already exists"), std::string::npos) << again.err;
     EXPECT_EQ(Bytes(other), otherBefore);
@@ -600,7 +600,7 @@ TEST_F(CommandLine, ARerunOfMacroEnabledCopiesFindsTheCopiesHoldingTheMacroAndEx
     const std::string source = root + "/sqr.bas";
     std::ofstream(source) << "Function SQR(n)\r\n    ' another text\r\n    SQR = n * n\r\nEnd Function\r\n";
     const std::string otherSquares = Copy("no-vba/empty.xls", "other-squares.xls");
-    ASSERT_EQ(RunCli({"add-module", "--source", source, otherSquares}).status, 0);
+    ASSERT_EQ(RunCli({"add-module", "--yes", "--source", source, otherSquares}).status, 0);
 
     struct Case {
         const char* what;
