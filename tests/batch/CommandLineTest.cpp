@@ -259,14 +259,48 @@ TEST_F(CommandLine, WithoutYesNothingChangesWhileASpreadsheetProgramRuns) {
     ASSERT_TRUE(spreadsheet->waitForStarted());
     const std::string a = Copy("no-vba/empty.xls");
     const std::string before = Bytes(a);
+    const std::string source = work.path().toStdString() + "/hello.bas";
+    std::ofstream(source) << "Sub Hello()\r\nEnd Sub\r\n";
 
-    Result run = RunCli({"apply", Fixture("with-vba-xls/SquareMacro.xls"), "SQR", a});
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"apply", Fixture("with-vba-xls/SquareMacro.xls"), "SQR", a},
+             {"add-module", "--source", source, a},
+         }) {
+        Result run = RunCli(args);
+        EXPECT_EQ(run.status, 1) << args[0];
+        EXPECT_TRUE(run.out.empty()) << args[0] << ": " << run.out;
+        EXPECT_NE(run.err.find("Excel may be open. It is recommended that you close Excel first."), std::string::npos)
+            << args[0] << ": " << run.err;
+        EXPECT_EQ(Bytes(a), before) << args[0];
+    }
     spreadsheet->kill();
     spreadsheet->waitForFinished();
+}
+
+// add-module over several workbooks: one line for each, in their order, a failed one
+// on standard error with its first failure only; the others are saved all the same.
+TEST_F(CommandLine, AddModuleSavesTheOthersWhenOneWorkbookFails) {
+    const std::string source = work.path().toStdString() + "/hello.bas";
+    std::ofstream(source) << "Sub Hello()\r\n    MsgBox \"hello\"\r\nEnd Sub\r\n";
+    const std::string first = Copy("no-vba/empty.xls", "first.xls");
+    const std::string damaged = Copy("bad/too_small.xls", "damaged.xls");
+    const std::string locked = Copy("with-vba-ooxml/xlwings.xlam", "locked.xlam");
+    const std::string last = Copy("with-vba-ooxml/SimpleMacro.xlsm", "last.xlsm");
+    const std::string damagedBefore = Bytes(damaged), lockedBefore = Bytes(locked);
+
+    Result run = RunCli({"add-module", "--yes", "--source", source, first, damaged, locked, last});
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(run.out.empty()) << run.out;
-    EXPECT_NE(run.err.find("Excel may be open. It is recommended that you close Excel first."), std::string::npos);
-    EXPECT_EQ(Bytes(a), before);
+    EXPECT_EQ(run.out, first + ": saved, new module Module1\n" + last + ": saved, new module Module2\n");
+    EXPECT_EQ(run.err, damaged + ": not saved: \"" + damaged +
+                           "\" cannot be opened: it is not an Excel workbook (neither a compound file nor a ZIP "
+                           "package).\n" +
+                           locked + ": not saved: The VBA project of \"" + locked +
+                           "\" is locked with a password, so its components and code cannot be read or changed. "
+                           "Unlock it in Excel's editor first.\n");
+    for (const std::string& saved : {first, last})
+        EXPECT_EQ(LastModuleCode(saved), "Sub Hello()\r\n    MsgBox \"hello\"\r\nEnd Sub") << saved;
+    EXPECT_EQ(Bytes(damaged), damagedBefore);
+    EXPECT_EQ(Bytes(locked), lockedBefore);
 }
 
 // A workbook's bytes and modification time, and what its folder holds.
