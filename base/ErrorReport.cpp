@@ -26,7 +26,7 @@ ui::ReportChoice ReportBoxes::Report(const FailureReport& failure) {
 }
 
 ui::ReportChoice FailureChain::Report(const FailureReport& failure) {
-    if (first_ && failure.number == errors::kObjectNotSet) return {};
+    if (first_ && failure.kind == FailureKind::ObjectNotSet) return {};
     if (!first_) first_ = failure;
     return next_.Report(failure);
 }
@@ -37,6 +37,7 @@ FailureReport CurrentFailure(const std::string& location, long statement) {
         throw;
     } catch (const Failure& failure) {
         report.number = failure.Number();
+        report.kind = failure.Kind();
     } catch (...) {
     }
     return report;

@@ -265,7 +265,7 @@ private:
 
     RowSaves::ReportLate ReportLate() {
         return [this](long long row, const std::string& path, const Failure& failure) {
-            reports_.ReportOfRow({kPushButton7Location, 122, failure.Number(), failure.what(), row, path});
+            reports_.ReportOfRow({kPushButton7Location, 122, failure.Number(), failure.what(), row, path, failure.Kind()});
         };
     }
 

@@ -72,7 +72,7 @@ public:
 class VBProject {
 public:
     virtual ~VBProject() = default;
-    // Fails with errors::kProjectLocked for a project protected with a password.
+    // Fails as FailureKind::ProjectLocked for a project protected with a password.
     virtual std::shared_ptr<tolvarin::excelfile::VBComponents> VBComponents() = 0;
 };
 
@@ -116,7 +116,7 @@ public:
     virtual std::string FullName() = 0;
     // One of the xl… file formats above. Doubles that do not say are a macro-enabled workbook.
     virtual int FileFormat() { return xlOpenXMLWorkbookMacroEnabled; }
-    // Fails with errors::kAccessRefused when access to code projects is refused.
+    // Fails as FailureKind::AccessRefused when access to code projects is refused.
     virtual std::shared_ptr<tolvarin::excelfile::VBProject> VBProject() = 0;
     virtual void Save() = 0;
     // Save, with the new file written and checked now and put in place by the group
