@@ -3,6 +3,7 @@
 // services they call. The window program fills it with its widgets and the desktop;
 // the command line with plain controls and the console; tests with doubles.
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,13 @@ class FailureSink;
 
 // What a run does where a workbook already holds the macro, and whether it writes.
 // All off: every workbook gets the macro as a new module, and is saved.
+// A macro as a run adds it: a module's text, and the exported file it came from
+// ("" for plain code), whose Attribute lines the new module keeps.
+struct MacroText {
+    std::string code;
+    std::string exportedSource;
+};
+
 struct RunOptions {
     // A workbook whose standard modules hold the macro's procedure with the same
     // text is left alone and counted as already present.
@@ -35,6 +43,8 @@ struct RunOptions {
     // At the end of a run that refused such workbooks the user is asked whether to
     // save macro-enabled copies of them: the window asks, the command line does not.
     bool offerMacroEnabledCopies = false;
+    // The macro to add, given as it is; without it, the macro list's selected entry.
+    std::optional<MacroText> macro;
 };
 
 struct AppContext {

@@ -14,8 +14,7 @@ std::string ErrorReportText(const std::string& description, const std::string& l
 
 void ShowErrorReport(ui::Prompts& prompts, const std::string& location, long statement,
                      const std::string& description) {
-    prompts.MsgBox(ErrorReportText(description, location, statement), ui::vbOKOnly + ui::vbExclamation,
-                   "Application Error");
+    prompts.ReportBox(ErrorReportText(description, location, statement), "Application Error");
 }
 
 ui::ReportChoice ReportBoxes::Report(const FailureReport& failure) {
@@ -27,7 +26,7 @@ ui::ReportChoice ReportBoxes::Report(const FailureReport& failure) {
 }
 
 ui::ReportChoice FailureChain::Report(const FailureReport& failure) {
-    if (first_ && failure.number == errors::kObjectNotSet) return {};
+    if (first_ && failure.kind == FailureKind::ObjectNotSet) return {};
     if (!first_) first_ = failure;
     return next_.Report(failure);
 }
@@ -38,6 +37,7 @@ FailureReport CurrentFailure(const std::string& location, long statement) {
         throw;
     } catch (const Failure& failure) {
         report.number = failure.Number();
+        report.kind = failure.Kind();
     } catch (...) {
     }
     return report;

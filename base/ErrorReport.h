@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/AppContext.h"
+#include "platform/Failure.h"
 #include "platform/ui/Prompts.h"
 
 namespace tolvarin {
@@ -25,6 +26,7 @@ struct FailureReport {
     std::string description;
     long long row = 0;  // the row of a run it belongs to (1-based); 0 outside a run
     std::string path;   // that row's workbook
+    FailureKind kind = FailureKind::Numbered;  // what went wrong, for the code that decides on it
 };
 
 // Where failed steps go. The answer is the user's, where the sink asks one.

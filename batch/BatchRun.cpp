@@ -7,7 +7,7 @@
 #include "base/ErrorReport.h"
 #include "batch/MacroTransfer.h"
 #include "batch/RowSaves.h"
-#include "excel/ExcelInstances.h"
+#include "batch/WorkbookWork.h"
 
 namespace tolvarin {
 
@@ -78,6 +78,228 @@ private:
     FailureSink* previous_;
 };
 
+// One run of "&Start Tolvarin": the guard, the rows, the pass that saves
+// macro-enabled copies of the workbooks refused for their format, and the closing
+// message. The work of a row on its workbook is WorkbookWork's; the steps here are
+// those that talk to the window.
+class BatchRun {
+public:
+    BatchRun(AppContext& form, const BatchRowObserver& onRow)
+        : form_(form),
+          onRow_(onRow),
+          steps_(form, kPushButton7Location),
+          shown_(form),
+          reports_(shown_),
+          chain_(reports_),
+          rowSteps_(chain_, kPushButton7Location),
+          work_(form.Excel, form.RunOptions) {}
+
+    BatchOutcome Run() {
+        if (!Guard()) return outcome_;
+        outcome_.ran = true;
+        outcome_.dryRun = form_.RunOptions.dryRun;
+        Rows();
+        CopiesPass();
+        Close();
+        return outcome_;
+    }
+
+private:
+    // Steps 100 to 104: false when there is nothing to run or the user declined.
+    bool Guard() {
+        if (steps_.Test(100, [&] { return form_.ListView1->Count() <= 0; })) {
+            steps_.Run(138, [&] { form_.Prompts->MsgBox("You forgot to add Excel file(s)", ui::vbOKOnly); });
+            return false;
+        }
+        // A macro given as it is needs no entry of the list.
+        if (steps_.Test(102, [&] { return !form_.RunOptions.macro && form_.Combo1->ListCount() <= 0; })) {
+            steps_.Run(134, [&] { form_.Prompts->MsgBox("No macro to apply.", ui::vbOKOnly); });
+            steps_.Run(136, [&] { form_.Combo1->SetFocus(); });
+            return false;
+        }
+        return !steps_.Test(104, [&] { return CancelForOpenExcel(form_); });
+    }
+
+    // Step 106 and every row, their saves made durable together.
+    void Rows() {
+        long long bound = 0;  // wide: a list of any length is worked through
+        steps_.Run(106, [&] { bound = form_.ListView1->Count(); });
+        DuringRun during(form_, chain_, bound);
+        RowSaves saves(form_, ReportLate(), [this](long long row, const RowEnding& ending) { RowEnded(row, ending); },
+                       form_.RunOptions.dryRun);
+        for (long long row = 1; row <= bound; ++row) {
+            if (StopRequested()) {
+                outcome_.notReached = bound - row + 1;
+                break;
+            }
+            Row(saves, row, row, bound, form_.RunOptions.macroEnabledCopy);
+        }
+        saves.Finish();
+    }
+
+    // Steps 108 to 128 for one row: its workbook opened in a fresh instance, the
+    // macro added, the save handed on; asCopy saves a workbook that cannot hold
+    // macros as a macro-enabled copy. place and rows: where the row stands in what
+    // the progress shows.
+    void Row(RowSaves& saves, long long row, long long place, long long rows, bool asCopy) {
+        chain_.Restart();
+        reports_.StartRow(row);
+
+        // Fresh for every row: a row whose workbook did not open must never reach
+        // the workbook of the row before.
+        RowJob job;
+        job.row = row;
+        job.asCopy = asCopy;
+        rowSteps_.Run(108, [&] { job.path = form_.ListView1->Text(static_cast<int>(row)); });
+        reports_.SetPath(job.path);
+        if (form_.Progress != nullptr) form_.Progress->ShowRow(place, rows, job.path);
+        form_.DoEvents();
+        rowSteps_.Run(110, [&] { form_.Pointer->SetMousePointer(ui::kPointerBusy); });
+        job.macro = MacroToAdd(form_);
+
+        RowWork work = work_.Do(job, chain_, saves, [&](long statement) {
+            if (statement != 118) form_.DoEvents();
+            if (statement != 0) rowSteps_.Run(statement, [&] { form_.Pointer->SetMousePointer(ui::kPointerBusy); });
+        });
+        if (work.refusedForFormat) withoutMacros_.push_back(row);
+        if (!work.savedAs.empty()) copies_[row] = work.savedAs;
+        if (!work.presentIn.empty()) presentIn_[row] = work.presentIn;
+        if (!work.transfer.moduleName.empty()) moduleNames_[row] = work.transfer.moduleName;
+
+        rowSteps_.Run(124, [&] { excelfile::Need(work.application).Quit(); });
+        rowSteps_.Run(126, [&] { work.application.reset(); });
+        rowSteps_.Run(128, [&] { form_.Pointer->SetMousePointer(ui::kPointerDefault); });
+
+        saves.RowOver(row, job.path, chain_.First() ? chain_.First()->description : std::string());
+        form_.DoEvents();
+    }
+
+    // The end of a row of the first pass: counted and told.
+    void RowEnded(long long row, const RowEnding& ending) {
+        RowOutcome result;
+        result.row = row;
+        result.path = ending.path;
+        result.changed = ending.result == RowResult::Changed;
+        result.alreadyPresent = ending.result == RowResult::AlreadyPresent;
+        if (result.changed) {
+            ++outcome_.changed;
+            NoteChanged(result, ending);
+        } else if (result.alreadyPresent) {
+            ++outcome_.alreadyPresent;
+            NotePresentInCopy(result);
+        } else {
+            ++outcome_.notChanged;
+            result.reason = ending.reason.empty() ? "not saved" : ending.reason;
+            outcome_.notChangedRows.push_back(result);
+        }
+        if (onRow_) onRow_(result);
+    }
+
+    // Step 130: the rows refused only for their format, once more as macro-enabled
+    // copies if the user wants them; a run the user stopped is not taken up again.
+    void CopiesPass() {
+        std::vector<long long> refused;
+        for (const RowOutcome& row : outcome_.notChangedRows)
+            if (std::find(withoutMacros_.begin(), withoutMacros_.end(), row.row) != withoutMacros_.end())
+                refused.push_back(row.row);
+        bool copy = false;
+        if (form_.RunOptions.offerMacroEnabledCopies && !outcome_.dryRun && outcome_.notReached == 0 && !refused.empty())
+            steps_.Run(130, [&] {
+                copy = form_.Prompts->MsgBox(MacroEnabledCopiesQuestion(static_cast<long long>(refused.size())),
+                                             ui::vbYesNo) == ui::vbYes;
+            });
+        if (!copy) return;
+        const auto rows = static_cast<long long>(refused.size());
+        {
+            DuringRun during(form_, chain_, rows);
+            RowSaves saves(form_, ReportLate(),
+                           [this](long long row, const RowEnding& ending) { CopyRowEnded(row, ending); });
+            for (long long i = 0; i < rows; ++i) {
+                if (StopRequested()) break;
+                Row(saves, refused[static_cast<std::size_t>(i)], i + 1, rows, true);
+            }
+            saves.Finish();
+        }
+        // A refusal kept for the end is no failure once its copy is saved or found holding the macro.
+        std::erase_if(reports_.kept, [&](const FailureReport& kept) {
+            const auto isKeptRow = [&](const RowOutcome& done) { return done.row == kept.row; };
+            return std::any_of(outcome_.copiedRows.begin(), outcome_.copiedRows.end(), isKeptRow) ||
+                   std::any_of(outcome_.presentInCopyRows.begin(), outcome_.presentInCopyRows.end(), isKeptRow);
+        });
+    }
+
+    // The end of a row of the copies' pass: a row refused before that now changed
+    // or was found present is counted so instead.
+    void CopyRowEnded(long long row, const RowEnding& ending) {
+        auto was = std::find_if(outcome_.notChangedRows.begin(), outcome_.notChangedRows.end(),
+                                [&](const RowOutcome& r) { return r.row == row; });
+        if (was == outcome_.notChangedRows.end()) return;
+        if (ending.result == RowResult::NotChanged) {
+            if (!ending.reason.empty()) was->reason = ending.reason;
+            return;
+        }
+        RowOutcome result = *was;
+        result.reason.clear();
+        outcome_.notChangedRows.erase(was);
+        --outcome_.notChanged;
+        if (ending.result == RowResult::AlreadyPresent) {
+            result.alreadyPresent = true;
+            ++outcome_.alreadyPresent;
+            NotePresentInCopy(result);
+            return;
+        }
+        result.changed = true;
+        ++outcome_.changed;
+        NoteChanged(result, ending);
+    }
+
+    // Step 132.
+    void Close() {
+        outcome_.keptForEnd = std::move(reports_.kept);
+        steps_.Run(132, [&] { form_.Prompts->MsgBoxWithDetails(DoneMessage(outcome_), DoneDetails(outcome_)); });
+    }
+
+    bool StopRequested() const {
+        return reports_.StopRequested() || (form_.Progress != nullptr && form_.Progress->StopRequested());
+    }
+
+    RowSaves::ReportLate ReportLate() {
+        return [this](long long row, const std::string& path, const Failure& failure) {
+            reports_.ReportOfRow({kPushButton7Location, 122, failure.Number(), failure.what(), row, path, failure.Kind()});
+        };
+    }
+
+    void NoteChanged(RowOutcome& result, const RowEnding& ending) {
+        result.notes = ending.notes;
+        if (auto name = moduleNames_.find(result.row); name != moduleNames_.end()) result.moduleName = name->second;
+        auto copy = copies_.find(result.row);
+        if (copy == copies_.end()) return;
+        result.savedAs = copy->second;
+        outcome_.copiedRows.push_back(result);
+    }
+
+    void NotePresentInCopy(RowOutcome& result) {
+        auto copy = presentIn_.find(result.row);
+        if (copy == presentIn_.end()) return;
+        result.presentIn = copy->second;
+        outcome_.presentInCopyRows.push_back(result);
+    }
+
+    AppContext& form_;
+    const BatchRowObserver& onRow_;
+    Steps steps_;
+    FormFailures shown_;
+    RunReports reports_;
+    FailureChain chain_;  // one report per failing row
+    Steps rowSteps_;
+    WorkbookWork work_;
+    BatchOutcome outcome_;
+    std::map<long long, std::string> copies_;       // row: the macro-enabled copy its workbook is saved as
+    std::map<long long, std::string> presentIn_;    // row: the macro-enabled copy found holding the macro already
+    std::map<long long, std::string> moduleNames_;  // row: the module the macro was added as
+    std::vector<long long> withoutMacros_;          // rows whose workbook's format cannot hold macros
+};
+
 }  // namespace
 
 std::string MacroEnabledCopiesQuestion(long long workbooks) {
@@ -127,193 +349,7 @@ std::string DoneDetails(const BatchOutcome& outcome) {
     return details;
 }
 
-BatchOutcome RunBatch(AppContext& form, const BatchRowObserver& onRow) {
-    Steps steps(form, kPushButton7Location);
-    BatchOutcome outcome;
-
-    if (steps.Test(100, [&] { return form.ListView1->Count() <= 0; })) {
-        steps.Run(138, [&] { form.Prompts->MsgBox("You forgot to add Excel file(s)", ui::vbOKOnly); });
-        return outcome;
-    }
-    if (steps.Test(102, [&] { return form.Combo1->ListCount() <= 0; })) {
-        steps.Run(134, [&] { form.Prompts->MsgBox("No macro to apply.", ui::vbOKOnly); });
-        steps.Run(136, [&] { form.Combo1->SetFocus(); });
-        return outcome;
-    }
-    if (steps.Test(104, [&] { return CancelForOpenExcel(form); })) return outcome;
-
-    outcome.ran = true;
-    outcome.dryRun = form.RunOptions.dryRun;
-    long long bound = 0;  // wide: a list of any length is worked through
-    steps.Run(106, [&] { bound = form.ListView1->Count(); });
-
-    FormFailures shown(form);
-    RunReports reports(shown);
-    FailureChain chain(reports);  // one report per failing row
-    std::map<long long, std::string> copies;  // row: the macro-enabled copy its workbook is saved as
-    std::map<long long, std::string> presentIn;  // row: the macro-enabled copy found holding the macro already
-    std::vector<long long> withoutMacros;     // rows whose workbook's format cannot hold macros
-    const auto reportLate = [&](long long row, const std::string& path, const Failure& failure) {
-        reports.ReportOfRow({kPushButton7Location, 122, failure.Number(), failure.what(), row, path});
-    };
-    Steps rowSteps(chain, kPushButton7Location);
-    const bool lookForPresent = form.RunOptions.skipPresent || form.RunOptions.replace;
-
-    // One row: its workbook opened in a fresh instance, the macro added, the save
-    // handed on; asCopy saves a workbook that cannot hold macros as a macro-enabled
-    // copy. place and rows: where the row stands in what the progress shows.
-    const auto runRow = [&](RowSaves& saves, long long row, long long place, long long rows, bool asCopy) {
-        chain.Restart();
-        reports.StartRow(row);
-
-        // Fresh for every row: a row whose workbook did not open must never reach
-        // the workbook of the row before.
-        std::string path;
-        std::shared_ptr<excelfile::Application> application;
-        std::shared_ptr<excelfile::Workbook> workbook;
-        TransferResult transferred = TransferResult::NotDone;
-
-        rowSteps.Run(108, [&] { path = form.ListView1->Text(static_cast<int>(row)); });
-        reports.SetPath(path);
-        if (form.Progress != nullptr) form.Progress->ShowRow(place, rows, path);
-        form.DoEvents();
-        rowSteps.Run(110, [&] { form.Pointer->SetMousePointer(ui::kPointerBusy); });
-        rowSteps.Run(112, [&] { application = OpenWorkbookInNewExcel(form, path); });
-        form.DoEvents();
-        rowSteps.Run(114, [&] { form.Pointer->SetMousePointer(ui::kPointerBusy); });
-        rowSteps.Run(116, [&] {
-            auto workbooks = Need(application).Workbooks();
-            workbook = workbooks->Item(workbooks->Count());
-        });
-        rowSteps.Run(118, [&] { form.Pointer->SetMousePointer(ui::kPointerBusy); });
-        rowSteps.Run(120, [&] { transferred = AddSelectedMacroToExcel(form, workbook); });
-        form.DoEvents();
-        rowSteps.Run(122, [&] {
-            excelfile::Workbook& opened = Need(workbook);
-            // A failed transfer is not saved: the file keeps its previous content.
-            if (transferred == TransferResult::NotDone) return;
-            if (transferred == TransferResult::AlreadyPresent) return saves.AlreadyPresent(row, path);
-            if (!excelfile::CanHoldMacros(opened.FileFormat())) {
-                if (!asCopy) {
-                    withoutMacros.push_back(row);  // refused by the save, as the format has no place for macros
-                } else {
-                    const std::string copy = opened.SaveAsMacroEnabledCopy();
-                    // A re-run over finished work: the copy an earlier run saved holds the macro.
-                    if (lookForPresent && CopyHoldsSelectedMacro(form, copy)) {
-                        presentIn[row] = copy;
-                        return saves.AlreadyPresent(row, path);
-                    }
-                    copies[row] = copy;
-                }
-            }
-            saves.Save(opened, row, path);
-        });
-        rowSteps.Run(124, [&] { Need(application).Quit(); });
-        rowSteps.Run(126, [&] { application.reset(); });
-        rowSteps.Run(128, [&] { form.Pointer->SetMousePointer(ui::kPointerDefault); });
-
-        saves.RowOver(row, path, chain.First() ? chain.First()->description : std::string());
-        form.DoEvents();
-    };
-    const auto noteCopy = [&](RowOutcome& result) {
-        auto copy = copies.find(result.row);
-        if (!result.changed || copy == copies.end()) return;
-        result.savedAs = copy->second;
-        outcome.copiedRows.push_back(result);
-    };
-    const auto notePresentInCopy = [&](RowOutcome& result) {
-        auto copy = presentIn.find(result.row);
-        if (!result.alreadyPresent || copy == presentIn.end()) return;
-        result.presentIn = copy->second;
-        outcome.presentInCopyRows.push_back(result);
-    };
-
-    {
-        DuringRun during(form, chain, bound);
-        RowSaves saves(
-            form, reportLate,
-            [&](long long row, const std::string& path, RowResult ended, const std::string& reason) {
-                RowOutcome result;
-                result.row = row;
-                result.path = path;
-                result.changed = ended == RowResult::Changed;
-                result.alreadyPresent = ended == RowResult::AlreadyPresent;
-                if (ended == RowResult::Changed) {
-                    ++outcome.changed;
-                    noteCopy(result);
-                } else if (ended == RowResult::AlreadyPresent) {
-                    ++outcome.alreadyPresent;
-                    notePresentInCopy(result);
-                } else {
-                    ++outcome.notChanged;
-                    result.reason = reason.empty() ? "not saved" : reason;
-                    outcome.notChangedRows.push_back(result);
-                }
-                if (onRow) onRow(result);
-            },
-            form.RunOptions.dryRun);
-        for (long long row = 1; row <= bound; ++row) {
-            if (reports.StopRequested() || (form.Progress != nullptr && form.Progress->StopRequested())) {
-                outcome.notReached = bound - row + 1;
-                break;
-            }
-            runRow(saves, row, row, bound, form.RunOptions.macroEnabledCopy);
-        }
-        saves.Finish();
-    }
-
-    // The rows refused only for their format, once more as macro-enabled copies if
-    // the user wants them; a run the user stopped is not taken up again.
-    std::vector<long long> refused;
-    for (const RowOutcome& row : outcome.notChangedRows)
-        if (std::find(withoutMacros.begin(), withoutMacros.end(), row.row) != withoutMacros.end())
-            refused.push_back(row.row);
-    bool copy = false;
-    if (form.RunOptions.offerMacroEnabledCopies && !outcome.dryRun && outcome.notReached == 0 && !refused.empty())
-        steps.Run(130, [&] {
-            copy = form.Prompts->MsgBox(MacroEnabledCopiesQuestion(static_cast<long long>(refused.size())),
-                                        ui::vbYesNo) == ui::vbYes;
-        });
-    if (copy) {
-        DuringRun during(form, chain, static_cast<long long>(refused.size()));
-        RowSaves saves(form, reportLate, [&](long long row, const std::string&, RowResult ended, const std::string& reason) {
-            auto was = std::find_if(outcome.notChangedRows.begin(), outcome.notChangedRows.end(),
-                                    [&](const RowOutcome& r) { return r.row == row; });
-            if (was == outcome.notChangedRows.end()) return;
-            if (ended == RowResult::NotChanged) {
-                if (!reason.empty()) was->reason = reason;
-                return;
-            }
-            RowOutcome result = *was;
-            result.reason.clear();
-            outcome.notChangedRows.erase(was);
-            --outcome.notChanged;
-            if (ended == RowResult::AlreadyPresent) {
-                result.alreadyPresent = true;
-                ++outcome.alreadyPresent;
-                notePresentInCopy(result);
-                return;
-            }
-            result.changed = true;
-            ++outcome.changed;
-            noteCopy(result);
-        });
-        for (std::size_t i = 0; i < refused.size(); ++i) {
-            if (reports.StopRequested() || (form.Progress != nullptr && form.Progress->StopRequested())) break;
-            runRow(saves, refused[i], static_cast<long long>(i) + 1, static_cast<long long>(refused.size()), true);
-        }
-        saves.Finish();
-        // A refusal kept for the end is no failure once its copy is saved or found holding the macro.
-        std::erase_if(reports.kept, [&](const FailureReport& kept) {
-            const auto isKeptRow = [&](const RowOutcome& done) { return done.row == kept.row; };
-            return std::any_of(outcome.copiedRows.begin(), outcome.copiedRows.end(), isKeptRow) ||
-                   std::any_of(outcome.presentInCopyRows.begin(), outcome.presentInCopyRows.end(), isKeptRow);
-        });
-    }
-    outcome.keptForEnd = std::move(reports.kept);
-    steps.Run(132, [&] { form.Prompts->MsgBoxWithDetails(DoneMessage(outcome), DoneDetails(outcome)); });
-    return outcome;
-}
+BatchOutcome RunBatch(AppContext& form, const BatchRowObserver& onRow) { return BatchRun(form, onRow).Run(); }
 
 void PushButton7_Click(AppContext& form) { RunBatch(form, nullptr); }
 

@@ -21,6 +21,8 @@ struct RowOutcome {
     std::string savedAs;   // the macro-enabled copy it was saved as ("" when saved in place)
     std::string reason;    // why not changed: the row's first failure
     std::string presentIn;  // the macro-enabled copy beside it that held the macro already ("" for the workbook itself)
+    std::string moduleName;  // the new module that holds the macro, when one was added and saved
+    std::vector<std::string> notes;  // what its save changed beyond what was asked
 };
 
 // What a run did, for the closing message and for callers that report it further.

@@ -19,65 +19,85 @@ using excelfile::Need;
 std::string SelectedMacroCode(AppContext& form) {
     long item = static_cast<long>(form.Combo1->ListIndex()) + 1;  // MacroCodes is counted from 1
     if (item < 1 || item > static_cast<long>(form.MacroCodes.size()))
-        throw Failure(errors::kSubscriptOutOfRange, "Subscript out of range");
+        throw Failure(FailureKind::SubscriptOutOfRange, {}, {});
     return form.MacroCodes[static_cast<std::size_t>(item - 1)];
 }
 
 }  // namespace
 
-TransferResult AddSelectedMacroToExcel(AppContext& form, const std::shared_ptr<excelfile::Workbook>& workbook) {
-    Steps steps(form, kAddSelectedMacroToExcelLocation);
+std::optional<MacroText> MacroToAdd(AppContext& form) {
+    if (form.RunOptions.macro) return form.RunOptions.macro;
+    try {
+        return MacroText{SelectedMacroCode(form), {}};
+    } catch (...) {
+        return std::nullopt;  // reported at step 108, where the text is used
+    }
+}
+
+Transfer TransferMacro(FailureSink& sink, const RunOptions& options, const std::optional<MacroText>& macro,
+                       const std::shared_ptr<excelfile::Workbook>& workbook) {
+    Steps steps(sink, kAddSelectedMacroToExcelLocation);
     bool transferred = true;
     auto run = [&](long statement, const std::function<void()>& step) {
         if (!steps.Run(statement, step)) transferred = false;
     };
-    const RunOptions& options = form.RunOptions;
+    Transfer done;
 
-    // Read before the module is added: a module added for a missing selection would
-    // stay in the workbook empty.
-    std::optional<std::string> code;
-    try {
-        code = SelectedMacroCode(form);
-    } catch (...) {
-        code.reset();  // reported at step 108, where the text is used
-    }
-
+    // The macro is known before the module is added: a module added for a missing
+    // selection would stay in the workbook empty.
     std::shared_ptr<excelfile::VBProject> project;
     std::shared_ptr<excelfile::VBComponent> component;
     std::shared_ptr<excelfile::CodeModule> codeModule;
     run(100, [&] { project = Need(workbook).VBProject(); });
-    if (code && (options.skipPresent || options.replace)) {
+    if (macro && (options.skipPresent || options.replace)) {
         // A look that fails cannot tell whether the macro is there: nothing is added.
         std::optional<PresentProcedure> present;
-        if (!steps.Run(101, [&] { present = FindPresentProcedure(Need(project), *code); }))
-            return TransferResult::NotDone;
-        if (present && present->sameText) return TransferResult::AlreadyPresent;
+        if (!steps.Run(101, [&] { present = FindPresentProcedure(Need(project), macro->code); })) return done;
+        if (present && present->sameText) return {TransferResult::AlreadyPresent, {}};
         if (present && options.replace) {
-            if (!steps.Run(108, [&] { ReplaceProcedure(*present, *code); })) return TransferResult::NotDone;
-            return TransferResult::Replaced;
+            if (!steps.Run(108, [&] { ReplaceProcedure(*present, macro->code); })) return done;
+            return {TransferResult::Replaced, {}};
         }
     }
-    if (code) {
+    if (macro) {
         run(102, [&] { component = Need(project).VBComponents()->Add(excelfile::vbext_ct_StdModule); });
         run(104, [&] { codeModule = Need(component).CodeModule(); });
     }
     run(108, [&] {
-        std::string text = code ? *code : SelectedMacroCode(form);
-        Need(codeModule).AddFromString(text);
+        if (!macro) throw Failure(FailureKind::SubscriptOutOfRange, {}, {});
+        Need(codeModule).AddFromString(macro->code);
+        if (!macro->exportedSource.empty()) codeModule->KeepAttributesOf(macro->exportedSource);
     });
     codeModule.reset();
-    return transferred ? TransferResult::Added : TransferResult::NotDone;
+    if (!transferred) return done;
+    done.result = TransferResult::Added;
+    // Only a name to tell: the module holds the macro whatever its name reads.
+    try {
+        done.moduleName = Need(component).Name();
+    } catch (...) {
+        done.moduleName.clear();
+    }
+    return done;
+}
+
+TransferResult AddSelectedMacroToExcel(AppContext& form, const std::shared_ptr<excelfile::Workbook>& workbook) {
+    FormFailures failures(form);
+    return TransferMacro(failures, form.RunOptions, MacroToAdd(form), workbook).result;
 }
 
 bool CopyHoldsSelectedMacro(AppContext& form, const std::string& copyPath) {
+    const std::optional<MacroText> macro = MacroToAdd(form);
+    return macro && CopyHoldsMacro(form.Excel, copyPath, macro->code);
+}
+
+bool CopyHoldsMacro(excelfile::ExcelFactory* excel, const std::string& copyPath, const std::string& code) {
     // A link, even to a copy holding the macro, is no copy this run would have made.
     struct stat info {};
-    if (::lstat(copyPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || form.Excel == nullptr) return false;
+    if (::lstat(copyPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || excel == nullptr) return false;
     std::shared_ptr<excelfile::Application> application;
     bool holds = false;
     try {
-        const std::string code = SelectedMacroCode(form);
-        application = form.Excel->CreateApplication();
+        application = excel->CreateApplication();
         auto copy = Need(application).Workbooks()->OpenReadOnly(copyPath);
         const std::optional<PresentProcedure> present = FindPresentProcedure(Need(Need(copy).VBProject()), code);
         holds = present && present->sameText;

@@ -3,10 +3,12 @@
 // standard module, and the running-spreadsheet guard of the batch run.
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/AppContext.h"
+#include "base/ErrorReport.h"
 #include "base/ProcedureLocation.h"
 
 namespace tolvarin {
@@ -31,6 +33,22 @@ enum class TransferResult {
     AlreadyPresent,  // a standard module held the macro's text: nothing was changed
 };
 
+// What a transfer did, and the name of the module it added ("" when it added none).
+struct Transfer {
+    TransferResult result = TransferResult::NotDone;
+    std::string moduleName;
+};
+
+// The macro a run adds now: the run's given macro, else MacroCodes(selected index + 1);
+// none without a valid selection.
+std::optional<MacroText> MacroToAdd(AppContext& form);
+
+// The transfer of macro into the workbook, without the window: failures go to sink
+// under AddSelectedMacroToExcel's location. Without a macro no module is added and
+// step 108 fails as a selection out of range.
+Transfer TransferMacro(FailureSink& sink, const RunOptions& options, const std::optional<MacroText>& macro,
+                       const std::shared_ptr<excelfile::Workbook>& workbook);
+
 // Adds a standard module holding MacroCodes(selected index + 1) to the workbook.
 // With the run's skipPresent or replace, it first looks for the macro's procedure
 // in the standard modules (statement 101): the same text there leaves the workbook
@@ -45,6 +63,8 @@ TransferResult AddSelectedMacroToExcel(AppContext& form, const std::shared_ptr<e
 // copy is only read, never written. A copy that is no regular file, or cannot be
 // read, gives false: the save then refuses its name as taken.
 bool CopyHoldsSelectedMacro(AppContext& form, const std::string& copyPath);
+// The same look for a given macro text, with an instance of excel.
+bool CopyHoldsMacro(excelfile::ExcelFactory* excel, const std::string& copyPath, const std::string& code);
 
 // True when a spreadsheet program that can hold workbooks open runs for this user;
 // no shell, or any failure, gives false.

@@ -86,9 +86,9 @@ void ReplaceProcedure(const PresentProcedure& present, const std::string& macroT
                                              ? std::string("no procedure")
                                              : Heading(macroOutline.procedures.front().keyword,
                                                        macroOutline.procedures.front().name);
-        throw Failure(errors::kEngineFailure, "The workbook's " + heading + " (in \"" + present.moduleName +
+        throw Failure(FailureKind::Unsupported, {}, "the workbook's " + heading + " (in \"" + present.moduleName +
                                                   "\") is not replaced by the macro's " + macroHeading +
-                                                  ": they are different kinds of procedure.");
+                                                  ": they are different kinds of procedure");
     }
 
     // The module as it would be, checked before any line of it changes: a #If left
@@ -97,16 +97,16 @@ void ReplaceProcedure(const PresentProcedure& present, const std::string& macroT
     const long last = present.firstLine + present.lineCount - 1;
     if (present.firstLine < 1 || last > static_cast<long>(lines.size()) ||
         JoinedLines(lines, present.firstLine, last) != present.text)
-        throw Failure(errors::kEngineFailure, heading + " in \"" + present.moduleName +
-                                                  "\" is not replaced: the module changed since it was read.");
+        throw Failure(FailureKind::ChangedElsewhere, {}, heading + " in \"" + present.moduleName +
+                                                  "\" is not replaced: the module changed since it was read");
     const auto first = lines.begin() + (present.firstLine - 1);
     lines.erase(first, first + present.lineCount);
     lines.insert(lines.begin() + (present.firstLine - 1), macroLines.begin(), macroLines.end());
     if (const auto unpaired = vba::OutlineModule(lines).unpaired)
-        throw Failure(errors::kEngineFailure,
+        throw Failure(FailureKind::Unsupported, {},
                       heading + " in \"" + present.moduleName + "\" is not replaced: with the macro's text in its place, " +
                           "the module's conditional compilation would not pair up (" + unpaired->description +
-                          " at line " + std::to_string(unpaired->line) + ").");
+                          " at line " + std::to_string(unpaired->line) + ")");
 
     module.DeleteLines(present.firstLine, present.lineCount);
     module.InsertLines(present.firstLine, macroText);

@@ -13,28 +13,38 @@ RowSaves::RowSaves(AppContext& form, ReportLate reportLate, Tell tell, bool dryR
     });
 }
 
-void RowSaves::Save(excelfile::Workbook& workbook, long long row, const std::string& path) {
+void RowSaves::Save(const std::shared_ptr<excelfile::Workbook>& workbook, long long row, const std::string& path) {
+    excelfile::Workbook& saved = excelfile::Need(workbook);
     if (dryRun_) {
-        workbook.CheckSave();
-        finished_[row] = {path, RowResult::Changed, ""};
+        saved.CheckSave();
+        finished_[row] = {path, RowResult::Changed, "", {}};
         handedOn_[row] = true;
         return;
     }
     if (group_->Full()) group_->Commit();
-    workbook.SaveInto(*group_, [this, row, path](const Failure* failure) {
+    // The workbook is held until its save has ended, to tell what the save noted.
+    saved.SaveInto(*group_, [this, row, path, workbook](const Failure* failure) {
         if (failure && reportLate_) reportLate_(row, path, *failure);
-        finished_[row] = {path, failure ? RowResult::NotChanged : RowResult::Changed, failure ? failure->what() : ""};
+        RowEnding& ending = finished_[row];
+        ending = {path, failure ? RowResult::NotChanged : RowResult::Changed, failure ? failure->what() : "", {}};
+        if (!failure) {
+            try {
+                ending.notes = workbook->SaveNotes();
+            } catch (...) {
+                ending.notes.clear();  // the save is done; only its notes are not known
+            }
+        }
     });
     handedOn_[row] = true;
 }
 
 void RowSaves::AlreadyPresent(long long row, const std::string& path) {
-    finished_[row] = {path, RowResult::AlreadyPresent, ""};
+    finished_[row] = {path, RowResult::AlreadyPresent, "", {}};
     handedOn_[row] = true;
 }
 
 void RowSaves::RowOver(long long row, const std::string& path, const std::string& reason) {
-    if (!handedOn_.count(row)) finished_[row] = {path, RowResult::NotChanged, reason};
+    if (!handedOn_.count(row)) finished_[row] = {path, RowResult::NotChanged, reason, {}};
     handedOn_.erase(row);
     toTell_.push_back(row);
     TellFinishedRows();
@@ -50,10 +60,10 @@ void RowSaves::TellFinishedRows() {
         const auto next = finished_.find(toTell_.front());
         if (next == finished_.end()) return;
         const long long number = next->first;
-        const Finished row = std::move(next->second);
+        const RowEnding ending = std::move(next->second);
         finished_.erase(next);
         toTell_.pop_front();
-        if (tell_) tell_(number, row.path, row.result, row.reason);
+        if (tell_) tell_(number, ending);
     }
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/AppContext.h"
 
@@ -20,10 +21,17 @@ enum class RowResult {
     AlreadyPresent,  // its workbook held the macro already and was left alone
 };
 
+// How a row ended, as it is told.
+struct RowEnding {
+    std::string path;
+    RowResult result = RowResult::NotChanged;
+    std::string reason;               // why its workbook was not changed ("" otherwise)
+    std::vector<std::string> notes;   // what its save changed beyond what was asked
+};
+
 class RowSaves {
 public:
-    // reason: why a row's workbook was not changed ("" otherwise).
-    using Tell = std::function<void(long long row, const std::string& path, RowResult result, const std::string& reason)>;
+    using Tell = std::function<void(long long row, const RowEnding& ending)>;
     // Reports, as the row's step 122, a failure found when its save was committed,
     // which may be after later rows have begun.
     using ReportLate = std::function<void(long long row, const std::string& path, const Failure& failure)>;
@@ -34,7 +42,7 @@ public:
     // Step 122 for the row: the save is handed on. A failure found now is thrown
     // (the step reports it); one found when the group commits is reported then,
     // as step 122. In a dry run the save is checked and the row counts as changed.
-    void Save(excelfile::Workbook& workbook, long long row, const std::string& path);
+    void Save(const std::shared_ptr<excelfile::Workbook>& workbook, long long row, const std::string& path);
     // The row's workbook held the macro already: nothing to save.
     void AlreadyPresent(long long row, const std::string& path);
     // The row is over; one whose save was not handed on counts as not changed, for
@@ -47,15 +55,10 @@ private:
     void TellFinishedRows();
 
     std::shared_ptr<excelfile::SaveGroup> group_;
-    struct Finished {
-        std::string path;
-        RowResult result = RowResult::NotChanged;
-        std::string reason;
-    };
     bool dryRun_ = false;
     ReportLate reportLate_;
     Tell tell_;
-    std::map<long long, Finished> finished_;
+    std::map<long long, RowEnding> finished_;
     std::map<long long, bool> handedOn_;
     std::deque<long long> toTell_;  // rows over and not yet told, in the order they were worked through
 };

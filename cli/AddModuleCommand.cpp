@@ -1,4 +1,5 @@
-// tolvarin-cli add-module: one macro file added as a new standard module to many workbooks.
+// tolvarin-cli add-module: one macro file added as a new standard module to many workbooks,
+// by the batch run of "&Start Tolvarin" with the file's text as its macro.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,11 +13,12 @@
 #include <optional>
 #include <vector>
 
+#include "batch/BatchRun.h"
 #include "cli/Command.h"
+#include "cli/MacroCommandSupport.h"
 #include "cli/Descriptor.h"
 #include "cli/SourceEncoding.h"
 #include "platform/Failure.h"
-#include "platform/excelfile/ExcelFileEngine.h"
 #include "platform/excelfile/vba/SourceGrammar.h"
 
 namespace tolvarin::cli {
@@ -102,6 +104,7 @@ constexpr const char* kName = "add-module";
 struct AddModuleArguments {
     std::vector<std::string> sources, encodings, workbooks;
     bool macroEnabledCopy = false;
+    bool yes = false;
 };
 
 int RunAddModule(const AddModuleArguments& args) {
@@ -115,7 +118,6 @@ int RunAddModule(const AddModuleArguments& args) {
     const std::string source = args.sources.front();
     if (source.empty()) return ArgumentsError(kName);
     const std::vector<std::string>& workbooks = args.workbooks;
-    const bool macroEnabledCopy = args.macroEnabledCopy;
     std::string text, exported;
     try {
         const std::string decoded = DecodeSource(ReadSourceBytes(source), encoding.value_or(SourceEncoding::kDetect));
@@ -127,33 +129,40 @@ int RunAddModule(const AddModuleArguments& args) {
         return 1;
     }
 
-    int status = 0;
-    for (const auto& path : workbooks) {
-        auto excel = excelfile::MakeExcelFileFactory()->CreateApplication();
-        try {
-            auto book = excel->Workbooks()->Open(path);
-            auto component = book->VBProject()->VBComponents()->Add(excelfile::vbext_ct_StdModule);
-            component->CodeModule()->AddFromString(text);
-            if (!exported.empty()) component->CodeModule()->KeepAttributesOf(exported);
-            std::string copy;
-            if (macroEnabledCopy && !excelfile::CanHoldMacros(book->FileFormat())) copy = book->SaveAsMacroEnabledCopy();
-            book->Save();
-            std::string line = path + (copy.empty() ? ": saved" : ": saved as " + copy) + ", new module " + component->Name();
-            for (const auto& note : book->SaveNotes()) line += ". " + note;
+    MacroConsole session;
+    AppContext& form = session.form();
+    // The guard's question: --yes goes on beside a running spreadsheet program.
+    session.console.prompts.questionAnswer = args.yes ? ui::vbYes : ui::vbNo;
+    // Each workbook is told by its own line; the run's closing message and progress would repeat them.
+    session.console.prompts.quiet = true;
+    session.console.progress.quiet = true;
+    session.console.failures.holdRowFailures = true;
+    session.console.failures.showLocation = false;
+    form.RunOptions.macroEnabledCopy = args.macroEnabledCopy;
+    form.RunOptions.macro = MacroText{text, exported};
+    for (const auto& path : workbooks) session.console.list.Add(path);
+
+    const BatchOutcome outcome = RunBatch(form, [&](const RowOutcome& row) {
+        const std::vector<FailureReport> failures = session.console.failures.TakeRowFailures(row.row);
+        if (row.changed) {
+            std::string line = row.path + (row.savedAs.empty() ? ": saved" : ": saved as " + row.savedAs) +
+                               ", new module " + row.moduleName;
+            for (const auto& note : row.notes) line += ". " + note;
             std::cout << line << "\n";
-        } catch (const std::exception& failure) {
             std::cout.flush();
-            std::cerr << path << ": not saved: " << failure.what() << "\n";
-            status = 1;
+            // A failure of a row that still succeeded has no line of its own.
+            for (const FailureReport& failure : failures) session.console.failures.Print(failure);
+        } else {
+            std::cout.flush();
+            std::cerr << row.path << ": not saved: " << row.reason << "\n";
         }
-        excel->Quit();
-    }
-    return status;
+    });
+    return outcome.ran && outcome.notChanged == 0 && outcome.notReached == 0 ? 0 : 1;
 }
 
 const CommandRegistration registration({
     kName,
-    "--source FILE.bas WORKBOOK... [--encoding utf-8|utf-16|windows-1252] [--macro-enabled-copy]",
+    "--source FILE.bas WORKBOOK... [--encoding utf-8|utf-16|windows-1252] [--macro-enabled-copy] [--yes]",
     "Add the text of FILE as a new standard module to each workbook and save it.",
     [](CLI::App& arguments) -> std::function<int()> {
         auto args = std::make_shared<AddModuleArguments>();
@@ -170,6 +179,7 @@ const CommandRegistration registration({
             ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
         arguments.add_flag("--macro-enabled-copy", args->macroEnabledCopy,
                            "save a workbook that cannot hold macros (.xlsx, .xltx) as a macro-enabled copy beside it");
+        arguments.add_flag("--yes", args->yes, "go on while a spreadsheet program runs or a workbook is held open");
         return [args] { return RunAddModule(*args); };
     },
 });

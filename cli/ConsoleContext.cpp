@@ -38,10 +38,6 @@ std::string OneLine(const std::string& text) {
 
 int ConsolePrompts::MsgBox(const std::string& text, int style, const std::string& title) {
     const std::string shown = ConsoleLineBreaks(text);
-    if (title == "Application Error") {
-        std::cerr << title << ": " << shown << "\n";
-        return ui::vbOK;
-    }
     // Warnings are not output: a list printed below one stays a list.
     if ((style & 0x70) == ui::vbExclamation) {
         std::cerr << shown << "\n";
@@ -53,6 +49,10 @@ int ConsolePrompts::MsgBox(const std::string& text, int style, const std::string
     }
     std::cout << shown << "\n";
     return ui::vbOK;
+}
+
+void ConsolePrompts::ReportBox(const std::string& text, const std::string& title) {
+    std::cerr << title << ": " << ConsoleLineBreaks(text) << "\n";
 }
 
 std::string ConsolePrompts::InputBox(const std::string&, const std::string&, const std::string& defaultText) {

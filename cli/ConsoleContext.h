@@ -23,6 +23,8 @@ public:
     int questionAnswer = ui::vbNo;
     bool quiet = false;
     int MsgBox(const std::string& text, int style, const std::string& title) override;
+    // A failure's report goes to standard error with its title, where scripts look for failures.
+    void ReportBox(const std::string& text, const std::string& title) override;
     void MsgBoxWithDetails(const std::string& text, const std::string&) override {
         if (!quiet) MsgBox(text, ui::vbOKOnly, {});
     }

@@ -234,7 +234,7 @@ int RunExport(Options options) {
         return 1;
     } catch (const Failure& failure) {
         std::cout.flush();
-        std::cerr << "tolvarin-cli: " << excelfile::AboutFile(options.workbook, failure).what() << "\n";
+        std::cerr << "tolvarin-cli: " << failure.About(options.workbook).what() << "\n";
         return 1;
     } catch (const std::exception& failure) {
         std::cout.flush();

@@ -25,9 +25,9 @@ const char* const kExcelMissingMessage =
     "Student editions.";
 
 std::shared_ptr<excelfile::Application> CreateExcelApplication(excelfile::ExcelFactory* excel) {
-    if (excel == nullptr) throw Failure(errors::kCannotCreateObject, "ActiveX component can't create object");
+    if (excel == nullptr) throw Failure(FailureKind::CannotCreateObject, {}, {});
     auto application = excel->CreateApplication();
-    if (!application) throw Failure(errors::kCannotCreateObject, "ActiveX component can't create object");
+    if (!application) throw Failure(FailureKind::CannotCreateObject, {}, {});
     return application;
 }
 
@@ -51,7 +51,7 @@ void CheckExcelInstalled(AppContext& form) {
 }
 
 bool IsTemplatePath(const std::string& path) {
-    if (path.size() < 3) throw Failure(errors::kInvalidProcedureCall, "Invalid procedure call or argument");
+    if (path.size() < 3) throw Failure(FailureKind::InvalidCall, {}, {});
     const std::string lower = excelfile::text::AsciiLower(path);
     // Templates open editable, in place; otherwise Excel hands back an unsaved
     // copy whose later save cannot go back to the file. The name's last letters
@@ -62,7 +62,11 @@ bool IsTemplatePath(const std::string& path) {
 }
 
 std::shared_ptr<excelfile::Application> OpenWorkbookInNewExcel(AppContext& form, const std::string& path) {
-    auto application = CreateExcelApplication(form.Excel);
+    return OpenWorkbookInNewExcel(form.Excel, path);
+}
+
+std::shared_ptr<excelfile::Application> OpenWorkbookInNewExcel(excelfile::ExcelFactory* excel, const std::string& path) {
+    auto application = CreateExcelApplication(excel);
     bool isTemplate = IsTemplatePath(path);
     if (isTemplate)
         application->Workbooks()->Open(path, true);

@@ -80,7 +80,7 @@ void ReadModuleProcedures(AppContext& form, Steps& steps, const std::shared_ptr<
         if (!steps.Run(134, inModule([&] {
                 const long next = module.ProcStartLine(name, kind) + module.ProcCountLines(name, kind);
                 if (next <= line)
-                    throw Failure(errors::kEngineFailure, "The procedure at line " + std::to_string(line) +
+                    throw Failure(FailureKind::Internal, {}, "the procedure at line " + std::to_string(line) +
                                                               " of the module does not end after it");
                 line = next;
             })))
@@ -96,7 +96,7 @@ long CountProjectComponents(AppContext& form, const std::shared_ptr<excelfile::W
     try {
         result = Need(workbook).VBProject()->VBComponents()->Count();
     } catch (const Failure& failure) {
-        if (failure.Number() != errors::kAccessRefused) {
+        if (failure.Kind() != FailureKind::AccessRefused) {
             if (unreadable != nullptr) *unreadable = failure.what();
         } else {
             try {

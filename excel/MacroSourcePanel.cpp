@@ -37,7 +37,7 @@ void PushButton2_Click(AppContext& form) {
     std::string text;
     steps.Run(102, [&] {
         if (selected < 0 || static_cast<std::size_t>(selected) >= form.MacroCodes.size())
-            throw Failure(errors::kSubscriptOutOfRange, "Subscript out of range");
+            throw Failure(FailureKind::SubscriptOutOfRange, {}, {});
         text = form.MacroCodes[static_cast<std::size_t>(selected)];
     });
     steps.Run(104, [&] { form.ShowMacroCode(text); });

@@ -51,7 +51,7 @@ void Scan(AppContext& form, FolderCollection& folders, bool recurse, FolderScan&
                 else scan.longSubfolders[current].insert(name);
             });
         } catch (const Failure& failure) {
-            if (failure.Number() == errors::kPermissionDenied || failure.Number() == errors::kPathNotFound) {
+            if (failure.Kind() == FailureKind::NoPermission || failure.Kind() == FailureKind::PathNotFound) {
                 // Steps 140 to 148: the first equal entry leaves the collection and
                 // the walk goes on with the entry after the current one.
                 for (std::size_t k = 0; k < folders.size(); ++k) {

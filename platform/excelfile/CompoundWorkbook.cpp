@@ -39,18 +39,18 @@ void CompareStorages(const cfb::Entry& original, const cfb::Entry& saved, const 
         const std::string name = where + "/" + entry.name;
         const std::size_t at = savedEntries.Find(entry.name);
         const cfb::Entry* found = at == std::string::npos ? nullptr : &saved.children[at];
-        if (!found || found->isStorage != entry.isStorage) throw Failure(errors::kEngineFailure, name + " is missing");
+        if (!found || found->isStorage != entry.isStorage) throw Failure(FailureKind::Internal, {}, name + " is missing");
         if (entry.isStorage) {
-            if (found->clsid != entry.clsid) throw Failure(errors::kEngineFailure, name + " has another class id");
+            if (found->clsid != entry.clsid) throw Failure(FailureKind::Internal, {}, name + " has another class id");
             CompareStorages(entry, *found, name, mayDiffer);
         } else if (found->data != entry.data) {
-            throw Failure(errors::kEngineFailure, name + " changed");
+            throw Failure(FailureKind::Internal, {}, name + " changed");
         }
     }
     for (const cfb::Entry& entry : saved.children) {
         if (top && mayDiffer(entry)) continue;
         if (originalEntries.Find(entry.name) == std::string::npos)
-            throw Failure(errors::kEngineFailure, where + "/" + entry.name + " was added");
+            throw Failure(FailureKind::Internal, {}, where + "/" + entry.name + " was added");
     }
 }
 
@@ -59,24 +59,24 @@ public:
     CompoundWorkbook(const std::string& path, const cfb::FileBytes& file) : WorkbookFile(path) {
         root_ = cfb::ReadCompoundFile(file, path);
         if (root_.Find("EncryptedPackage") || root_.Find("EncryptionInfo"))
-            throw OpenFailure(path, "the workbook is encrypted (protected with a password to open)");
+            throw OpenFailure(FailureKind::Unsupported, path, "the workbook is encrypted (protected with a password to open)");
         const cfb::Entry* workbook = root_.Find("Workbook");
         if (!workbook || workbook->isStorage) {
             if (root_.Find("Book"))
-                throw OpenFailure(path, "it is an Excel 5.0/95 workbook, an older format the engine does not handle; "
+                throw OpenFailure(FailureKind::Unsupported, path, "it is an Excel 5.0/95 workbook, an older format the engine does not handle; "
                                         "save it as a newer Excel workbook first");
-            throw OpenFailure(path, "it is not an Excel workbook (the compound file holds no Workbook stream)");
+            throw OpenFailure(FailureKind::NotAWorkbook, path, "it is not an Excel workbook (the compound file holds no Workbook stream)");
         }
         try {
             info_ = biff::ReadWorkbookGlobals(workbook->data);
         } catch (const Failure& failure) {
-            throw AboutFile(path, failure);
+            throw failure.About(path);
         }
         if (const cfb::Entry* storage = root_.Find(kProjectStorage); storage && storage->isStorage) {
             try {
                 project_ = vba::VbaProject::Read(*storage);
             } catch (const Failure& failure) {
-                throw AboutFile(path, failure);
+                throw failure.About(path);
             }
         } else {
             std::vector<SheetForCode> sheets;
@@ -115,7 +115,7 @@ private:
         Undo undo = StripForWrite(project, workbookStream, creating, link);
         try {
             // The file as it was opened, changed where the tree now differs from it.
-            if (!original_) throw Failure(errors::kEngineFailure, "\"" + path_ + "\" was not opened from a file");
+            if (!original_) throw Failure(FailureKind::Internal, path_, "was not opened from a file");
             const cfb::FileBytes onDisk(original_->Descriptor(), static_cast<std::uint64_t>(original_->Identity().st_size));
             cfb::EditCompoundFile(onDisk, root_, file, path_);
         } catch (...) {

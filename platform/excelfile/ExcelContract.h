@@ -72,7 +72,7 @@ public:
 class VBProject {
 public:
     virtual ~VBProject() = default;
-    // Fails with errors::kProjectLocked for a project protected with a password.
+    // Fails as FailureKind::ProjectLocked for a project protected with a password.
     virtual std::shared_ptr<tolvarin::excelfile::VBComponents> VBComponents() = 0;
 };
 
@@ -116,7 +116,7 @@ public:
     virtual std::string FullName() = 0;
     // One of the xl… file formats above. Doubles that do not say are a macro-enabled workbook.
     virtual int FileFormat() { return xlOpenXMLWorkbookMacroEnabled; }
-    // Fails with errors::kAccessRefused when access to code projects is refused.
+    // Fails as FailureKind::AccessRefused when access to code projects is refused.
     virtual std::shared_ptr<tolvarin::excelfile::VBProject> VBProject() = 0;
     virtual void Save() = 0;
     // Save, with the new file written and checked now and put in place by the group
@@ -138,7 +138,7 @@ public:
     // from now on writes that copy, which must not exist yet, and never the file
     // itself. Returns the copy's path. Doubles make no copies.
     virtual std::string SaveAsMacroEnabledCopy() {
-        throw Failure(errors::kEngineFailure, "\"" + FullName() + "\" cannot be saved as a macro-enabled copy.");
+        throw Failure(FailureKind::Unsupported, FullName(), "cannot be saved as a macro-enabled copy");
     }
     // What the last Save changed beyond what was asked, for the user to read
     // (a digital signature dropped, for one). Doubles need not say anything.
@@ -172,7 +172,7 @@ public:
 // variable does, so a row or step without its workbook is reported, never acted on.
 template <typename T>
 T& Need(const std::shared_ptr<T>& object) {
-    if (!object) throw Failure(errors::kObjectNotSet, "Object variable or With block variable not set");
+    if (!object) throw Failure(FailureKind::ObjectNotSet, {}, {});
     return *object;
 }
 

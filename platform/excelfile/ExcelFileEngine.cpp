@@ -22,7 +22,7 @@ struct OpenWorkbook {
     bool closed = false;
 
     WorkbookFile& File() {
-        if (closed) throw Failure(errors::kObjectNotSet, "The workbook \"" + file->Path() + "\" is closed.");
+        if (closed) throw Failure(FailureKind::ObjectNotSet, {}, "the workbook \"" + file->Path() + "\" is closed");
         return *file;
     }
 };
@@ -71,14 +71,14 @@ private:
         const WorkbookFile& file = book_->File();
         const std::size_t index = Index();
         if (file.ComponentType(index) != vba::ModuleType::Standard)
-            throw Failure(errors::kInvalidProcedureCall, "The lines of \"" + file.ComponentName(index) +
-                                                             "\" cannot be changed here: it is no standard module.");
+            throw Failure(FailureKind::InvalidCall, {}, "the lines of \"" + file.ComponentName(index) +
+                                                     "\" cannot be changed here: it is no standard module");
     }
 
     std::size_t Index() {
         const std::size_t index = book_->File().Find(component_);
         if (index == std::string::npos)
-            throw Failure(errors::kSubscriptOutOfRange, "The component \"" + component_ + "\" no longer exists.");
+            throw Failure(FailureKind::SubscriptOutOfRange, {}, "the component \"" + component_ + "\" no longer exists");
         return index;
     }
 
@@ -115,7 +115,7 @@ private:
     std::size_t Index() {
         const std::size_t index = book_->File().Find(name_);
         if (index == std::string::npos)
-            throw Failure(errors::kSubscriptOutOfRange, "The component \"" + name_ + "\" no longer exists.");
+            throw Failure(FailureKind::SubscriptOutOfRange, {}, "the component \"" + name_ + "\" no longer exists");
         return index;
     }
 
@@ -132,15 +132,15 @@ public:
     std::shared_ptr<VBComponent> Item(long index) override {
         const WorkbookFile& file = book_->File();
         if (index < 1 || index > static_cast<long>(file.ComponentCount()))
-            throw Failure(errors::kSubscriptOutOfRange, "Subscript out of range: there is no component " +
-                                                            std::to_string(index) + ".");
+            throw Failure(FailureKind::SubscriptOutOfRange, {},
+                          "subscript out of range: there is no component " + std::to_string(index));
         return std::make_shared<EngineComponent>(book_, file.ComponentName(static_cast<std::size_t>(index - 1)));
     }
     std::shared_ptr<VBComponent> Add(int componentType) override {
         if (componentType != vbext_ct_StdModule)
-            throw Failure(errors::kInvalidProcedureCall,
-                          "Only standard modules (type 1) can be added; type " + std::to_string(componentType) +
-                              " cannot.");
+            throw Failure(FailureKind::InvalidCall, {},
+                          "only standard modules (type 1) can be added; type " + std::to_string(componentType) +
+                              " cannot");
         WorkbookFile& file = book_->File();
         const std::size_t index = file.AddStandardModule();
         return std::make_shared<EngineComponent>(book_, file.ComponentName(index));
@@ -289,14 +289,14 @@ public:
     std::shared_ptr<Workbook> Item(long index) override {
         auto& open = instance_->Open();
         if (index < 1 || index > static_cast<long>(open.size()))
-            throw Failure(errors::kSubscriptOutOfRange,
-                          "Subscript out of range: there is no workbook " + std::to_string(index) + ".");
+            throw Failure(FailureKind::SubscriptOutOfRange, {},
+                          "subscript out of range: there is no workbook " + std::to_string(index));
         return open[static_cast<std::size_t>(index - 1)];
     }
 
 private:
     std::shared_ptr<Workbook> OpenFor(const std::string& fileName, FileAccess access) {
-        if (instance_->quit) throw Failure(errors::kObjectNotSet, "This Excel instance has quit.");
+        if (instance_->quit) throw Failure(FailureKind::ObjectNotSet, {}, "this Excel instance has quit");
         EngineSaveGroup::CommitSavesOf(fileName);
         auto book = std::make_shared<OpenWorkbook>();
         book->file = OpenWorkbookFile(fileName, access);

@@ -1,28 +1,39 @@
 #include "platform/excelfile/FileFailures.h"
 
-#include "platform/excelfile/text/Ascii.h"
+#include <cerrno>
 
 namespace tolvarin::excelfile {
 
-Failure OpenFailure(const std::string& path, const std::string& what) {
-    return Failure(errors::kEngineFailure, "\"" + path + "\" cannot be opened: " + what + ".");
+Failure OpenFailure(FailureKind kind, const std::string& path, const std::string& what) {
+    return Failure(kind, path, what, FailureAct::Open);
 }
 
-Failure SaveFailure(const std::string& path, const std::string& why) {
-    return Failure(errors::kEngineFailure,
-                   "\"" + path + "\" could not be saved: " + why + ". The file was left as it was.");
+Failure SaveFailure(FailureKind kind, const std::string& path, const std::string& why) {
+    return Failure(kind, path, why, FailureAct::Save);
 }
 
-Failure AboutFile(const std::string& path, const Failure& failure) {
-    if (std::string(failure.what()).find(path) != std::string::npos) return failure;
-    return Failure(failure.Number(), "\"" + path + "\": " + AsClause(failure) + ".");
-}
-
-std::string AsClause(const Failure& failure) {
-    std::string text = failure.what();
-    while (!text.empty() && text.back() == '.') text.pop_back();
-    if (!text.empty()) text[0] = tolvarin::excelfile::text::AsciiLower(text[0]);
-    return text;
+FailureKind KindOfErrno(int error) {
+    switch (error) {
+        case ENOENT:
+        case ENOTDIR:
+            return FailureKind::NotFound;
+        case EACCES:
+        case EPERM:
+            return FailureKind::NoPermission;
+        case EROFS:
+            return FailureKind::ReadOnlyFileSystem;
+        case ENOSPC:
+        case EDQUOT:
+        case EFBIG:
+            return FailureKind::DiskFull;
+        case EBUSY:
+        case ETXTBSY:
+            return FailureKind::InUse;
+        case ENOMEM:
+            return FailureKind::OverBudget;
+        default:
+            return FailureKind::FileAccess;
+    }
 }
 
 }  // namespace tolvarin::excelfile

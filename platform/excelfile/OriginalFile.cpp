@@ -75,17 +75,17 @@ void OriginalFile::OpenAndLock() {
         // Links are resolved here and only here.
         std::unique_ptr<char, decltype(&std::free)> real(::realpath(path_.c_str(), nullptr), &std::free);
         if (!real) {
-            if (errno == ENOENT || errno == ENOTDIR) throw OpenFailure(path_, "the file does not exist");
-            throw OpenFailure(path_, ErrnoText(errno));
+            if (errno == ENOENT || errno == ENOTDIR) throw OpenFailure(FailureKind::NotFound, path_, "the file does not exist");
+            throw OpenFailure(KindOfErrno(errno), path_, ErrnoText(errno));
         }
         resolved_ = real.get();
         const std::size_t slash = resolved_.rfind('/');
         name_ = resolved_.substr(slash + 1);
-        if (name_.empty()) throw OpenFailure(path_, "it is a folder, not a workbook");
+        if (name_.empty()) throw OpenFailure(FailureKind::NotAWorkbook, path_, "it is a folder, not a workbook");
         const std::string folder = slash == 0 ? "/" : resolved_.substr(0, slash);
         folder_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (folder_ < 0) folder_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (folder_ < 0) throw OpenFailure(path_, "its folder cannot be opened (" + ErrnoText(errno) + ")");
+        if (folder_ < 0) throw OpenFailure(KindOfErrno(errno), path_, "its folder cannot be opened (" + ErrnoText(errno) + ")");
 
         // Not blocking: a named pipe under a workbook's name must not hang the open.
         const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
@@ -98,13 +98,13 @@ void OriginalFile::OpenAndLock() {
         }
         if (descriptor_ < 0) {
             if (errno == ELOOP) continue;  // the name became a link after it was resolved
-            if (errno == EISDIR) throw OpenFailure(path_, "it is a folder, not a workbook");
-            if (errno == ENOENT) throw OpenFailure(path_, "the file does not exist");
-            throw OpenFailure(path_, ErrnoText(errno));
+            if (errno == EISDIR) throw OpenFailure(FailureKind::NotAWorkbook, path_, "it is a folder, not a workbook");
+            if (errno == ENOENT) throw OpenFailure(FailureKind::NotFound, path_, "the file does not exist");
+            throw OpenFailure(KindOfErrno(errno), path_, ErrnoText(errno));
         }
-        if (::fstat(descriptor_, &identity_) != 0) throw OpenFailure(path_, ErrnoText(errno));
-        if (S_ISDIR(identity_.st_mode)) throw OpenFailure(path_, "it is a folder, not a workbook");
-        if (!S_ISREG(identity_.st_mode)) throw OpenFailure(path_, "it is not a regular file");
+        if (::fstat(descriptor_, &identity_) != 0) throw OpenFailure(KindOfErrno(errno), path_, ErrnoText(errno));
+        if (S_ISDIR(identity_.st_mode)) throw OpenFailure(FailureKind::NotAWorkbook, path_, "it is a folder, not a workbook");
+        if (!S_ISREG(identity_.st_mode)) throw OpenFailure(FailureKind::NotAWorkbook, path_, "it is not a regular file");
 
         const std::string held = LockForSaving(descriptor_, writable);
         heldElsewhere_.reset();
@@ -113,16 +113,16 @@ void OriginalFile::OpenAndLock() {
         // The status that a save compares against is the one of the locked file, and
         // the name must still lead to it.
         struct stat atName {};
-        if (::fstat(descriptor_, &identity_) != 0) throw OpenFailure(path_, ErrnoText(errno));
+        if (::fstat(descriptor_, &identity_) != 0) throw OpenFailure(KindOfErrno(errno), path_, ErrnoText(errno));
         if (::fstatat(folder_, name_.c_str(), &atName, AT_SYMLINK_NOFOLLOW) != 0 ||
             atName.st_dev != identity_.st_dev || atName.st_ino != identity_.st_ino)
             continue;
-        if (identity_.st_size == 0) throw OpenFailure(path_, "the file is empty");
+        if (identity_.st_size == 0) throw OpenFailure(FailureKind::NotAWorkbook, path_, "the file is empty");
         if (static_cast<std::uint64_t>(identity_.st_size) > kMaxWorkbookSize)
-            throw OpenFailure(path_, "the file is too large for a workbook");
+            throw OpenFailure(FailureKind::OverBudget, path_, "the file is too large for a workbook");
         return;
     }
-    throw OpenFailure(path_, "another program keeps replacing it");
+    throw OpenFailure(FailureKind::ChangedElsewhere, path_, "another program keeps replacing it");
 }
 
 std::vector<std::uint8_t> OriginalFile::ReadAll() const {
@@ -131,8 +131,8 @@ std::vector<std::uint8_t> OriginalFile::ReadAll() const {
     while (done < bytes.size()) {
         const ssize_t got = ::pread(descriptor_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw OpenFailure(path_, ErrnoText(errno));
-        if (got == 0) throw OpenFailure(path_, "the file became shorter while it was read");
+        if (got < 0) throw OpenFailure(KindOfErrno(errno), path_, ErrnoText(errno));
+        if (got == 0) throw OpenFailure(FailureKind::ChangedElsewhere, path_, "the file became shorter while it was read");
         done += static_cast<std::size_t>(got);
     }
     return bytes;
@@ -141,17 +141,17 @@ std::vector<std::uint8_t> OriginalFile::ReadAll() const {
 void OriginalFile::CheckUnchanged() const {
     struct stat now {};
     if (::fstatat(folder_, name_.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0)
-        throw SaveFailure(path_, "it was deleted or renamed by another program while Tolvarin worked on it, so the "
+        throw SaveFailure(FailureKind::ChangedElsewhere, path_, "it was deleted or renamed by another program while Tolvarin worked on it, so the "
                                  "new content was not put in its place");
     if (now.st_dev != identity_.st_dev || now.st_ino != identity_.st_ino || now.st_size != identity_.st_size ||
         !SameTimes(now.st_mtim, identity_.st_mtim) || !SameTimes(now.st_ctim, identity_.st_ctim))
-        throw SaveFailure(path_, "it was changed by another program while Tolvarin worked on it; that program's "
+        throw SaveFailure(FailureKind::ChangedElsewhere, path_, "it was changed by another program while Tolvarin worked on it; that program's "
                                  "version was kept as it is");
     // The path the user named must still lead here: a link pointed elsewhere meanwhile
     // means the user now means another file.
     struct stat named {};
     if (::stat(path_.c_str(), &named) != 0 || named.st_dev != identity_.st_dev || named.st_ino != identity_.st_ino)
-        throw SaveFailure(path_, "the path no longer leads to the file that was read (a link was pointed elsewhere "
+        throw SaveFailure(FailureKind::ChangedElsewhere, path_, "the path no longer leads to the file that was read (a link was pointed elsewhere "
                                  "or a folder renamed meanwhile)");
 }
 

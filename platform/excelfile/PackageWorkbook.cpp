@@ -39,14 +39,14 @@ public:
         try {
             ReadStructure();
         } catch (const Failure& failure) {
-            throw AboutFile(path, failure);
+            throw failure.About(path);
         }
     }
 
 private:
     std::string Require(const std::string& name) const {
         auto entry = package_.FindEntry(name);
-        if (!entry) throw OpenFailure(path_, "it is not an Excel workbook (the package has no " + name + ")");
+        if (!entry) throw OpenFailure(FailureKind::NotAWorkbook, path_, "it is not an Excel workbook (the package has no " + name + ")");
         return *entry;
     }
 
@@ -55,11 +55,11 @@ private:
         std::string workbookPart;
         for (const auto& relationship : ooxml::ReadRelationships(package_.ReadText(Require("_rels/.rels"))))
             if (relationship.type == ooxml::reltype::kOfficeDocument) workbookPart = ooxml::ResolveTarget("", relationship.target);
-        if (workbookPart.empty()) throw OpenFailure(path_, "it is not an Excel workbook (the package names no main part)");
+        if (workbookPart.empty()) throw OpenFailure(FailureKind::NotAWorkbook, path_, "it is not an Excel workbook (the package names no main part)");
         workbookPart_ = Require(workbookPart);
         workbookType_ = ooxml::ContentTypeOf(types, workbookPart_);
         if (workbookType_.find("spreadsheetml") == std::string::npos && workbookType_.find("ms-excel") == std::string::npos)
-            throw OpenFailure(path_, "it is not an Excel workbook (its main part is \"" + workbookType_ + "\")");
+            throw OpenFailure(FailureKind::NotAWorkbook, path_, "it is not an Excel workbook (its main part is \"" + workbookType_ + "\")");
 
         workbookRelsPart_ = ooxml::RelationshipsPartOf(workbookPart_);
         std::vector<ooxml::Relationship> relationships;
@@ -137,14 +137,13 @@ private:
 
     void CheckCanHoldProject() const override {
         if (!ooxml::IsMacroEnabledWorkbookType(workbookType_) && !copy_)
-            throw Failure(errors::kEngineFailure,
-                          "\"" + path_ + "\" cannot hold macros: its format has no place for a VBA project. Save it "
-                          "in a macro-enabled format (.xlsm) and try again. The file was left as it was.");
+            throw Failure(FailureKind::CannotHoldMacros, path_,
+                          "cannot hold macros: its format has no place for a VBA project. Save it in a macro-enabled "
+                          "format (.xlsm) and try again. The file was left as it was");
         if (projectPart_.empty() && ooxml::IsBinaryWorkbookType(workbookType_))
-            throw Failure(errors::kEngineFailure,
-                          "\"" + path_ + "\" is a binary workbook (.xlsb) without a VBA project; the engine cannot "
-                          "add the first one to it. Save it as .xlsm, or add any module in Excel first. "
-                          "The file was left as it was.");
+            throw Failure(FailureKind::Unsupported, path_,
+                          "is a binary workbook (.xlsb) without a VBA project; the engine cannot add the first one "
+                          "to it. Save it as .xlsm, or add any module in Excel first. The file was left as it was");
     }
 
     void WriteChanges(std::FILE* file) override {
@@ -169,7 +168,7 @@ private:
         } catch (const ooxml::UnreadableEntry& unreadable) {
             // Everything a write unpacks is the original's.
             package_.DiscardChanges();
-            throw SaveFailure(path_, OriginalPartFault(unreadable.Entry(), unreadable));
+            throw SaveFailure(unreadable.Kind(), path_, OriginalPartFault(unreadable.Entry(), unreadable));
         } catch (...) {
             package_.DiscardChanges();
             throw;
@@ -192,13 +191,13 @@ private:
         const auto& saved = static_cast<const PackageWorkbook&>(savedFile);
         for (const std::string& name : package_.EntryNames()) {
             if (written_.count(name)) continue;
-            if (!saved.package_.FindEntry(name)) throw Failure(errors::kEngineFailure, name + " is missing");
-            if (!package_.StoredAlike(name, saved.package_)) throw Failure(errors::kEngineFailure, name + " changed");
+            if (!saved.package_.FindEntry(name)) throw Failure(FailureKind::Internal, {}, name + " is missing");
+            if (!package_.StoredAlike(name, saved.package_)) throw Failure(FailureKind::Internal, {}, name + " changed");
             CheckOriginalPart(saved.package_, name);
         }
         for (const std::string& name : saved.package_.EntryNames()) {
             if (!written_.count(name)) {
-                if (!package_.FindEntry(name)) throw Failure(errors::kEngineFailure, name + " was added");
+                if (!package_.FindEntry(name)) throw Failure(FailureKind::Internal, {}, name + " was added");
                 continue;
             }
             try {
@@ -207,7 +206,7 @@ private:
                 // A part given a new beginning keeps the rest of the original's compressed bytes.
                 if (std::find(package_.EntryNames().begin(), package_.EntryNames().end(), name) != package_.EntryNames().end())
                     CheckOriginalPart(package_, name);
-                throw Failure(errors::kEngineFailure, "its part \"" + name + "\" " + Unreadable(failure));
+                throw Failure(failure.Kind(), {}, "its part \"" + name + "\" " + Unreadable(failure));
             }
         }
     }
@@ -218,7 +217,7 @@ private:
         try {
             holder.CheckUnpacks(name);
         } catch (const Failure& failure) {
-            throw OriginalFault(OriginalPartFault(name, failure));
+            throw OriginalFault(failure.Kind(), OriginalPartFault(name, failure));
         }
     }
 
@@ -232,7 +231,7 @@ private:
         if (const auto* unreadable = dynamic_cast<const ooxml::UnreadableEntry*>(&failure))
             return (unreadable->IsDamage() ? "is damaged (" : "is stored in a way the engine cannot unpack (") +
                    unreadable->Reason() + ")";
-        return "could not be checked: " + AsClause(failure);
+        return "could not be checked: " + failure.Detail();
     }
 
     void TakeOver(WorkbookFile& savedFile) override {

@@ -45,7 +45,7 @@ void RemoveLeftover(int folder, const std::string& hiddenName, const std::string
     const bool free = regular && LockForSaving(leftover, true).empty();
     if (free) ::unlinkat(folder, hiddenName.c_str(), 0);
     ::close(leftover);
-    if (regular && !free) throw SaveFailure(path, "another Tolvarin run is saving it at this moment");
+    if (regular && !free) throw SaveFailure(FailureKind::InUse, path, "another Tolvarin run is saving it at this moment");
 }
 
 // No right of the user's, nor any mode of the file, would let it be written: saying
@@ -61,18 +61,18 @@ bool OnReadOnlyFileSystem(int descriptor) {
 
 void CheckMaySave(const OriginalFile& original) {
     const std::string& path = original.Path();
-    if (original.HeldElsewhere()) throw SaveFailure(path, *original.HeldElsewhere());
-    if (original.OpenedForReading()) throw SaveFailure(path, "it was opened only to be read");
+    if (original.HeldElsewhere()) throw SaveFailure(FailureKind::InUse, path, *original.HeldElsewhere());
+    if (original.OpenedForReading()) throw SaveFailure(FailureKind::NoPermission, path, "it was opened only to be read");
     // The folder takes the new file; the file itself may be mounted on its own.
     if (OnReadOnlyFileSystem(original.Folder()) || OnReadOnlyFileSystem(original.Descriptor()))
-        throw SaveFailure(path, kReadOnlyFileSystem);
+        throw SaveFailure(FailureKind::ReadOnlyFileSystem, path, kReadOnlyFileSystem);
     const struct stat& info = original.Identity();
     if (!(info.st_mode & S_IWUSR))
-        throw Failure(errors::kEngineFailure, "\"" + path + "\" is read-only and cannot be saved.");
+        throw Failure(FailureKind::NoPermission, path, "is read-only and cannot be saved");
     if (::faccessat(original.Folder(), original.Name().c_str(), W_OK, AT_EACCESS) != 0)
-        throw SaveFailure(path, errno == EROFS ? kReadOnlyFileSystem : "you do not have the right to change it");
+        throw SaveFailure(errno == EROFS ? FailureKind::ReadOnlyFileSystem : FailureKind::NoPermission, path, errno == EROFS ? kReadOnlyFileSystem : "you do not have the right to change it");
     if (info.st_nlink > 1)
-        throw SaveFailure(path, "it has " + std::to_string(info.st_nlink) +
+        throw SaveFailure(FailureKind::Unsupported, path, "it has " + std::to_string(info.st_nlink) +
                                     " names (hard links), and saving would separate them: the other names would "
                                     "keep the old content");
 }
@@ -83,11 +83,11 @@ void CopyExtendedAttributes(int from, int to, const std::string& path) {
     ssize_t size = ::flistxattr(from, nullptr, 0);
     if (size < 0) {
         if (errno == ENOTSUP) return;
-        throw SaveFailure(path, "its extended attributes cannot be read (" + ErrnoText(errno) + ")");
+        throw SaveFailure(KindOfErrno(errno), path, "its extended attributes cannot be read (" + ErrnoText(errno) + ")");
     }
     std::vector<char> names(static_cast<std::size_t>(size) + 1, '\0');
     size = ::flistxattr(from, names.data(), names.size());
-    if (size < 0) throw SaveFailure(path, "its extended attributes cannot be read (" + ErrnoText(errno) + ")");
+    if (size < 0) throw SaveFailure(KindOfErrno(errno), path, "its extended attributes cannot be read (" + ErrnoText(errno) + ")");
     for (const char* name = names.data(); name < names.data() + size; name += std::strlen(name) + 1) {
         std::vector<char> value;
         ssize_t length = ::fgetxattr(from, name, nullptr, 0);
@@ -97,7 +97,7 @@ void CopyExtendedAttributes(int from, int to, const std::string& path) {
         }
         // The access control list travels as one of these attributes.
         if (length < 0 || ::fsetxattr(to, name, value.data(), static_cast<std::size_t>(length), 0) != 0)
-            throw SaveFailure(path, "its extended attribute \"" + std::string(name) +
+            throw SaveFailure(KindOfErrno(errno), path, "its extended attribute \"" + std::string(name) +
                                         "\" cannot be carried over to the saved file (" + ErrnoText(errno) + ")");
     }
 }
@@ -119,21 +119,21 @@ std::string HiddenNameFor(const std::string& workbookName) {
 namespace {
 
 Failure CopyNameTaken(const std::string& copyPath, const std::string& originalPath) {
-    return Failure(errors::kEngineFailure,
-                   "\"" + copyPath + "\" already exists, and a macro-enabled copy of \"" + originalPath +
-                       "\" is never saved over another file. Both were left as they were.");
+    return Failure(FailureKind::InUse, copyPath,
+                   "already exists, and a macro-enabled copy of \"" + originalPath +
+                       "\" is never saved over another file. Both were left as they were");
 }
 
 }  // namespace
 
 void CheckMayMakeCopy(const OriginalFile& original, const std::string& copyPath, const std::string& copyName) {
     if (OnReadOnlyFileSystem(original.Folder()))
-        throw SaveFailure(original.Path(), "the file system of its folder is mounted read-only, so no copy can be "
+        throw SaveFailure(FailureKind::ReadOnlyFileSystem, original.Path(), "the file system of its folder is mounted read-only, so no copy can be "
                                            "made beside it");
     struct stat info {};
     if (::fstatat(original.Folder(), copyName.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0)
         throw CopyNameTaken(copyPath, original.Path());
-    if (errno != ENOENT) throw SaveFailure(copyPath, "its folder cannot be looked at (" + ErrnoText(errno) + ")");
+    if (errno != ENOENT) throw SaveFailure(KindOfErrno(errno), copyPath, "its folder cannot be looked at (" + ErrnoText(errno) + ")");
 }
 
 NewFile::NewFile(const OriginalFile& original)
@@ -147,14 +147,14 @@ NewFile::NewFile(const OriginalFile& original, std::string copyPath, std::string
       copyPath_(std::move(copyPath)),
       copyName_(std::move(copyName)),
       hiddenName_(HiddenNameFor(copyName_)) {
-    if (original.HeldElsewhere()) throw SaveFailure(path_, *original.HeldElsewhere());
+    if (original.HeldElsewhere()) throw SaveFailure(FailureKind::InUse, path_, *original.HeldElsewhere());
     CheckMayMakeCopy(original, copyPath_, copyName_);
     Create(original);
 }
 
 void NewFile::Create(const OriginalFile& original) {
     folder_ = ::dup(original.Folder());
-    if (folder_ < 0) throw SaveFailure(path_, ErrnoText(errno));
+    if (folder_ < 0) throw SaveFailure(KindOfErrno(errno), path_, ErrnoText(errno));
     try {
         RemoveLeftover(folder_, hiddenName_, path_);
         // Unnamed until it replaces the original: a kill leaves nothing behind.
@@ -163,9 +163,9 @@ void NewFile::Create(const OriginalFile& original) {
             descriptor_ = ::openat(folder_, hiddenName_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
             named_ = descriptor_ >= 0;
         }
-        if (descriptor_ < 0 && errno == EROFS) throw SaveFailure(path_, kReadOnlyFileSystem);
+        if (descriptor_ < 0 && errno == EROFS) throw SaveFailure(errno == EROFS ? FailureKind::ReadOnlyFileSystem : FailureKind::NoPermission, path_, kReadOnlyFileSystem);
         if (descriptor_ < 0)
-            throw SaveFailure(path_, "no new file can be made in its folder (" + ErrnoText(errno) + ")");
+            throw SaveFailure(KindOfErrno(errno), path_, "no new file can be made in its folder (" + ErrnoText(errno) + ")");
         LockForSaving(descriptor_, true);
         // Before any content: a file this user cannot give the original's owner is
         // refused before the work of writing it.
@@ -198,7 +198,7 @@ void NewFile::Write(const std::function<void(std::FILE*)>& write) {
     std::FILE* file = copy >= 0 ? ::fdopen(copy, "wb") : nullptr;
     if (!file) {
         if (copy >= 0) ::close(copy);
-        throw SaveFailure(path_, ErrnoText(errno));
+        throw SaveFailure(KindOfErrno(errno), path_, ErrnoText(errno));
     }
     try {
         write(file);
@@ -210,31 +210,31 @@ void NewFile::Write(const std::function<void(std::FILE*)>& write) {
     const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
     const int error = errno;
     if (std::fclose(file) != 0 || !flushed)
-        throw SaveFailure(path_, "the new content could not be written (" + ErrnoText(flushed ? errno : error) + ")");
+        throw SaveFailure(KindOfErrno(flushed ? errno : error), path_, "the new content could not be written (" + ErrnoText(flushed ? errno : error) + ")");
 }
 
 void NewFile::CopyOwnerAndRights(const OriginalFile& original) {
     const struct stat& wanted = original.Identity();
     if (!copyName_.empty()) {
         // A copy is this user's new file: readable as the original is, and theirs to change.
-        if (::fchmod(descriptor_, (wanted.st_mode & 0777) | S_IWUSR) != 0) throw SaveFailure(path_, ErrnoText(errno));
+        if (::fchmod(descriptor_, (wanted.st_mode & 0777) | S_IWUSR) != 0) throw SaveFailure(KindOfErrno(errno), path_, ErrnoText(errno));
         return;
     }
     struct stat made {};
-    if (::fstat(descriptor_, &made) != 0) throw SaveFailure(path_, ErrnoText(errno));
+    if (::fstat(descriptor_, &made) != 0) throw SaveFailure(KindOfErrno(errno), path_, ErrnoText(errno));
     if ((made.st_uid != wanted.st_uid || made.st_gid != wanted.st_gid) &&
         ::fchown(descriptor_, wanted.st_uid, wanted.st_gid) != 0)
-        throw SaveFailure(path_, "it belongs to user " + std::to_string(wanted.st_uid) + " and group " +
+        throw SaveFailure(FailureKind::NoPermission, path_, "it belongs to user " + std::to_string(wanted.st_uid) + " and group " +
                                      std::to_string(wanted.st_gid) +
                                      ", and a saved copy made by you could not keep that owner and group; ask its "
                                      "owner to save it");
-    if (::fchmod(descriptor_, wanted.st_mode & 07777) != 0) throw SaveFailure(path_, ErrnoText(errno));
+    if (::fchmod(descriptor_, wanted.st_mode & 07777) != 0) throw SaveFailure(KindOfErrno(errno), path_, ErrnoText(errno));
     CopyExtendedAttributes(original.Descriptor(), descriptor_, path_);
 }
 
 std::uint64_t NewFile::Size() const {
     struct stat info {};
-    if (::fstat(descriptor_, &info) != 0) throw SaveFailure(path_, ErrnoText(errno));
+    if (::fstat(descriptor_, &info) != 0) throw SaveFailure(KindOfErrno(errno), path_, ErrnoText(errno));
     return static_cast<std::uint64_t>(info.st_size);
 }
 
@@ -242,7 +242,7 @@ void NewFile::StartFlush() { ::sync_file_range(descriptor_, 0, 0, SYNC_FILE_RANG
 
 void NewFile::Flush() {
     if (::fsync(descriptor_) != 0)
-        throw SaveFailure(path_, "the disk did not take the new content (" + ErrnoText(errno) + ")");
+        throw SaveFailure(KindOfErrno(errno), path_, "the disk did not take the new content (" + ErrnoText(errno) + ")");
 }
 
 // Gives the unnamed new file a name in its folder; fails with EEXIST when the name
@@ -270,7 +270,7 @@ void NewFile::NameCopy() {
     }
     if (named != 0) {
         if (errno == EEXIST) throw CopyNameTaken(copyPath_, path_);
-        throw SaveFailure(copyPath_, "the copy cannot be named in its folder (" + ErrnoText(errno) + ")");
+        throw SaveFailure(KindOfErrno(errno), copyPath_, "the copy cannot be named in its folder (" + ErrnoText(errno) + ")");
     }
 }
 
@@ -284,15 +284,15 @@ void NewFile::Replace(OriginalFile& original) {
     }
     if (!named_) {
         if (LinkUnnamed(hiddenName_) != 0) {
-            if (errno == EEXIST) throw SaveFailure(path_, "another Tolvarin run is saving it at this moment");
-            throw SaveFailure(path_, "the new file cannot be named in its folder (" + ErrnoText(errno) + ")");
+            if (errno == EEXIST) throw SaveFailure(FailureKind::InUse, path_, "another Tolvarin run is saving it at this moment");
+            throw SaveFailure(KindOfErrno(errno), path_, "the new file cannot be named in its folder (" + ErrnoText(errno) + ")");
         }
         named_ = true;
     }
     Interfere(SaveMoment::kBeforeReplace, descriptor_);
     original.CheckUnchanged();
     if (::renameat(folder_, hiddenName_.c_str(), folder_, original.Name().c_str()) != 0)
-        throw SaveFailure(path_, "the new file cannot take the original's place (" + ErrnoText(errno) + ")");
+        throw SaveFailure(KindOfErrno(errno), path_, "the new file cannot take the original's place (" + ErrnoText(errno) + ")");
     replaced_ = true;
     original.Replace(descriptor_);
     descriptor_ = -1;

@@ -33,7 +33,7 @@ public:
         if (!file_) {
             const int error = errno;
             if (descriptor >= 0) ::close(descriptor);
-            throw SaveFailure(path_, std::string("no room to check it in memory (") + std::strerror(error) + ")");
+            throw SaveFailure(KindOfErrno(error), path_, std::string("no room to check it in memory (") + std::strerror(error) + ")");
         }
     }
     ~MemoryFile() { std::fclose(file_); }
@@ -43,13 +43,13 @@ public:
     void Write(const std::function<void(std::FILE*)>& write) {
         write(file_);
         if (std::fflush(file_) != 0 || std::ferror(file_))
-            throw SaveFailure(path_, std::string("the new content could not be made (") + std::strerror(errno) + ")");
+            throw SaveFailure(KindOfErrno(errno), path_, std::string("the new content could not be made (") + std::strerror(errno) + ")");
     }
 
     // Valid while this object lives.
     cfb::FileBytes Content() const {
         struct stat info {};
-        if (::fstat(::fileno(file_), &info) != 0) throw SaveFailure(path_, std::strerror(errno));
+        if (::fstat(::fileno(file_), &info) != 0) throw SaveFailure(KindOfErrno(errno), path_, std::strerror(errno));
         return cfb::FileBytes(::fileno(file_), static_cast<std::uint64_t>(info.st_size));
     }
 
@@ -98,9 +98,7 @@ void WorkbookFile::NameDocuments(const std::string& workbookCodeName, const std:
 
 void WorkbookFile::CheckNotLocked() const {
     if (project_ && project_->IsLocked())
-        throw Failure(errors::kProjectLocked,
-                      "The VBA project of \"" + path_ + "\" is locked with a password, so its components and code "
-                      "cannot be read or changed. Unlock it in Excel's editor first.");
+        throw Failure(FailureKind::ProjectLocked, path_, {});
 }
 
 const std::vector<vba::Module>& WorkbookFile::Components() const {
@@ -151,7 +149,7 @@ void WorkbookFile::EnsureProject() {
         project_ = vba::VbaProject::Read(*newStorage_);
     } catch (const Failure& failure) {
         newStorage_.reset();
-        throw AboutFile(path_, failure);
+        throw failure.About(path_);
     }
 }
 
@@ -234,9 +232,10 @@ std::string WorkbookFile::SaveAsMacroEnabledCopy() {
     if (copy_) return copy_->path;
     const std::string extension = MacroEnabledCopyExtension();
     if (extension.empty())
-        throw Failure(errors::kEngineFailure, "\"" + path_ + "\" is no workbook without macros that could be saved "
-                                              "as a macro-enabled copy; it was left as it was.");
-    if (!original_) throw SaveFailure(path_, "it was not opened from a file");
+        throw Failure(FailureKind::Unsupported, path_,
+                      "is no workbook without macros that could be saved as a macro-enabled copy; it was left as "
+                      "it was");
+    if (!original_) throw SaveFailure(FailureKind::Internal, path_, "it was not opened from a file");
     const std::filesystem::path name(original_->Name());
     MacroEnabledCopy copy;
     copy.name = name.stem().string() + extension;
@@ -250,21 +249,22 @@ std::string WorkbookFile::SaveAsMacroEnabledCopy() {
 
 void WorkbookFile::CheckMayWrite() const {
     if (copy_) {
-        if (lockFile_) throw Failure(errors::kEngineFailure, "\"" + path_ + "\" is open in another program (its lock file \"" +
-                                                                 *lockFile_ + "\" is beside it), so no copy of it is saved. "
-                                                                 "Close it there, or remove the lock file if no program has "
-                                                                 "it open, and try again.");
-        if (!original_) throw SaveFailure(path_, "it was not opened from a file");
-        if (original_->HeldElsewhere()) throw SaveFailure(path_, *original_->HeldElsewhere());
+        if (lockFile_)
+            throw Failure(FailureKind::InUse, path_,
+                          "is open in another program (its lock file \"" + *lockFile_ +
+                              "\" is beside it), so no copy of it is saved. Close it there, or remove the lock file "
+                              "if no program has it open, and try again");
+        if (!original_) throw SaveFailure(FailureKind::Internal, path_, "it was not opened from a file");
+        if (original_->HeldElsewhere()) throw SaveFailure(FailureKind::InUse, path_, *original_->HeldElsewhere());
         CheckMayMakeCopy(*original_, copy_->path, copy_->name);
         return;
     }
     if (lockFile_)
-        throw Failure(errors::kEngineFailure,
-                      "\"" + path_ + "\" is open in another program (its lock file \"" + *lockFile_ +
+        throw Failure(FailureKind::InUse, path_,
+                      "is open in another program (its lock file \"" + *lockFile_ +
                           "\" is beside it), so it was opened read-only and cannot be saved. Close it there, "
-                          "or remove the lock file if no program has it open, and try again.");
-    if (!original_) throw SaveFailure(path_, "it was not opened from a file");
+                          "or remove the lock file if no program has it open, and try again");
+    if (!original_) throw SaveFailure(FailureKind::Internal, path_, "it was not opened from a file");
     // With nothing to write, a file the user may not save is still said to be so.
     CheckMaySave(*original_);
 }
@@ -274,7 +274,7 @@ void WorkbookFile::WriteNewContent(const std::function<void(const std::function<
         if (newStorage_) FitNewProjectCodePage();
         into([&](std::FILE* file) { WriteChanges(file); });
     } catch (const Failure& failure) {
-        throw AboutFile(path_, failure);
+        throw failure.About(path_);
     }
 }
 
@@ -285,15 +285,15 @@ std::unique_ptr<WorkbookFile> WorkbookFile::CheckNewContent(const cfb::FileBytes
     try {
         saved = ReadSaved(content);
     } catch (const Failure& failure) {
-        throw SaveFailure(path_, std::string("the new file, read back, could not be read: ") + failure.what());
+        throw SaveFailure(FailureKind::Internal, path_, std::string("the new file, read back, could not be read: ") + failure.what());
     }
     CheckSavedModules(*saved);
     try {
         CheckUnchangedParts(*saved);
     } catch (const OriginalFault& fault) {
-        throw SaveFailure(path_, fault.what());
+        throw SaveFailure(fault.Kind(), path_, fault.Detail());
     } catch (const Failure& failure) {
-        throw SaveFailure(path_, std::string("the new file, read back, differs from the original: ") + failure.what());
+        throw SaveFailure(FailureKind::Internal, path_, std::string("the new file, read back, differs from the original: ") + failure.what());
     }
     return saved;
 }
@@ -334,18 +334,18 @@ void WorkbookFile::CheckSave() {
 
 void WorkbookFile::CheckSavedModules(const WorkbookFile& saved) const {
     if (!saved.project_ || saved.project_->IsLocked())
-        throw SaveFailure(path_, "the new file, read back, holds no readable VBA project");
+        throw SaveFailure(FailureKind::Internal, path_, "the new file, read back, holds no readable VBA project");
     const std::size_t wanted = ComponentCount();
     const std::size_t found = saved.ComponentCount();
     if (found != wanted)
-        throw SaveFailure(path_, "the new file, read back, holds " + std::to_string(found) +
+        throw SaveFailure(FailureKind::Internal, path_, "the new file, read back, holds " + std::to_string(found) +
                                      " components instead of " + std::to_string(wanted));
     for (std::size_t i = 0; i < wanted; ++i) {
         if (saved.ComponentName(i) != ComponentName(i) || saved.ComponentType(i) != ComponentType(i))
-            throw SaveFailure(path_, "the new file, read back, has component \"" + saved.ComponentName(i) +
+            throw SaveFailure(FailureKind::Internal, path_, "the new file, read back, has component \"" + saved.ComponentName(i) +
                                          "\" where \"" + ComponentName(i) + "\" belongs");
         if (!HoldsCodeMeant(saved, i))
-            throw SaveFailure(path_, "the new file, read back, does not hold the code of \"" + ComponentName(i) +
+            throw SaveFailure(FailureKind::Internal, path_, "the new file, read back, does not hold the code of \"" + ComponentName(i) +
                                          "\" as it should be");
     }
 }

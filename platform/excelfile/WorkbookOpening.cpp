@@ -24,7 +24,7 @@ std::unique_ptr<WorkbookFile> OpenWorkbookFile(const std::string& path, FileAcce
     const std::string extension = text::AsciiLower(std::filesystem::path(path).extension().string());
     auto original = std::make_shared<OriginalFile>(path, access);
     if (FormatOfExtension(extension) == nullptr)
-        throw OpenFailure(path, "\"" + extension + "\" is not a workbook format the engine handles (" +
+        throw OpenFailure(FailureKind::NotAWorkbook, path, "\"" + extension + "\" is not a workbook format the engine handles (" +
                                     HandledExtensions() + ")");
     // A compound file is read as its reader needs it; a package is unpacked from memory.
     const cfb::FileBytes onDisk(original->Descriptor(), static_cast<std::uint64_t>(original->Identity().st_size));
@@ -36,7 +36,7 @@ std::unique_ptr<WorkbookFile> OpenWorkbookFile(const std::string& path, FileAcce
     else if (ooxml::ZipPackage::LooksLikeZip(start))
         file = OpenPackageWorkbook(path, original->ReadAll());
     else
-        throw OpenFailure(path, "it is not an Excel workbook (neither a compound file nor a ZIP package)");
+        throw OpenFailure(FailureKind::NotAWorkbook, path, "it is not an Excel workbook (neither a compound file nor a ZIP package)");
     file->original_ = std::move(original);
     file->lockFile_ = FindLockFile(path);
     return file;

@@ -4,29 +4,16 @@
 
 namespace tolvarin::fs {
 
-namespace {
-
-std::string Describe(long number, const std::string& path) {
-    switch (number) {
-        case errors::kPermissionDenied: return "Permission denied: " + path;
-        case errors::kPathNotFound: return "Path not found: " + path;
-        case errors::kFileNotFound: return "File not found: " + path;
-        default: return "Path/File access error: " + path;
-    }
+void FailureInjection::FailSubFolders(const std::string& folder, FailureKind kind, int afterNames) {
+    subFolderFailures_[WithoutTrailingSeparators(folder)] = {kind, afterNames};
 }
 
-}  // namespace
-
-void FailureInjection::FailSubFolders(const std::string& folder, long number, int afterNames) {
-    subFolderFailures_[WithoutTrailingSeparators(folder)] = {number, afterNames};
+void FailureInjection::FailFiles(const std::string& folder, FailureKind kind) {
+    fileFailures_[WithoutTrailingSeparators(folder)] = kind;
 }
 
-void FailureInjection::FailFiles(const std::string& folder, long number) {
-    fileFailures_[WithoutTrailingSeparators(folder)] = number;
-}
-
-void FailureInjection::FailAttributes(const std::string& path, long number, int afterReads) {
-    attributeFailures_[WithoutTrailingSeparators(path)] = {number, afterReads};
+void FailureInjection::FailAttributes(const std::string& path, FailureKind kind, int afterReads) {
+    attributeFailures_[WithoutTrailingSeparators(path)] = {kind, afterReads};
 }
 
 void FailureInjection::SetAttributes(const std::string& path, int value) {
@@ -36,7 +23,7 @@ void FailureInjection::SetAttributes(const std::string& path, int value) {
 int FailureInjection::Attributes(const std::string& path) {
     const std::string key = WithoutTrailingSeparators(path);
     if (auto failure = attributeFailures_.find(key); failure != attributeFailures_.end()) {
-        if (failure->second.after-- <= 0) throw Failure(failure->second.number, Describe(failure->second.number, path));
+        if (failure->second.after-- <= 0) throw FileSystemFailure(failure->second.kind, path);
     }
     if (auto value = attributeValues_.find(key); value != attributeValues_.end()) return value->second;
     return base_.Attributes(path);
@@ -47,17 +34,17 @@ void FailureInjection::ForEachSubFolder(const std::string& folder,
     auto failure = subFolderFailures_.find(WithoutTrailingSeparators(folder));
     if (failure == subFolderFailures_.end()) return base_.ForEachSubFolder(folder, onName);
     int left = failure->second.after;
-    const long number = failure->second.number;
+    const FailureKind kind = failure->second.kind;
     base_.ForEachSubFolder(folder, [&](const std::string& name) {
-        if (left-- <= 0) throw Failure(number, Describe(number, folder));
+        if (left-- <= 0) throw FileSystemFailure(kind, folder);
         onName(name);
     });
-    if (left >= 0) throw Failure(number, Describe(number, folder));
+    if (left >= 0) throw FileSystemFailure(kind, folder);
 }
 
 std::vector<std::string> FailureInjection::MatchingFileNames(const std::string& folder, const std::string& pattern) {
     if (auto failure = fileFailures_.find(WithoutTrailingSeparators(folder)); failure != fileFailures_.end())
-        throw Failure(failure->second, Describe(failure->second, folder));
+        throw FileSystemFailure(failure->second, folder);
     return base_.MatchingFileNames(folder, pattern);
 }
 

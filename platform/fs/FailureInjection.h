@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 
+#include "platform/Failure.h"
 #include "platform/fs/FileSystem.h"
 
 namespace tolvarin::fs {
@@ -14,14 +15,14 @@ class FailureInjection : public FileSystem {
 public:
     explicit FailureInjection(FileSystem& base = Current()) : base_(base) {}
 
-    // The subfolder listing of folder fails with number after reporting the
+    // The subfolder listing of folder fails with kind after reporting the
     // first afterNames subfolders.
-    void FailSubFolders(const std::string& folder, long number, int afterNames = 0);
-    // The file listing of folder fails with number.
-    void FailFiles(const std::string& folder, long number);
-    // Reading the attributes of path fails with number, after afterReads reads
+    void FailSubFolders(const std::string& folder, FailureKind kind, int afterNames = 0);
+    // The file listing of folder fails with kind.
+    void FailFiles(const std::string& folder, FailureKind kind);
+    // Reading the attributes of path fails with kind, after afterReads reads
     // that succeed.
-    void FailAttributes(const std::string& path, long number, int afterReads = 0);
+    void FailAttributes(const std::string& path, FailureKind kind, int afterReads = 0);
     // Reading the attributes of path gives value.
     void SetAttributes(const std::string& path, int value);
 
@@ -38,12 +39,12 @@ public:
 
 private:
     struct ListingFailure {
-        long number;
+        FailureKind kind;
         int after;  // names listed or reads that succeed first
     };
     FileSystem& base_;
     std::map<std::string, ListingFailure> subFolderFailures_;
-    std::map<std::string, long> fileFailures_;
+    std::map<std::string, FailureKind> fileFailures_;
     std::map<std::string, ListingFailure> attributeFailures_;
     std::map<std::string, int> attributeValues_;
 };

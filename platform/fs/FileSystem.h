@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Failure.h"
+
 namespace tolvarin::fs {
 
 // Attribute bits. On POSIX: read-only when the owner may not write, hidden when
@@ -22,8 +24,9 @@ constexpr int kDirectory = 16;
 constexpr int kArchive = 32;
 constexpr int kReparsePoint = 1024;
 
-// Failure number for what is neither "not found" nor "permission denied".
-constexpr long kPathFileAccessError = 75;
+// A file function's failure about path, as every file system here throws it: the
+// runtime's text for the kind, naming the path ("Path not found: /a/b").
+inline Failure FileSystemFailure(FailureKind kind, const std::string& path) { return Failure(kind, path, {}); }
 
 constexpr char kSeparator = '/';
 

@@ -29,19 +29,22 @@ DirHandle OpenFolder(const std::string& folder) {
 std::size_t PathLimit() { return PATH_MAX; }
 
 [[noreturn]] void ThrowForErrno(int error, const std::string& path, bool fileMissing) {
+    throw FileSystemFailure(KindOfErrno(error, fileMissing), path);
+}
+
+FailureKind KindOfErrno(int error, bool fileMissing) {
     switch (error) {
         case EACCES:
         case EPERM:
-            throw Failure(errors::kPermissionDenied, "Permission denied: " + path);
+            return FailureKind::NoPermission;
         case ENOENT:
-            if (fileMissing) throw Failure(errors::kFileNotFound, "File not found: " + path);
-            throw Failure(errors::kPathNotFound, "Path not found: " + path);
+            return fileMissing ? FailureKind::NotFound : FailureKind::PathNotFound;
         case ENOTDIR:
         case ENAMETOOLONG:
         case ELOOP:
-            throw Failure(errors::kPathNotFound, "Path not found: " + path);
+            return FailureKind::PathNotFound;
         default:
-            throw Failure(kPathFileAccessError, "Path/File access error: " + path);
+            return FailureKind::FileAccess;
     }
 }
 

@@ -19,5 +19,8 @@ public:
 // The failure a POSIX error number stands for: 70 denied, 76 a path that is not
 // there (53 instead when fileMissing is given and the last name is missing).
 [[noreturn]] void ThrowForErrno(int error, const std::string& path, bool fileMissing = false);
+// The kind of a failed call's errno value; fileMissing: the call looked for a file,
+// so a missing name is a missing file rather than a missing path.
+FailureKind KindOfErrno(int error, bool fileMissing = false);
 
 }  // namespace tolvarin::fs

@@ -37,6 +37,11 @@ public:
         return {};
     }
 
+    // The error report box of a failure outside a run, under its title.
+    virtual void ReportBox(const std::string& text, const std::string& title) {
+        MsgBox(text, vbOKOnly + vbExclamation, title);
+    }
+
     // An OK message whose details the user may unfold; where that cannot be, the text alone.
     virtual void MsgBoxWithDetails(const std::string& text, const std::string& details) {
         (void)details;

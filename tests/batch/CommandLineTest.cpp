@@ -259,14 +259,48 @@ TEST_F(CommandLine, WithoutYesNothingChangesWhileASpreadsheetProgramRuns) {
     ASSERT_TRUE(spreadsheet->waitForStarted());
     const std::string a = Copy("no-vba/empty.xls");
     const std::string before = Bytes(a);
+    const std::string source = work.path().toStdString() + "/hello.bas";
+    std::ofstream(source) << "Sub Hello()\r\nEnd Sub\r\n";
 
-    Result run = RunCli({"apply", Fixture("with-vba-xls/SquareMacro.xls"), "SQR", a});
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"apply", Fixture("with-vba-xls/SquareMacro.xls"), "SQR", a},
+             {"add-module", "--source", source, a},
+         }) {
+        Result run = RunCli(args);
+        EXPECT_EQ(run.status, 1) << args[0];
+        EXPECT_TRUE(run.out.empty()) << args[0] << ": " << run.out;
+        EXPECT_NE(run.err.find("Excel may be open. It is recommended that you close Excel first."), std::string::npos)
+            << args[0] << ": " << run.err;
+        EXPECT_EQ(Bytes(a), before) << args[0];
+    }
     spreadsheet->kill();
     spreadsheet->waitForFinished();
+}
+
+// add-module over several workbooks: one line for each, in their order, a failed one
+// on standard error with its first failure only; the others are saved all the same.
+TEST_F(CommandLine, AddModuleSavesTheOthersWhenOneWorkbookFails) {
+    const std::string source = work.path().toStdString() + "/hello.bas";
+    std::ofstream(source) << "Sub Hello()\r\n    MsgBox \"hello\"\r\nEnd Sub\r\n";
+    const std::string first = Copy("no-vba/empty.xls", "first.xls");
+    const std::string damaged = Copy("bad/too_small.xls", "damaged.xls");
+    const std::string locked = Copy("with-vba-ooxml/xlwings.xlam", "locked.xlam");
+    const std::string last = Copy("with-vba-ooxml/SimpleMacro.xlsm", "last.xlsm");
+    const std::string damagedBefore = Bytes(damaged), lockedBefore = Bytes(locked);
+
+    Result run = RunCli({"add-module", "--yes", "--source", source, first, damaged, locked, last});
     EXPECT_EQ(run.status, 1);
-    EXPECT_TRUE(run.out.empty()) << run.out;
-    EXPECT_NE(run.err.find("Excel may be open. It is recommended that you close Excel first."), std::string::npos);
-    EXPECT_EQ(Bytes(a), before);
+    EXPECT_EQ(run.out, first + ": saved, new module Module1\n" + last + ": saved, new module Module2\n");
+    EXPECT_EQ(run.err, damaged + ": not saved: \"" + damaged +
+                           "\" cannot be opened: it is not an Excel workbook (neither a compound file nor a ZIP "
+                           "package).\n" +
+                           locked + ": not saved: The VBA project of \"" + locked +
+                           "\" is locked with a password, so its components and code cannot be read or changed. "
+                           "Unlock it in Excel's editor first.\n");
+    for (const std::string& saved : {first, last})
+        EXPECT_EQ(LastModuleCode(saved), "Sub Hello()\r\n    MsgBox \"hello\"\r\nEnd Sub") << saved;
+    EXPECT_EQ(Bytes(damaged), damagedBefore);
+    EXPECT_EQ(Bytes(locked), lockedBefore);
 }
 
 // A workbook's bytes and modification time, and what its folder holds.
@@ -348,7 +382,7 @@ TEST_F(CommandLine, ReplaceRewritesTheProcedureWhereItIsAndAddsItWhereItIsNot) {
     const std::string source = work.path().toStdString() + "/one.bas";
     std::ofstream(source) << "Function ONE()\r\n    ' eleven now\r\n    ONE = 11\r\nEnd Function\r\n";
     const std::string macroBook = Copy("no-vba/empty.xls", "macros.xls");
-    ASSERT_EQ(RunCli({"add-module", "--source", source, macroBook}).status, 0);
+    ASSERT_EQ(RunCli({"add-module", "--yes", "--source", source, macroBook}).status, 0);
     const std::string newOne = "Function ONE()\r\n    ' eleven now\r\n    ONE = 11\r\nEnd Function";
 
     // ONE among others; ONE in a module added by an earlier run; no ONE at all.
@@ -400,7 +434,7 @@ TEST_F(CommandLine, AReRunReadsConditionalCompilationAndRefusesAnotherKindOfProc
     const auto addModule = [&](const std::string& workbook, const std::string& name, const std::string& text) {
         const std::string source = work.path().toStdString() + "/" + name + ".bas";
         std::ofstream(source, std::ios::binary) << text;
-        ASSERT_EQ(RunCli({"add-module", "--source", source, workbook}).status, 0) << workbook;
+        ASSERT_EQ(RunCli({"add-module", "--yes", "--source", source, workbook}).status, 0) << workbook;
     };
     const auto helloModule = [](const std::string& path) {
         for (const auto& [name, text] : ModuleTexts(path))
@@ -477,7 +511,7 @@ TEST_F(CommandLine, ADryRunReportsAsARunWouldAndLeavesTheFolderAlone) {
     const std::string wideSource = work.path().toStdString() + "/wide.bas";
     std::ofstream(wideSource) << "Sub Wide()\r\n    MsgBox \"\xD0\x96\"\r\nEnd Sub\r\n";
     const std::string wideBook = Copy("no-vba/empty.xls", "wide-macro.xls");
-    ASSERT_EQ(RunCli({"add-module", "--source", wideSource, wideBook}).status, 0);
+    ASSERT_EQ(RunCli({"add-module", "--yes", "--source", wideSource, wideBook}).status, 0);
 
     std::vector<std::string> all = paths;
     for (const auto& path : {present, bad, xlsx, held, readOnly}) all.push_back(path);
@@ -578,12 +612,12 @@ TEST_F(CommandLine, MacroEnabledCopyWritesACopyBesideEachWorkbookThatCannotHoldM
     std::ofstream(source) << "Sub Hello()\r\n    MsgBox \"Hello\"\r\nEnd Sub\r\n";
     const std::string other = Copy("no-vba/55640.xlsx", "other.xlsx");
     const std::string otherBefore = Bytes(other);
-    Result add = RunCli({"add-module", "--source", source, other, "--macro-enabled-copy"});
+    Result add = RunCli({"add-module", "--yes", "--source", source, other, "--macro-enabled-copy"});
     EXPECT_EQ(add.status, 0) << add.err;
     EXPECT_EQ(add.out, other + ": saved as " + folder + "/other.xlsm, new module Module1\n");
     EXPECT_EQ(LastModuleCode(folder + "/other.xlsm"), "Sub Hello()\r\n    MsgBox \"Hello\"\r\nEnd Sub");
     const std::string copyBefore = Bytes(folder + "/other.xlsm");
-    Result again = RunCli({"add-module", "--source", source, other, "--macro-enabled-copy"});
+    Result again = RunCli({"add-module", "--yes", "--source", source, other, "--macro-enabled-copy"});
     EXPECT_EQ(again.status, 1);
     EXPECT_NE(again.err.find("\"" + folder + "/other.xlsm\" already exists"), std::string::npos) << again.err;
     EXPECT_EQ(Bytes(other), otherBefore);
@@ -600,7 +634,7 @@ TEST_F(CommandLine, ARerunOfMacroEnabledCopiesFindsTheCopiesHoldingTheMacroAndEx
     const std::string source = root + "/sqr.bas";
     std::ofstream(source) << "Function SQR(n)\r\n    ' another text\r\n    SQR = n * n\r\nEnd Function\r\n";
     const std::string otherSquares = Copy("no-vba/empty.xls", "other-squares.xls");
-    ASSERT_EQ(RunCli({"add-module", "--source", source, otherSquares}).status, 0);
+    ASSERT_EQ(RunCli({"add-module", "--yes", "--source", source, otherSquares}).status, 0);
 
     struct Case {
         const char* what;

@@ -43,7 +43,7 @@ struct Result {
 
 Result AddModule(const std::string& source, const std::string& workbook, const std::vector<std::string>& options = {}) {
     QProcess process;
-    QStringList arguments = {"add-module", "--source", QString::fromStdString(source),
+    QStringList arguments = {"add-module", "--yes", "--source", QString::fromStdString(source),
                              QString::fromStdString(workbook)};
     for (const std::string& option : options) arguments << QString::fromStdString(option);
     process.start(QString::fromStdString(kCli), arguments);

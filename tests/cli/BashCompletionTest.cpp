@@ -51,7 +51,7 @@ TEST(BashCompletion, CompletesCommandsOptionsAndTheKindOfFileEachArgumentTakes) 
         {{"tolvarin-cli", "--v"}, {"--version"}},
         {{"tolvarin-cli", "help", "ap"}, {"apply"}},
         {{"tolvarin-cli", "apply", "--s"}, {"--skip-present"}},
-        {{"tolvarin-cli", "add-module", "--"}, {"--help", "--source", "--encoding", "--macro-enabled-copy"}},
+        {{"tolvarin-cli", "add-module", "--"}, {"--help", "--source", "--encoding", "--macro-enabled-copy", "--yes"}},
         {{"tolvarin-cli", "add-module", "--encoding", ""}, {"utf-8", "utf-16", "windows-1252"}},
         {{"tolvarin-cli", "export", "--encoding", "n"}, {"native"}},
         {{"tolvarin-cli", "list", ""}, workbooks},

@@ -355,7 +355,7 @@ TEST_F(ExportCommand, AnExportedModuleAddedToAnotherWorkbookExportsTheSameAgain)
         for (const auto& [name, exported] : Files(first)) {
             if (name.substr(name.size() - 4) != ".bas") continue;
             SCOPED_TRACE(name);
-            const Result added = Cli({"add-module", "--source", QString::fromStdString(first + "/" + name),
+            const Result added = Cli({"add-module", "--yes", "--source", QString::fromStdString(first + "/" + name),
                                       QString::fromStdString(book)});
             ASSERT_EQ(added.status, 0) << added.err;
             const std::string newName = added.out.substr(added.out.rfind(' ') + 1, added.out.size() - added.out.rfind(' ') - 2);

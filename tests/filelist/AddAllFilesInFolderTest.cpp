@@ -118,8 +118,8 @@ TEST_F(PushButton6Test, CancelsLeaveTheListAndPointerAlone) {
 TEST_F(PushButton6Test, AFailingFolderOrFileCostsOnlyItselfAndThePointerComesBack) {
     BuildMixedTree(tree);
     fs::FailureInjection injected;
-    injected.FailFiles(tree.Path("sub"), errors::kPathNotFound);
-    injected.FailAttributes(tree.Path("b.XLS"), fs::kPathFileAccessError);
+    injected.FailFiles(tree.Path("sub"), FailureKind::PathNotFound);
+    injected.FailAttributes(tree.Path("b.XLS"), FailureKind::FileAccess);
     fs::ScopedFileSystem installed(injected);
 
     Click("xls", tree.Path());
@@ -138,7 +138,7 @@ TEST_F(PushButton6Test, AStartFolderThatCannotBeListedAddsNothing) {
     tree.File("a.xls");
     tree.File("sub/b.xls");
     fs::FailureInjection injected;
-    injected.FailSubFolders(tree.Path(), errors::kPermissionDenied);
+    injected.FailSubFolders(tree.Path(), FailureKind::NoPermission);
     fs::ScopedFileSystem installed(injected);
 
     Click("xls", tree.Path());

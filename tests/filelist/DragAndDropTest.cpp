@@ -77,7 +77,7 @@ TEST_F(DragAndDropTest, ADropIgnoresTheBusyPointerAndLeavesItAlone) {
 
 TEST_F(DragAndDropTest, AFolderThatCannotBeListedIsReportedAndTheDropGoesOn) {
     fs::FailureInjection injected;
-    injected.FailFiles(tree.Path("one/sub"), errors::kPermissionDenied);
+    injected.FailFiles(tree.Path("one/sub"), FailureKind::NoPermission);
     fs::ScopedFileSystem installed(injected);
 
     Drop({"one", "loose.txt"});

@@ -690,7 +690,7 @@ def part_write(args, results, reader, work):
         shutil.copyfile(path, originals[path])
 
     for name, path, source, expect in cases:
-        status, out, err = run_cli(args.cli, ["add-module", "--source", sources[source], path])
+        status, out, err = run_cli(args.cli, ["add-module", "--yes", "--source", sources[source], path])
         said = (out + err).strip()
         if expect == "refused":
             problems = []
@@ -717,7 +717,7 @@ def part_write(args, results, reader, work):
 
     problems = []
     for _ in range(2):
-        status, out, err = run_cli(args.cli, ["add-module", "--source", sources[SOURCE_WIDE], twice])
+        status, out, err = run_cli(args.cli, ["add-module", "--yes", "--source", sources[SOURCE_WIDE], twice])
         if status != 0:
             problems.append("tolvarin-cli add-module exited with %s: %s" % (status, (out + err).strip()))
     if not problems:
@@ -732,7 +732,7 @@ def part_write(args, results, reader, work):
     problems = []
     document = reader.session.open_for_editing(held)
     try:
-        status, out, err = run_cli(args.cli, ["add-module", "--source", sources[SOURCE_WIDE], held])
+        status, out, err = run_cli(args.cli, ["add-module", "--yes", "--source", sources[SOURCE_WIDE], held])
     finally:
         reader.session.close_document(document)
     if status == 0:
@@ -742,7 +742,7 @@ def part_write(args, results, reader, work):
     if sha256(held) != digest:
         problems.append("the file changed")
     if not problems:
-        status, out, err = run_cli(args.cli, ["add-module", "--source", sources[SOURCE_WIDE], held])
+        status, out, err = run_cli(args.cli, ["add-module", "--yes", "--source", sources[SOURCE_WIDE], held])
         if status != 0:
             problems.append("after LibreOffice closed it: %s" % (out + err).strip())
         else:
@@ -897,7 +897,7 @@ def part_rerun(args, results, reader, work):
         with open(path, "w", encoding="utf-8", newline="") as f:
             f.write(text)
     macrobook = prepare_copy(args, reader, work, "rerun-macros.xls", "no-vba/empty.xls")
-    status, out, err = run_cli(args.cli, ["add-module", "--source", source_new, macrobook])
+    status, out, err = run_cli(args.cli, ["add-module", "--yes", "--source", source_new, macrobook])
     if status != 0:
         results.check("rerun: the macro workbook", ["tolvarin-cli add-module exited with %s: %s" % (status, err)])
         return
@@ -906,7 +906,7 @@ def part_rerun(args, results, reader, work):
     for name, fixture, add in RERUN_WORKBOOKS:
         path = prepare_copy(args, reader, work, name, fixture)
         if add:
-            status, out, err = run_cli(args.cli, ["add-module", "--source", source_module, path])
+            status, out, err = run_cli(args.cli, ["add-module", "--yes", "--source", source_module, path])
             if status != 0:
                 results.check("rerun: prepare " + name, ["tolvarin-cli add-module exited with %s: %s" % (status, err)])
                 continue
@@ -1051,7 +1051,7 @@ def part_copy(args, results, reader, work):
     for path, copy, wanted in cases:
         name = os.path.basename(path)
         digest = sha256(path)
-        status, out, err = run_cli(args.cli, ["add-module", "--source", source, path, "--macro-enabled-copy"])
+        status, out, err = run_cli(args.cli, ["add-module", "--yes", "--source", source, path, "--macro-enabled-copy"])
         if status != 0:
             results.check("copy " + name, ["tolvarin-cli add-module exited with %s: %s" % (status, (out + err).strip())])
             continue
@@ -1075,7 +1075,7 @@ def part_copy(args, results, reader, work):
     # A second time the copy's name is taken: refused, naming it, and nothing changes.
     path, copy, _ = cases[0]
     digests = {p: sha256(p) for p in (path, copy)}
-    status, out, err = run_cli(args.cli, ["add-module", "--source", source, path, "--macro-enabled-copy"])
+    status, out, err = run_cli(args.cli, ["add-module", "--yes", "--source", source, path, "--macro-enabled-copy"])
     problems = []
     if status == 0:
         problems.append("tolvarin-cli add-module succeeded: %s" % out.strip())

@@ -105,10 +105,10 @@ TEST_F(GetSubDirectories2016Test, UnlistableFoldersDropOutWithoutAMessage) {
     tree.Folder("odd/inner");
     tree.Folder("ok/inner");
     fs::FailureInjection injected;
-    injected.FailSubFolders(tree.Path("denied"), errors::kPermissionDenied);
-    injected.FailSubFolders(tree.Path("gone"), errors::kPathNotFound);
-    injected.FailSubFolders(tree.Path("partly"), errors::kPermissionDenied, 1);
-    injected.FailSubFolders(tree.Path("odd"), fs::kPathFileAccessError);
+    injected.FailSubFolders(tree.Path("denied"), FailureKind::NoPermission);
+    injected.FailSubFolders(tree.Path("gone"), FailureKind::PathNotFound);
+    injected.FailSubFolders(tree.Path("partly"), FailureKind::NoPermission, 1);
+    injected.FailSubFolders(tree.Path("odd"), FailureKind::FileAccess);
     fs::ScopedFileSystem installed(injected);
 
     FolderCollection folders = Start(tree);
@@ -123,7 +123,7 @@ TEST_F(GetSubDirectories2016Test, AStartFolderThatCannotBeListedLeavesTheCallers
     tree.Folder("first/inner");
     tree.Folder("second/inner");
     fs::FailureInjection injected;
-    injected.FailSubFolders(tree.Path("first"), errors::kPermissionDenied);
+    injected.FailSubFolders(tree.Path("first"), FailureKind::NoPermission);
     fs::ScopedFileSystem installed(injected);
 
     FolderCollection folders = {tree.Path("first/"), tree.Path("second/"), tree.Path("first/")};
@@ -138,7 +138,7 @@ TEST_F(GetSubDirectories2016Test, AnAttributeFailureIsReportedAndTheListingStill
     tree.Folder("a/inner");
     fs::FailureInjection injected;
     // The folder test of step 108 reads them first and succeeds; step 116 fails.
-    injected.FailAttributes(tree.Path("a"), fs::kPathFileAccessError, 1);
+    injected.FailAttributes(tree.Path("a"), FailureKind::FileAccess, 1);
     fs::ScopedFileSystem installed(injected);
 
     FolderCollection folders = {tree.Path("a/")};

@@ -44,7 +44,7 @@ std::string ReadShortUnicodeString(const RecordBody& body, std::size_t& position
 
 std::vector<std::uint16_t> Utf16FromUtf8(const std::string& utf8) {
     auto units = text::Utf16FromUtf8(utf8);
-    if (!units) throw Failure(errors::kInvalidProcedureCall, "the name \"" + utf8 + "\" is not valid text");
+    if (!units) throw Failure(FailureKind::InvalidCall, {}, "the name \"" + utf8 + "\" is not valid text");
     return std::move(*units);
 }
 
@@ -54,7 +54,7 @@ std::vector<std::uint8_t> CodeNameRecord(const std::string& utf8) {
     for (const std::uint16_t unit : units) allOneByte = allOneByte && unit < 0x100;
     const std::size_t bodyLength = 3 + units.size() * (allOneByte ? 1 : 2);
     if (bodyLength > kMaxRecordBody) {
-        throw Failure(errors::kInvalidProcedureCall, "the code name \"" + utf8 + "\" is too long");
+        throw Failure(FailureKind::InvalidCall, {}, "the code name \"" + utf8 + "\" is too long");
     }
     // Excel writes one-byte characters whenever the name allows it; so do we.
     std::vector<std::uint8_t> record(4 + bodyLength);

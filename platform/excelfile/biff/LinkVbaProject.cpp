@@ -104,7 +104,7 @@ std::vector<std::uint8_t> LinkVbaProject(const std::vector<std::uint8_t>& stream
                                          const std::vector<std::string>& sheetCodeNames, bool projectHoldsMacros) {
     const WorkbookLayout layout = ReadWorkbookLayout(stream);
     if (sheetCodeNames.size() != layout.sheets.size()) {
-        throw Failure(errors::kInvalidProcedureCall,
+        throw Failure(FailureKind::InvalidCall, {},
                       "the workbook has " + std::to_string(layout.sheets.size()) + " sheets but " +
                           std::to_string(sheetCodeNames.size()) + " code names were given");
     }

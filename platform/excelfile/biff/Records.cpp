@@ -8,7 +8,7 @@
 namespace tolvarin::excelfile::biff {
 
 void ThrowDamaged(const std::string& what) {
-    throw Failure(errors::kEngineFailure, "the workbook is damaged: " + what);
+    throw Failure(FailureKind::Damaged, {}, "the workbook is damaged: " + what);
 }
 
 std::uint16_t ReadU16(const std::vector<std::uint8_t>& bytes, std::size_t position) {

@@ -60,13 +60,13 @@ bool ComesAfterSheetCodeName(std::uint16_t type) {
 }
 
 [[noreturn]] void ThrowOldFormat() {
-    throw Failure(errors::kEngineFailure,
+    throw Failure(FailureKind::Unsupported, {},
                   "the workbook is in the Excel 5.0/95 format or older, which cannot hold a macro "
                   "project this program can change");
 }
 
 [[noreturn]] void ThrowEncrypted() {
-    throw Failure(errors::kEngineFailure, "the workbook is encrypted (protected with a password to open)");
+    throw Failure(FailureKind::Unsupported, {}, "the workbook is encrypted (protected with a password to open)");
 }
 
 void CheckGlobalsBof(const std::vector<std::uint8_t>& stream) {

@@ -87,10 +87,10 @@ void CheckTree(const Entry& storage, unsigned version, const std::string& displa
     std::vector<const Entry*> children;
     for (const Entry& child : storage.children) {
         if (const std::string why = ForbiddenNameReason(child.name); !why.empty())
-            throw Failure(errors::kEngineFailure, "Cannot write entry \"" + child.name + "\" of \"" + displayName +
+            throw Failure(FailureKind::Internal, {}, "cannot write entry \"" + child.name + "\" of \"" + displayName +
                                                       "\": its name " + why);
         if (!child.isStorage && version == 3 && child.data.size() > kMaxVersion3StreamSize)
-            throw Failure(errors::kEngineFailure, "Cannot write stream \"" + child.name + "\" of \"" + displayName +
+            throw Failure(FailureKind::Internal, {}, "cannot write stream \"" + child.name + "\" of \"" + displayName +
                                                       "\": it is larger than a compound file's stream can be");
         children.push_back(&child);
     }
@@ -99,7 +99,7 @@ void CheckTree(const Entry& storage, unsigned version, const std::string& displa
     });
     for (std::size_t i = 1; i < children.size(); ++i)
         if (text::SameCompoundFileName(children[i - 1]->name, children[i]->name))
-            throw Failure(errors::kEngineFailure, "Cannot write \"" + displayName +
+            throw Failure(FailureKind::Internal, {}, "cannot write \"" + displayName +
                                                       "\": two entries of one storage are named \"" + children[i]->name + "\"");
     for (const Entry& child : storage.children)
         if (child.isStorage) CheckTree(child, version, displayName);
@@ -402,7 +402,7 @@ private:
             freeSectors_.erase(freeSectors_.begin());
         } else {
             if (sectors_.size() > kMaxRegularSector)  // every sector number must be a regular one
-                throw Failure(errors::kEngineFailure, "Cannot write \"" + displayName_ + "\": it is too large for a compound file");
+                throw Failure(FailureKind::OverBudget, {}, "cannot write \"" + displayName_ + "\": it is too large for a compound file");
             sector = static_cast<std::uint32_t>(sectors_.size());
             sectors_.push_back(Sector{Sector::Zero});
         }

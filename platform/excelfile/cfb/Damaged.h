@@ -7,7 +7,7 @@
 namespace tolvarin::excelfile::cfb {
 
 inline Failure Damaged(const std::string& displayName, const std::string& what) {
-    return Failure(errors::kEngineFailure, "\"" + displayName + "\" is damaged or truncated: " + what);
+    return Failure(FailureKind::Damaged, displayName, "is damaged or truncated: " + what);
 }
 
 }  // namespace tolvarin::excelfile::cfb

@@ -16,7 +16,7 @@ constexpr int kMemoryLevel = 8;  // zlib's default
 constexpr std::size_t kPiece = 64 * 1024;
 
 Failure OutOfMemory() {
-    return Failure(errors::kEngineFailure, "There is not enough memory to compress a package part");
+    return Failure(FailureKind::OverBudget, {}, "there is not enough memory to compress a package part");
 }
 
 std::uint32_t CrcOf(const std::string& content) {

@@ -41,7 +41,7 @@ std::string WithSlash(const std::string& partName) {
 }
 
 Failure Malformed(const std::string& what) {
-    return Failure(errors::kEngineFailure, "The package part " + what + " is not well formed");
+    return Failure(FailureKind::Damaged, {}, "the package part " + what + " is not well formed");
 }
 
 // Inserts an element just before the end tag of the document element.

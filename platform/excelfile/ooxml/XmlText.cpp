@@ -87,7 +87,7 @@ void XMLCALL OnEnd(void* data, const XML_Char*) {
 }
 
 Failure Malformed(const std::string& what, const std::string& why) {
-    return Failure(errors::kEngineFailure, "The package part " + what + " is not well formed (" + why + ")");
+    return Failure(FailureKind::Damaged, {}, "the package part " + what + " is not well formed (" + why + ")");
 }
 
 using Parser = std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)>;
@@ -96,7 +96,7 @@ using Parser = std::unique_ptr<XML_ParserStruct, void (*)(XML_Parser)>;
 // rely on; a part in another encoding is refused, never misread.
 Parser MakeParser(const std::string& what) {
     Parser parser(XML_ParserCreateNS("UTF-8", kNamespaceSeparator), XML_ParserFree);
-    if (!parser) throw Failure(errors::kEngineFailure, "There is not enough memory to read the package part " + what);
+    if (!parser) throw Failure(FailureKind::OverBudget, {}, "there is not enough memory to read the package part " + what);
     return parser;
 }
 

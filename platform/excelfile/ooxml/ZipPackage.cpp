@@ -22,7 +22,7 @@ constexpr zip_uint64_t kMaxPartSize = 512ull << 20;
 constexpr std::size_t kPiece = 256 * 1024;
 
 Failure Damaged(const std::string& displayName, const std::string& what) {
-    return Failure(errors::kEngineFailure, "\"" + displayName + "\" is damaged or truncated: " + what);
+    return Failure(FailureKind::Damaged, displayName, "is damaged or truncated: " + what);
 }
 
 std::string ErrorText(zip_error_t* error) {
@@ -278,7 +278,7 @@ zip_int64_t SplicedCommand(void* state, void* data, zip_uint64_t length, zip_sou
 UnreadableEntry::UnreadableEntry(const std::string& displayName, const std::string& entry, const std::string& reason,
                                  bool damaged)
     : Failure(damaged ? Damaged(displayName, "part " + entry + " cannot be read: " + reason)
-                      : Failure(errors::kEngineFailure, "\"" + displayName + "\": part " + entry + " cannot be read: " + reason)),
+                      : Failure(FailureKind::Unsupported, displayName, "part " + entry + " cannot be read: " + reason, FailureAct::Within)),
       entry_(entry),
       reason_(reason),
       damaged_(damaged) {}
@@ -379,7 +379,7 @@ std::optional<std::string> ZipPackage::FindEntry(const std::string& name) const 
 
 std::uint64_t ZipPackage::IndexOf(const std::string& name) const {
     const zip_int64_t index = zip_name_locate(archive_->zip, name.c_str(), ZIP_FL_ENC_RAW);
-    if (index < 0) throw Failure(errors::kEngineFailure, "\"" + displayName_ + "\" has no part " + name);
+    if (index < 0) throw Failure(FailureKind::Internal, displayName_, "has no part " + name);
     return static_cast<std::uint64_t>(index);
 }
 
@@ -399,7 +399,7 @@ std::vector<std::uint8_t> ZipPackage::ReadOriginal(const std::string& name) cons
 std::vector<std::uint8_t> ZipPackage::Read(const std::string& name) const {
     auto change = changes_.find(name);
     if (change != changes_.end()) {
-        if (!change->second) throw Failure(errors::kEngineFailure, "\"" + displayName_ + "\" has no part " + name);
+        if (!change->second) throw Failure(FailureKind::Internal, displayName_, "has no part " + name);
         return *change->second;
     }
     std::vector<std::uint8_t> content = ReadOriginal(name);
@@ -500,7 +500,7 @@ void ZipPackage::CheckUnpacks(const std::string& name) const {
 
 void ZipPackage::WriteTo(std::FILE* file) const {
     auto fail = [&](const std::string& why) {
-        return Failure(errors::kEngineFailure, "Cannot write the new content of \"" + displayName_ + "\": " + why);
+        return Failure(FailureKind::Internal, displayName_, "the new content cannot be written: " + why, FailureAct::Within);
     };
     if (!Changed()) {
         // libzip writes nothing for an archive without changes.
@@ -593,12 +593,12 @@ void ZipPackage::WriteTo(std::FILE* file) const {
 
 std::vector<std::uint8_t> ZipPackage::Write() const {
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::tmpfile(), std::fclose);
-    if (!file) throw Failure(errors::kEngineFailure, std::string("No file for a package in memory: ") + std::strerror(errno));
+    if (!file) throw Failure(FailureKind::OverBudget, {}, std::string("no file for a package in memory: ") + std::strerror(errno));
     WriteTo(file.get());
     std::vector<std::uint8_t> written(static_cast<std::size_t>(ftello(file.get())));
     std::rewind(file.get());
     if (std::fread(written.data(), 1, written.size(), file.get()) != written.size())
-        throw Failure(errors::kEngineFailure, "The package written in memory cannot be read back");
+        throw Failure(FailureKind::Internal, {}, "the package written in memory cannot be read back");
     return written;
 }
 

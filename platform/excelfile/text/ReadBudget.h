@@ -24,9 +24,9 @@ public:
     // Takes bytes about to be unpacked; throws Failure when they would exceed the budget.
     void Take(std::uint64_t bytes) {
         if (bytes > left_)
-            throw Failure(errors::kEngineFailure,
-                          "Its compressed content unpacks to more than " + std::to_string(total_ >> 20) +
-                              " MB, far more than a workbook of its size holds; it was not read further.");
+            throw Failure(FailureKind::OverBudget, {},
+                          "its compressed content unpacks to more than " + std::to_string(total_ >> 20) +
+                              " MB, far more than a workbook of its size holds; it was not read further");
         left_ -= bytes;
     }
     std::uint64_t Left() const { return left_; }

@@ -82,7 +82,7 @@ long CodeModuleText::CountOfLines() const { return static_cast<long>(lineCount_)
 
 std::string CodeModuleText::ProcOfLine(long line, int& kind) const {
     if (line < 1 || line > CountOfLines())
-        throw Failure(errors::kInvalidProcedureCall, "Line " + std::to_string(line) + " is not in the module.");
+        throw Failure(FailureKind::InvalidCall, {}, "line " + std::to_string(line) + " is not in the module");
     // Procedures follow one another without gaps, so the one that starts last at
     // or before the line is the only one that can hold it.
     const auto& procedures = Outlined().module.procedures;
@@ -100,7 +100,7 @@ const ProcedureSpan& CodeModuleText::Find(const std::string& name, int kind) con
     const Outline& outline = Outlined();
     const auto candidates = outline.byName.find(NameKey(name, kind));
     if (candidates != outline.byName.end()) return outline.module.procedures[candidates->second];
-    throw Failure(errors::kProcedureNotDefined, "Sub or Function not defined: \"" + name + "\".");
+    throw Failure(FailureKind::NoSuchProcedure, {}, "Sub or Function not defined: \"" + name + "\"");
 }
 
 long CodeModuleText::ProcBodyLine(const std::string& name, int kind) const { return Find(name, kind).bodyLine; }
@@ -114,9 +114,9 @@ long CodeModuleText::ProcCountLines(const std::string& name, int kind) const {
 
 std::string CodeModuleText::Lines(long startLine, long count) const {
     if (startLine < 1 || count < 0)
-        throw Failure(errors::kInvalidProcedureCall,
-                      "Lines " + std::to_string(startLine) + " to " + std::to_string(startLine + count - 1) +
-                          " are not in the module.");
+        throw Failure(FailureKind::InvalidCall, {},
+                      "lines " + std::to_string(startLine) + " to " + std::to_string(startLine + count - 1) +
+                          " are not in the module");
     std::string out;
     if (startLine > CountOfLines() || count == 0) return out;
     std::size_t start = LineStart(static_cast<std::size_t>(startLine - 1));
@@ -141,15 +141,15 @@ void CodeModuleText::AddFromString(const std::string& text) {
 
 void CodeModuleText::DeleteLines(long startLine, long count) {
     if (startLine < 1 || count < 0 || count > CountOfLines() - startLine + 1)
-        throw Failure(errors::kInvalidProcedureCall,
-                      "Lines " + std::to_string(startLine) + " to " + std::to_string(startLine + count - 1) +
-                          " are not all in the module, which has " + std::to_string(CountOfLines()) + " lines.");
+        throw Failure(FailureKind::InvalidCall, {},
+                      "lines " + std::to_string(startLine) + " to " + std::to_string(startLine + count - 1) +
+                          " are not all in the module, which has " + std::to_string(CountOfLines()) + " lines");
     Replace(static_cast<std::size_t>(startLine - 1), static_cast<std::size_t>(count), {});
 }
 
 void CodeModuleText::InsertLines(long line, const std::string& text) {
     if (line < 1)
-        throw Failure(errors::kInvalidProcedureCall, "Line " + std::to_string(line) + " is not in the module.");
+        throw Failure(FailureKind::InvalidCall, {}, "line " + std::to_string(line) + " is not in the module");
     const std::vector<std::string> added = SplitLines(text);
     if (added.empty()) return;
     Replace(std::min(static_cast<std::size_t>(line - 1), lineCount_), 0, added);

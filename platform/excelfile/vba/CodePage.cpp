@@ -22,8 +22,8 @@ class Converter {
 public:
     Converter(const std::string& to, const std::string& from) : cd_(iconv_open(to.c_str(), from.c_str())) {
         if (cd_ == reinterpret_cast<iconv_t>(-1))
-            throw Failure(errors::kEngineFailure, "The text conversion from " + from + " to " + to +
-                                                      " is not available on this system.");
+            throw Failure(FailureKind::Internal, {}, "the text conversion from " + from + " to " + to +
+                                                      " is not available on this system");
     }
     ~Converter() { iconv_close(cd_); }
     Converter(const Converter&) = delete;
@@ -147,14 +147,14 @@ std::string EncodeCodePage(const std::string& utf8, int codePage) {
 
     const std::size_t start = static_cast<std::size_t>(in - copy.data());
     if (!text::IsValidUtf8(utf8))
-        throw Failure(errors::kEngineFailure, "The text is not valid UTF-8 (at byte " + std::to_string(start) + ").");
+        throw Failure(FailureKind::InvalidCall, {}, "the text is not valid UTF-8 (at byte " + std::to_string(start) + ")");
     std::size_t length = 0;
     const char32_t c = text::CodePointAt(utf8, start, length);
     char code[16];
     std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-    throw Failure(errors::kEngineFailure, "The character \"" + utf8.substr(start, length) + "\" (" + code +
+    throw Failure(FailureKind::InvalidCall, {}, "the character \"" + utf8.substr(start, length) + "\" (" + code +
                                               ") cannot be written in the VBA project's code page " +
-                                              std::to_string(codePage) + ".");
+                                              std::to_string(codePage));
 }
 
 }  // namespace tolvarin::excelfile::vba

@@ -24,7 +24,7 @@ constexpr std::uint16_t kCompressedFlag = 0x8000;
 constexpr unsigned kMaxOffsetBits = 16;
 
 [[noreturn]] void Damaged(const std::string& what) {
-    throw Failure(errors::kEngineFailure, "The VBA project is damaged: " + what + ".");
+    throw Failure(FailureKind::Damaged, {}, "the VBA project is damaged: " + what);
 }
 
 // How many of a copy token's 16 bits hold the offset: enough to reach back to the
@@ -221,9 +221,9 @@ Bytes Compress(const std::uint8_t* data, std::size_t size) {
             continue;
         }
         if (end - start < kChunkBytes)
-            throw Failure(errors::kEngineFailure,
-                          "Part of the VBA project does not compress and is shorter than a whole chunk, so it "
-                          "cannot be stored exactly.");
+            throw Failure(FailureKind::Internal, {},
+                          "part of the VBA project does not compress and is shorter than a whole chunk, so it "
+                          "cannot be stored exactly");
         text::AppendU16(out, static_cast<std::uint16_t>(kSignatureBits | (kChunkBytes - 1)));
         out.insert(out.end(), data + start, data + end);
     }

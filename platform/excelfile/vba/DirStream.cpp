@@ -12,7 +12,7 @@ namespace tolvarin::excelfile::vba {
 namespace {
 
 [[noreturn]] void Damaged(const std::string& what) {
-    throw Failure(errors::kEngineFailure, "The VBA project is damaged: its dir stream " + what + ".");
+    throw Failure(FailureKind::Damaged, {}, "the VBA project is damaged: its dir stream " + what);
 }
 
 std::string Hex16(unsigned value) {
@@ -46,7 +46,7 @@ Bytes U16Bytes(std::uint16_t v) {
 
 Bytes Utf16Le(const std::string& utf8) {
     auto bytes = text::Utf16LeFromUtf8(utf8);
-    if (!bytes) throw Failure(errors::kEngineFailure, "The name \"" + utf8 + "\" is not valid text.");
+    if (!bytes) throw Failure(FailureKind::InvalidCall, {}, "the name \"" + utf8 + "\" is not valid text");
     return std::move(*bytes);
 }
 
@@ -429,7 +429,7 @@ Bytes SpliceModules(const Bytes& dir, const DirStream& parsed, const std::vector
         PutU32(out, 0);
     }
     const std::size_t total = parsed.modules.size() + added.size();
-    if (total > 0xFFFF) throw Failure(errors::kEngineFailure, "The VBA project cannot hold more modules.");
+    if (total > 0xFFFF) throw Failure(FailureKind::OverBudget, {}, "the VBA project cannot hold more modules");
     text::WriteU16(&out[parsed.moduleCountAt], static_cast<std::uint16_t>(total));
     for (std::size_t at : offsetsToZero) text::WriteU32(&out[at], 0);
     return out;

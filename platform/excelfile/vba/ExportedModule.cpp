@@ -50,7 +50,7 @@ std::string EndedLine(std::string text) {
 
 std::vector<ExportedModule> ExportModules(const VbaProject& project) {
     if (project.IsLocked())
-        throw Failure(errors::kProjectLocked, "The VBA project is locked for viewing; its modules cannot be exported.");
+        throw Failure(FailureKind::ProjectLocked, {}, "the VBA project is locked for viewing; its modules cannot be exported");
     std::vector<ExportedModule> files;
     for (std::size_t i = 0; i < project.ModuleCount(); ++i) {
         ExportedModule file;
@@ -80,9 +80,9 @@ std::vector<ExportedModule> ExportModules(const VbaProject& project) {
 std::string ExportedText(const ExportedModule& module, int codePage) {
     std::string text = DecodeCodePage(module.bytes, codePage);
     if (codePage != kUtf8CodePage && text.find(kReplacementCharacter) != std::string::npos)
-        throw Failure(errors::kEngineFailure, "The module \"" + module.name + "\" holds bytes that code page " +
+        throw Failure(FailureKind::InvalidCall, {}, "the module \"" + module.name + "\" holds bytes that code page " +
                                                   std::to_string(codePage) +
-                                                  " does not define, so it has no UTF-8 text.");
+                                                  " does not define, so it has no UTF-8 text");
     return text;
 }
 

@@ -157,7 +157,7 @@ Bytes AddNameMapEntries(const Bytes& stream, const std::vector<std::pair<std::st
         out.insert(out.end(), mbcs.begin(), mbcs.end());
         out.push_back(0);
         const auto utf16 = text::Utf16LeFromUtf8(utf8);
-        if (!utf16) throw Failure(errors::kEngineFailure, "The name \"" + utf8 + "\" is not valid text.");
+        if (!utf16) throw Failure(FailureKind::InvalidCall, {}, "the name \"" + utf8 + "\" is not valid text");
         out.insert(out.end(), utf16->begin(), utf16->end());
         out.push_back(0);
         out.push_back(0);

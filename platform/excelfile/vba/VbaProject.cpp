@@ -37,7 +37,7 @@ constexpr std::size_t kMaxCodeNameLength = 31;
 const Bytes kVersionIndependentVbaProject{0xCC, 0x61, 0xFF, 0xFF, 0x00, 0x01, 0x00};
 
 [[noreturn]] void Damaged(const std::string& what) {
-    throw Failure(errors::kEngineFailure, "The VBA project is damaged: " + what + ".");
+    throw Failure(FailureKind::Damaged, {}, "the VBA project is damaged: " + what);
 }
 
 const cfb::Entry& NeedStream(const cfb::Entry& storage, const std::string& name, const std::string& where) {
@@ -293,8 +293,8 @@ VbaProject VbaProject::Read(const cfb::Entry& projectStorage, text::ReadBudget& 
 
 void VbaProject::CheckCodeName(const std::string& name) {
     const auto refuse = [&](const std::string& why) {
-        throw Failure(errors::kEngineFailure, "The code name \"" + name + "\" " + why +
-                                                  "; Excel would not accept it. Rename it in Excel and try again.");
+        throw Failure(FailureKind::InvalidCall, {}, "the code name \"" + name + "\" " + why +
+                                                  "; Excel would not accept it. Rename it in Excel and try again");
     };
     if (name.empty()) refuse("is empty");
     const auto units = text::Utf16FromUtf8(name);
@@ -316,7 +316,7 @@ cfb::Entry VbaProject::CreateStorage(const std::string& workbookCodeName, const 
     for (const DocumentModule& document : documents) {
         CheckCodeName(document.name);
         if (!nameKeys.insert(text::VbaNameKey(document.name)).second)
-            throw Failure(errors::kEngineFailure, "Two components would both be named \"" + document.name + "\".");
+            throw Failure(FailureKind::InvalidCall, {}, "two components would both be named \"" + document.name + "\"");
         names.push_back(document.name);
     }
 
@@ -438,7 +438,7 @@ const std::string& VbaProject::DesignerFrameBytes(std::size_t index) const {
 std::size_t VbaProject::AddStandardModule() {
     State& s = *state_;
     if (s.locked)
-        throw Failure(errors::kProjectLocked, "The VBA project is locked for viewing; no module can be added.");
+        throw Failure(FailureKind::ProjectLocked, {}, "the VBA project is locked for viewing; no module can be added");
     const auto taken = [&](const std::string& name) {
         return s.moduleByName.count(text::VbaNameKey(name)) != 0 ||
                s.takenStreamNames.count(text::CompoundFileNameKey(name)) != 0;
@@ -483,7 +483,7 @@ void VbaProject::WriteInto(cfb::Entry& projectStorage) const {
         nameMap.emplace_back(moduleLines.back(), module.name);
     }
     if (streams.empty()) return;
-    if (s.locked) throw Failure(errors::kProjectLocked, "The VBA project is locked for viewing; it cannot be changed.");
+    if (s.locked) throw Failure(FailureKind::ProjectLocked, {}, "the VBA project is locked for viewing; it cannot be changed");
 
     const Bytes dir = Compress(SpliceModules(s.dirBytes, s.dir, records, offsetsToZero));
     const Bytes project = moduleLines.empty() ? s.projectBytes : AddModuleLines(s.projectBytes, moduleLines);

@@ -54,7 +54,7 @@ pid_t StartCli(const std::string& source, const std::string& workbook, const cha
         ::dup2(devNull, STDOUT_FILENO);
         ::dup2(devNull, STDERR_FILENO);
         if (preload) ::setenv("LD_PRELOAD", preload, 1);
-        ::execl(kCli.c_str(), "tolvarin-cli", "add-module", "--source", source.c_str(), workbook.c_str(),
+        ::execl(kCli.c_str(), "tolvarin-cli", "add-module", "--yes", "--source", source.c_str(), workbook.c_str(),
                 static_cast<char*>(nullptr));
         ::_exit(127);
     }

@@ -137,8 +137,8 @@ TEST(FailureInjection, FailsWhereToldAndPassesTheRestThrough) {
     tree.Folder("c");
     tree.File("f.xls");
     FailureInjection injected;
-    injected.FailSubFolders(tree.Path() + "/", errors::kPermissionDenied, 2);
-    injected.FailFiles(tree.Path("a"), errors::kPathNotFound);
+    injected.FailSubFolders(tree.Path() + "/", FailureKind::NoPermission, 2);
+    injected.FailFiles(tree.Path("a"), FailureKind::PathNotFound);
     injected.SetAttributes(tree.Path("b"), 22);
     ScopedFileSystem installed(injected);
 

@@ -1,6 +1,8 @@
 // Reading the globals of real workbooks, and refusing the ones we cannot change.
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "platform/Failure.h"
 #include "platform/excelfile/biff/WorkbookStream.h"
 #include "StreamHelpers.h"
@@ -104,20 +106,29 @@ TEST(ReadWorkbookGlobals, ReadsEveryBiff8Fixture) {
     EXPECT_EQ(ReadWorkbookGlobals(StreamOf("no-vba/Test_LotsOfSheets.xls")).sheets.size(), 14u);
 }
 
-std::string FailureOf(const std::vector<std::uint8_t>& stream) {
+// The failure's kind and what it says went wrong.
+struct Refusal {
+    std::optional<FailureKind> kind;
+    std::string detail = "(no failure)";
+};
+
+Refusal FailureOf(const std::vector<std::uint8_t>& stream) {
     try {
         ReadWorkbookGlobals(stream);
     } catch (const Failure& failure) {
-        return failure.what();
+        return {failure.Kind(), failure.Detail()};
     }
-    return "(no failure)";
+    return {};
 }
 
 TEST(ReadWorkbookGlobals, EncryptedAndOldWorkbooksFailWithTheReason) {
-    EXPECT_EQ(FailureOf(StreamOf("bad/password.xls")),
-              "the workbook is encrypted (protected with a password to open)");
+    const Refusal encrypted = FailureOf(StreamOf("bad/password.xls"));
+    EXPECT_EQ(encrypted.kind, FailureKind::Unsupported);
+    EXPECT_EQ(encrypted.detail, "the workbook is encrypted (protected with a password to open)");
     for (const std::string file : {"bad/testEXCEL_95.xls", "bad/60284.xls"}) {
-        EXPECT_EQ(FailureOf(StreamOf(file, "Book")),
+        const Refusal old = FailureOf(StreamOf(file, "Book"));
+        EXPECT_EQ(old.kind, FailureKind::Unsupported) << file;
+        EXPECT_EQ(old.detail,
                   "the workbook is in the Excel 5.0/95 format or older, which cannot hold a macro project "
                   "this program can change")
             << file;
@@ -188,7 +199,9 @@ TEST(ReadWorkbookGlobals, DamagedStreamsFailClearly) {
         {"nested without end", deepNesting},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(FailureOf(c.stream).rfind("the workbook is damaged: ", 0), 0u) << c.what << ": " << FailureOf(c.stream);
+        const Refusal refusal = FailureOf(c.stream);
+        EXPECT_EQ(refusal.kind, FailureKind::Damaged) << c.what << ": " << refusal.detail;
+        EXPECT_EQ(refusal.detail.rfind("the workbook is damaged: ", 0), 0u) << c.what << ": " << refusal.detail;
     }
 }
 

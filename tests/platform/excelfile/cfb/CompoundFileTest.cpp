@@ -93,8 +93,8 @@ TEST(CompoundFile, DamagedFilesFailNamingTheFile) {
             ReadCompoundFile(c.bytes, c.file);
             ADD_FAILURE() << c.file << " was read";
         } catch (const Failure& failure) {
-            EXPECT_NE(std::string(failure.what()).find(c.file), std::string::npos) << failure.what();
-            EXPECT_NE(std::string(failure.what()).find("damaged"), std::string::npos) << failure.what();
+            EXPECT_EQ(failure.Kind(), FailureKind::Damaged) << failure.what();
+            EXPECT_EQ(failure.Subject(), c.file) << failure.what();
         }
     }
 }

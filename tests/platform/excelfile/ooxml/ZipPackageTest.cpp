@@ -204,7 +204,8 @@ TEST(ZipPackage, AnEntryRunningPastTheFileIsRefusedAtOpen) {
             ZipPackage package(bytes, "overlong.xlsm");
             ADD_FAILURE() << claimed << ": was read";
         } catch (const Failure& failure) {
-            EXPECT_NE(std::string(failure.what()).find("\"overlong.xlsm\" is damaged"), std::string::npos) << failure.what();
+            EXPECT_EQ(failure.Kind(), FailureKind::Damaged) << failure.what();
+            EXPECT_EQ(failure.Subject(), "overlong.xlsm") << failure.what();
         }
     }
 }
@@ -220,7 +221,7 @@ TEST(ZipPackage, ADecompressionBombIsRefused) {
         package.Read("xl/workbook.xml");
         ADD_FAILURE() << "the bomb was read";
     } catch (const Failure& failure) {
-        EXPECT_NE(std::string(failure.what()).find("unpacks to more than"), std::string::npos) << failure.what();
+        EXPECT_EQ(failure.Kind(), FailureKind::OverBudget) << failure.what();
     }
     EXPECT_LT(package.Budget().Left(), text::ReadBudget::kConstant + 16 * 400000);
 }

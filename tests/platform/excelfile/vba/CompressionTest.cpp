@@ -223,7 +223,7 @@ TEST(CompressionTest, OutputIsBoundedByTheBudget) {
         Decompress(container, shared);
         ADD_FAILURE() << "the fourth container was read";
     } catch (const Failure& failure) {
-        EXPECT_NE(std::string(failure.what()).find("unpacks to more than"), std::string::npos) << failure.what();
+        EXPECT_EQ(failure.Kind(), FailureKind::OverBudget) << failure.what();
     }
 }
 
