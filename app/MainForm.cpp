@@ -68,7 +68,7 @@ MainForm::MainForm(Form1Services services, ui::MainWindowView& window)
     form_.RunOptions.skipPresent = window_.Check1Value();
     form_.RunOptions.offerMacroEnabledCopies = true;
 
-    window_.AttachListEvents(FileListEventHandlers(form_), services_.programFolder);
+    window_.AttachListEvents(FileListEventHandlers(form_, window_.ListEdgeTimer()), services_.programFolder);
 }
 
 MainForm::~MainForm() {

@@ -7,6 +7,7 @@
 #include "platform/ui/Controls.h"
 #include "platform/ui/FormWindow.h"
 #include "platform/ui/ListEvents.h"
+#include "platform/ui/RepeatingTimer.h"
 #include "platform/ui/RunProgress.h"
 
 namespace tolvarin::ui {
@@ -24,6 +25,9 @@ public:
     // The list's column headers and widths (in twips, column 1 first).
     virtual void AddListColumnHeader(const std::string& text) = 0;
     virtual void SetListColumnWidthTwips(int column, int twips) = 0;
+    virtual void SetListColumnHeader(int column, const std::string& text) = 0;
+    // The timer that carries a row held still at an edge of the list further.
+    virtual RepeatingTimer& ListEdgeTimer() = 0;
 
     // Hands the list's events to its logic; DetachListEvents stops that before the
     // logic goes.

@@ -68,7 +68,8 @@ MainWindow::~MainWindow() { DetachListEvents(); }
 void MainWindow::buildControls() {
     ListView1->setObjectName("ListView1");
     ListView1->setToolTip(kListToolTip);
-    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Shift and Ctrl pick several rows, for Delete to remove them all.
+    ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Frame1->setObjectName("Frame1");
     Label1->setObjectName("Label1");
@@ -145,6 +146,7 @@ void MainWindow::AttachListEvents(ListEventHandlers handlers, const std::string&
 }
 
 void MainWindow::DetachListEvents() {
+    edgeTimer_.Stop();
     delete listEvents_;
     listEvents_ = nullptr;
 }

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/Failure.h"
@@ -21,6 +22,12 @@ void SetRowText(QTreeWidgetItem* item, const std::string& text) {
     item->setText(0, Q(text));
     item->setToolTip(0, Q(text));
 }
+
+// The column beside the path where a row's status shows, when the window has one.
+constexpr int kStatusColumn = 1;
+
+// The name a combo entry is found by, where its caption says more.
+constexpr int kEntryNameRole = Qt::UserRole + 1;
 }  // namespace
 
 // Keeps the last column at least as wide as the list, so a row reads and highlights
@@ -97,16 +104,38 @@ void QtListView::SetText(int index, const std::string& text) {
 }
 
 int QtListView::SelectedIndex() const {
-    const auto selected = tree_->selectedItems();
-    if (selected.isEmpty()) return 0;
-    return tree_->indexOfTopLevelItem(selected.first()) + 1;
+    // Of several selected rows, the one the user acted on last.
+    QTreeWidgetItem* current = tree_->currentItem();
+    if (current && current->isSelected()) return tree_->indexOfTopLevelItem(current) + 1;
+    const std::vector<int> selected = SelectedIndexes();
+    return selected.empty() ? 0 : selected.front();
+}
+
+std::vector<int> QtListView::SelectedIndexes() const {
+    std::vector<int> indexes;
+    for (QTreeWidgetItem* item : tree_->selectedItems()) indexes.push_back(tree_->indexOfTopLevelItem(item) + 1);
+    std::sort(indexes.begin(), indexes.end());
+    return indexes;
 }
 
 void QtListView::Select(int index) {
     check(index);
+    // Not setCurrentItem: that reads the keyboard's modifiers, so a Shift held
+    // while a row is carried would select a range.
+    const QModelIndex row = tree_->indexFromItem(tree_->topLevelItem(index - 1));
+    tree_->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+std::string QtListView::Status(int index) const {
+    check(index);
+    return tree_->topLevelItem(index - 1)->text(kStatusColumn).toStdString();
+}
+
+void QtListView::SetStatus(int index, const std::string& status) {
+    check(index);
     QTreeWidgetItem* item = tree_->topLevelItem(index - 1);
-    tree_->setCurrentItem(item);
-    item->setSelected(true);
+    item->setText(kStatusColumn, Q(status));
+    item->setToolTip(kStatusColumn, Q(status));
 }
 
 void QtListView::EnsureVisible(int index) {
@@ -127,6 +156,11 @@ void QtListView::AddColumnHeader(const std::string& text) {
 
 int QtListView::ColumnCount() const { return columns_; }
 
+void QtListView::SetColumnHeaderText(int column, const std::string& text) {
+    if (column < 1 || column > columns_) throw Failure(kIndexOutOfBounds, "Index out of bounds");
+    tree_->headerItem()->setText(column - 1, Q(text));
+}
+
 void QtListView::SetColumnWidthTwips(int column, int twips) {
     if (column < 1 || column > columns_) throw Failure(kIndexOutOfBounds, "Index out of bounds");
     const int pixels = static_cast<int>(std::lround(twips * tree_->logicalDpiX() / 1440.0));
@@ -143,7 +177,10 @@ void QtListView::check(int index) const {
 }
 
 void QtComboBox::Clear() { combo_->clear(); }
-void QtComboBox::AddItem(const std::string& text) { combo_->addItem(Q(text)); }
+void QtComboBox::AddItem(const std::string& text) {
+    combo_->addItem(Q(text));
+    combo_->setItemData(combo_->count() - 1, Q(text), kEntryNameRole);
+}
 int QtComboBox::ListCount() const { return combo_->count(); }
 int QtComboBox::ListIndex() const { return combo_->currentIndex(); }
 
@@ -154,7 +191,8 @@ void QtComboBox::SetListIndex(int index) {
 
 std::string QtComboBox::List(int index) const {
     if (index < 0 || index >= ListCount()) throw Failure(kInvalidPropertyValue, "Invalid property array index");
-    return combo_->itemText(index).toStdString();
+    const QVariant name = combo_->itemData(index, kEntryNameRole);
+    return (name.isValid() ? name.toString() : combo_->itemText(index)).toStdString();
 }
 
 void QtComboBox::SetFocus() { combo_->setFocus(); }
@@ -166,6 +204,16 @@ void QtComboBox::SetItemToolTip(int index, const std::string& text) {
 
 std::string QtComboBox::ItemToolTip(int index) const {
     return combo_->itemData(index, Qt::ToolTipRole).toString().toStdString();
+}
+
+void QtComboBox::SetItemCaption(int index, const std::string& caption) {
+    if (index < 0 || index >= combo_->count()) throw Failure(kInvalidPropertyValue, "Invalid property value");
+    combo_->setItemText(index, Q(caption));
+}
+
+std::string QtComboBox::ItemCaption(int index) const {
+    if (index < 0 || index >= combo_->count()) throw Failure(kInvalidPropertyValue, "Invalid property array index");
+    return combo_->itemText(index).toStdString();
 }
 
 std::string QtTextBox::Text() const { return edit_->text().toStdString(); }
