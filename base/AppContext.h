@@ -40,7 +40,7 @@ struct RunOptions {
 // A row of the file list with what the last run made of it.
 struct ListRow {
     std::string text;
-    std::string status;
+    ui::RowStatus status;
 };
 
 // Where a procedure listed in Combo1 stands in the macro workbook: its module, its

@@ -20,6 +20,7 @@ void ReadModuleProcedures(AppContext& form, Steps& steps, const std::shared_ptr<
     // A failure inside a module says which module of which workbook, so the
     // report tells where to look; its number stays what it was.
     std::string where = "component " + std::to_string(index);
+    std::string moduleName;
     const auto inModule = [&](const std::function<void()>& step) {
         return [&where, &form, step] {
             try {
@@ -35,7 +36,8 @@ void ReadModuleProcedures(AppContext& form, Steps& steps, const std::shared_ptr<
     std::shared_ptr<excelfile::CodeModule> codeModule;
     if (!steps.Run(114, inModule([&] {
             auto component = Need(workbook).VBProject()->VBComponents()->Item(index);
-            where = "module " + component->Name();
+            moduleName = component->Name();
+            where = "module " + moduleName;
             codeModule = component->CodeModule();
         })))
         return;
@@ -67,12 +69,19 @@ void ReadModuleProcedures(AppContext& form, Steps& steps, const std::shared_ptr<
         // through the End statement, so that it compiles wherever it is added.
         if (!steps.Run(128, inModule([&] { text = excelfile::vba::ThroughEndStatement(module.Lines(firstLine, count)); })))
             return;
-        if (!steps.Run(130, inModule([&] { form.MacroCodes.push_back(text); }))) return;
-        // The entry shows the name alone; its hint tells a property's Get, Let and Set apart.
+        if (!steps.Run(130, inModule([&] {
+                form.MacroCodes.push_back(text);
+                form.MacroOrigins.push_back({moduleName, name, kind});
+            })))
+            return;
+        // The entry is found by the name; it shows which of a property's Get, Let and
+        // Set it is, and its hint shows the heading.
         if (!steps.Run(132, inModule([&] {
                 form.Combo1->AddItem(name);
+                const int entry = form.Combo1->ListCount() - 1;
+                form.Combo1->SetItemCaption(entry, MacroEntryCaption(name, kind));
                 const std::string heading = excelfile::vba::ProcedureHeading(text);
-                form.Combo1->SetItemToolTip(form.Combo1->ListCount() - 1, heading.empty() ? name : heading);
+                form.Combo1->SetItemToolTip(entry, heading.empty() ? name : heading);
             })))
             return;
         // The next procedure starts on the line after this one's last: stepping one
@@ -113,6 +122,15 @@ long CountProjectComponents(AppContext& form, const std::shared_ptr<excelfile::W
     return result;
 }
 
+std::string MacroEntryCaption(const std::string& name, int kind) {
+    switch (kind) {
+        case excelfile::vbext_pk_Get: return name + " (Get)";
+        case excelfile::vbext_pk_Let: return name + " (Let)";
+        case excelfile::vbext_pk_Set: return name + " (Set)";
+        default: return name;
+    }
+}
+
 std::string MacroListEmptyMessage(const std::string& path, const std::string& why) {
     return "No macros can be listed from \"" + path + "\".\r\n\r\n" + why;
 }
@@ -143,7 +161,10 @@ bool LoadMacroToCombo(AppContext& form) {
     std::string unreadable;
 
     steps.Run(100, [&] { form.Combo1->Clear(); });
-    steps.Run(102, [&] { form.MacroCodes.clear(); });
+    steps.Run(102, [&] {
+        form.MacroCodes.clear();
+        form.MacroOrigins.clear();
+    });
     steps.Run(104, [&] { application = OpenWorkbookInNewExcel(form, form.Text1->Text()); });
     steps.Run(106, [&] {
         auto workbooks = Need(application).Workbooks();

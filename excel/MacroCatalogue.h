@@ -34,6 +34,10 @@ bool LoadMacroToCombo(AppContext& form);
 long CountProjectComponents(AppContext& form, const std::shared_ptr<excelfile::Workbook>& workbook,
                             std::string* unreadable = nullptr);
 
+// What the macro list shows for a procedure: its name, and for a property which of
+// Get, Let and Set it is ("WorkbookAuthor (Get)").
+std::string MacroEntryCaption(const std::string& name, int kind);
+
 // Why the macro list stays empty for a workbook whose procedures cannot be read.
 std::string MacroListEmptyMessage(const std::string& path, const std::string& why);
 

@@ -72,7 +72,7 @@ bool SwapCarriedRow(ui::ListView& list, int dragIndex, int hitIndex) {
     const std::string carried = list.Text(dragIndex);
     const std::string hit = list.Text(hitIndex);
     if (carried == hit) return false;
-    const std::string carriedStatus = list.Status(dragIndex);
+    const ui::RowStatus carriedStatus = list.Status(dragIndex);
     list.SetText(dragIndex, hit);
     list.SetStatus(dragIndex, list.Status(hitIndex));
     list.SetText(hitIndex, carried);

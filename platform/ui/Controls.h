@@ -14,6 +14,16 @@ constexpr int kPointerArrow = 1;
 constexpr int kPointerBusy = 11;
 constexpr int kPointerCustom = 99;
 
+// What the last run made of a row, as the list shows it: a sign of its kind, and
+// the words in the row's hint.
+enum class RowOutcomeKind { None, Changed, AlreadyPresent, NotChanged, NotReached };
+
+struct RowStatus {
+    RowOutcomeKind kind = RowOutcomeKind::None;
+    std::string text;
+    bool operator==(const RowStatus&) const = default;
+};
+
 class ListView {
 public:
     virtual ~ListView() = default;
@@ -33,11 +43,11 @@ public:
     // Makes index the one selected row and the current one.
     virtual void Select(int index) = 0;
     virtual void EnsureVisible(int index) = 0;
-    // What the last run made of the row, as shown beside its path ("" for nothing).
-    // It belongs to the row: it goes with the row when the row is removed, and is
-    // never carried to the row that takes its place.
-    virtual std::string Status(int index) const = 0;
-    virtual void SetStatus(int index, const std::string& status) = 0;
+    // What the last run made of the row, shown with its path. It belongs to the row:
+    // it goes with the row when the row is removed, and is never carried to the row
+    // that takes its place.
+    virtual RowStatus Status(int index) const = 0;
+    virtual void SetStatus(int index, const RowStatus& status) = 0;
 };
 
 class ComboBox {

@@ -38,10 +38,10 @@ public:
         check(index);
         revealed_ = index;
     }
-    std::string Status(int index) const override { check(index); return statuses_[index - 1]; }
-    void SetStatus(int index, const std::string& status) override { check(index); statuses_[index - 1] = status; }
+    RowStatus Status(int index) const override { check(index); return statuses_[index - 1]; }
+    void SetStatus(int index, const RowStatus& status) override { check(index); statuses_[index - 1] = status; }
     const std::vector<std::string>& Rows() const { return rows_; }
-    const std::vector<std::string>& Statuses() const { return statuses_; }
+    const std::vector<RowStatus>& Statuses() const { return statuses_; }
     int LastRevealed() const { return revealed_; }
 
 private:
@@ -49,7 +49,7 @@ private:
         if (index < 1 || index > Count()) throw std::out_of_range("Index out of bounds");
     }
     std::vector<std::string> rows_;
-    std::vector<std::string> statuses_;
+    std::vector<RowStatus> statuses_;
     int selected_ = 0;
     int revealed_ = 0;
 };

@@ -416,13 +416,13 @@ TEST(FileListGesture, HoldAtAnEdgeCarriesOnUntilTheListEnds) {
 TEST(FileListGesture, StatusesTravelWithTheirRows) {
     testing::ScriptedForm f;
     for (const char* row : {"a", "b", "c", "d"}) f.list.Add(row);
-    for (int row = 1; row <= 4; ++row) f.list.SetStatus(row, std::string("status of ") + f.list.Text(row));
+    for (int row = 1; row <= 4; ++row) f.list.SetStatus(row, {ui::RowOutcomeKind::Changed, "status of " + f.list.Text(row)});
     EXPECT_EQ(CarryThrough(f.list, 1, 4), 4);
     EXPECT_EQ(f.list.Rows(), (std::vector<std::string>{"b", "c", "d", "a"}));
-    for (int row = 1; row <= 4; ++row) EXPECT_EQ(f.list.Status(row), "status of " + f.list.Text(row));
+    for (int row = 1; row <= 4; ++row) EXPECT_EQ(f.list.Status(row).text, "status of " + f.list.Text(row));
     EXPECT_EQ(CarryThrough(f.list, 4, 2), 2);
     EXPECT_EQ(f.list.Rows(), (std::vector<std::string>{"b", "a", "c", "d"}));
-    for (int row = 1; row <= 4; ++row) EXPECT_EQ(f.list.Status(row), "status of " + f.list.Text(row));
+    for (int row = 1; row <= 4; ++row) EXPECT_EQ(f.list.Status(row).text, "status of " + f.list.Text(row));
 }
 
 }  // namespace

@@ -53,6 +53,10 @@ public:
     void ApplySkin(const std::string& programFolder) override;
     bool LoadHandPointer(const std::string& programFolder) override;
     RunProgress* NewProgressWindow() override;
+    void SetControlsEnabled(bool enabled) override;
+    void SetButtonEnabled(int number, bool enabled) override;
+    WindowPlacement Placement() const override;
+    void SetPlacement(const WindowPlacement& placement) override;
     void ShowCodeWindow(FormHandlers handlers, const std::string& text, const std::string& caption) override;
     void ShowAccessHelpWindow(FormHandlers handlers) override;
     void CloseOtherWindows() override;

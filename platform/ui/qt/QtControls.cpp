@@ -1,6 +1,9 @@
 #include "platform/ui/qt/QtControls.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QIcon>
+#include <QStyle>
 #include <QEvent>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -17,14 +20,33 @@ constexpr long kIndexOutOfBounds = 35600;
 constexpr long kInvalidPropertyValue = 380;
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-// A row shows its path as far as the column reaches; the tooltip shows all of it.
-void SetRowText(QTreeWidgetItem* item, const std::string& text) {
-    item->setText(0, Q(text));
-    item->setToolTip(0, Q(text));
+// What the last run made of a row, kept on its item: the kind and the words.
+constexpr int kStatusKindRole = Qt::UserRole + 2;
+constexpr int kStatusTextRole = Qt::UserRole + 3;
+
+// A row shows its path as far as the column reaches, and a sign of its status; the
+// tooltip shows all the path, and the status in words under it.
+void ShowRowToolTip(QTreeWidgetItem* item) {
+    const QString status = item->data(0, kStatusTextRole).toString();
+    item->setToolTip(0, status.isEmpty() ? item->text(0) : item->text(0) + "\n" + status);
 }
 
-// The column beside the path where a row's status shows, when the window has one.
-constexpr int kStatusColumn = 1;
+void SetRowText(QTreeWidgetItem* item, const std::string& text) {
+    item->setText(0, Q(text));
+    ShowRowToolTip(item);
+}
+
+QIcon StatusIcon(RowOutcomeKind kind) {
+    QStyle* style = QApplication::style();
+    switch (kind) {
+        case RowOutcomeKind::Changed: return style->standardIcon(QStyle::SP_DialogApplyButton);
+        case RowOutcomeKind::AlreadyPresent: return style->standardIcon(QStyle::SP_MessageBoxInformation);
+        case RowOutcomeKind::NotChanged: return style->standardIcon(QStyle::SP_MessageBoxWarning);
+        case RowOutcomeKind::NotReached: return style->standardIcon(QStyle::SP_MediaPause);
+        case RowOutcomeKind::None: break;
+    }
+    return {};
+}
 
 // The name a combo entry is found by, where its caption says more.
 constexpr int kEntryNameRole = Qt::UserRole + 1;
@@ -126,16 +148,20 @@ void QtListView::Select(int index) {
     tree_->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
-std::string QtListView::Status(int index) const {
+RowStatus QtListView::Status(int index) const {
     check(index);
-    return tree_->topLevelItem(index - 1)->text(kStatusColumn).toStdString();
+    const QTreeWidgetItem* item = tree_->topLevelItem(index - 1);
+    return {static_cast<RowOutcomeKind>(item->data(0, kStatusKindRole).toInt()),
+            item->data(0, kStatusTextRole).toString().toStdString()};
 }
 
-void QtListView::SetStatus(int index, const std::string& status) {
+void QtListView::SetStatus(int index, const RowStatus& status) {
     check(index);
     QTreeWidgetItem* item = tree_->topLevelItem(index - 1);
-    item->setText(kStatusColumn, Q(status));
-    item->setToolTip(kStatusColumn, Q(status));
+    item->setData(0, kStatusKindRole, static_cast<int>(status.kind));
+    item->setData(0, kStatusTextRole, Q(status.text));
+    item->setIcon(0, StatusIcon(status.kind));
+    ShowRowToolTip(item);
 }
 
 void QtListView::EnsureVisible(int index) {

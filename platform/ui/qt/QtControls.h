@@ -28,8 +28,8 @@ public:
     void Select(int index) override;
     void EnsureVisible(int index) override;
     std::vector<int> SelectedIndexes() const override;
-    std::string Status(int index) const override;
-    void SetStatus(int index, const std::string& status) override;
+    RowStatus Status(int index) const override;
+    void SetStatus(int index, const RowStatus& status) override;
 
     // ColumnHeaders.Add with the caption only, and the width of a column (1-based) in twips,
     // converted at the screen's logical resolution. The last column's width is where it

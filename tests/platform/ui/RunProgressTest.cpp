@@ -39,7 +39,8 @@ TEST(ProgressWindow, ShowsTheRowAndFileAndAsksToStopByButtonCloseOrEscape) {
         ProgressWindow progress(&owner);
         progress.Begin(4);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&progress));
-        EXPECT_TRUE(progress.isModal());
+        // Not modal: the window behind it can still be asked to close.
+        EXPECT_FALSE(progress.isModal());
         EXPECT_EQ(progress.windowTitle(), "Tolvarin");
 
         progress.ShowRow(3, 4, "/w/third.xls");
