@@ -100,7 +100,7 @@ void ReadModuleProcedures(AppContext& form, Steps& steps, const std::shared_ptr<
 }  // namespace
 
 long CountProjectComponents(AppContext& form, const std::shared_ptr<excelfile::Workbook>& workbook,
-                            std::string* unreadable) {
+                            std::string* unreadable, bool* refused) {
     long result = 0;
     try {
         result = Need(workbook).VBProject()->VBComponents()->Count();
@@ -108,6 +108,7 @@ long CountProjectComponents(AppContext& form, const std::shared_ptr<excelfile::W
         if (failure.Number() != errors::kAccessRefused) {
             if (unreadable != nullptr) *unreadable = failure.what();
         } else {
+            if (refused != nullptr) *refused = true;
             try {
                 if (form.Prompts->MsgBox(kProjectAccessQuestion, ui::vbYesNo) == ui::vbYes)
                     form.Shell->OpenAddress(kProjectAccessSearchAddress);
@@ -165,13 +166,29 @@ bool LoadMacroToCombo(AppContext& form) {
         form.MacroCodes.clear();
         form.MacroOrigins.clear();
     });
-    steps.Run(104, [&] { application = OpenWorkbookInNewExcel(form, form.Text1->Text()); });
+    // A file that does not open as a workbook is an expected condition, told as
+    // plainly as a locked project is; only a fault of another kind is reported.
+    std::string notOpened;
+    steps.Run(104, [&] {
+        try {
+            application = OpenWorkbookInNewExcel(form, form.Text1->Text());
+        } catch (const Failure& failure) {
+            notOpened = failure.what();
+        }
+    });
+    if (!notOpened.empty()) {
+        steps.Run(148, [&] {
+            form.Prompts->MsgBox(MacroListEmptyMessage(form.Text1->Text(), notOpened), ui::vbOKOnly + ui::vbExclamation);
+        });
+        return false;
+    }
     steps.Run(106, [&] {
         auto workbooks = Need(application).Workbooks();
         workbook = workbooks->Item(workbooks->Count());
     });
     const bool opened = workbook != nullptr;
-    steps.Run(108, [&] { componentCount = CountProjectComponents(form, workbook, &unreadable); });
+    bool refused = false;  // the user has been asked about the access already
+    steps.Run(108, [&] { componentCount = CountProjectComponents(form, workbook, &unreadable, &refused); });
     if (opened && unreadable.empty() && CannotHoldMacros(*workbook)) unreadable = kCannotHoldMacros;
     for (long index = 1; index <= componentCount; ++index) {
         bool standardModule = steps.Test(112, [&] {
@@ -186,10 +203,11 @@ bool LoadMacroToCombo(AppContext& form) {
     steps.Run(146, [&] { application.reset(); });
     if (steps.Test(148, [&] { return form.Combo1->ListCount() >= 1; })) {
         steps.Run(150, [&] { form.Combo1->SetListIndex(0); });
-    } else if (opened && !unreadable.empty()) {
-        // An empty list with no word would look like a workbook without macros.
+    } else if (opened && !refused) {
+        // An empty list with no word would look like a failure, or like nothing happened.
+        const std::string why = unreadable.empty() ? kNoStandardModuleProcedures : unreadable;
         steps.Run(148, [&] {
-            form.Prompts->MsgBox(MacroListEmptyMessage(form.Text1->Text(), unreadable), ui::vbOKOnly + ui::vbExclamation);
+            form.Prompts->MsgBox(MacroListEmptyMessage(form.Text1->Text(), why), ui::vbOKOnly + ui::vbExclamation);
         });
     }
     return opened && unreadable.empty();
