@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QTreeWidget>
@@ -22,6 +23,7 @@
 #include "excel/MacroCatalogue.h"
 #include "filelist/FileList.h"
 #include "platform/excelfile/ExcelFileEngine.h"
+#include "platform/ui/qt/Form3.h"
 #include "platform/ui/qt/ProgressWindow.h"
 #include "support/ScriptedForm.h"
 
@@ -304,6 +306,33 @@ TEST(WindowResults, TheMacroListTellsAPropertysKindsApartAndShowsTwentyEntriesWi
     ASSERT_FALSE(rig.prompts.shown.empty());
     EXPECT_EQ(rig.prompts.shown.back().text,
               MacroListEmptyMessage(Fixture("no-vba/empty.xls"), kNoStandardModuleProcedures));
+}
+
+std::vector<Form3*> OpenHelpWindows() {
+    std::vector<Form3*> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* window = dynamic_cast<Form3*>(widget); window && window->isVisible()) windows.push_back(window);
+    return windows;
+}
+
+TEST(WindowResults, F1OpensTheHelpWindowWhichFitsTheScreenAndEscapeClosesIt) {
+    EngineRig rig;
+    rig.Start();
+    rig.window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(rig.window.get()));
+    QTest::keyClick(rig.window.get(), Qt::Key_F1);
+    auto windows = OpenHelpWindows();
+    ASSERT_EQ(windows.size(), 1u);
+    Form3* help = windows[0];
+    const QSize room = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_LE(help->width(), room.width() * 9 / 10);
+    EXPECT_LE(help->height(), room.height() * 9 / 10);
+    help->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(help));
+    QTest::keyClick(help, Qt::Key_Escape);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(OpenHelpWindows().empty());
+    EXPECT_TRUE(rig.prompts.shown.empty());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <utility>
@@ -164,6 +165,11 @@ void MainWindow::wireEvents() {
         });
     connect(Check1, &QCheckBox::toggled, this, [this] {
         if (events_) events_->Check1Click();
+    });
+    // F1 asks for help as the "Help" button does.
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [this] {
+        if (events_ && PushButton4->isEnabled()) events_->PushButtonClick(4);
     });
     connect(Combo1, &QComboBox::currentIndexChanged, this, [this] {
         if (events_) events_->Combo1Click();
