@@ -103,6 +103,27 @@ TEST(QtPrompts, TheRunsReportBoxOffersToStopAndToKeepTheRestForTheEnd) {
     }
 }
 
+TEST(QtPrompts, TheRunsReportBoxLeavesTheProgressWindowInView) {
+    QWidget owner;
+    owner.setWindowTitle("Tolvarin");
+    ProgressWindow progress(&owner);
+    progress.Begin(4);
+    progress.move(40, 40);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&progress));
+    progress.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&progress));
+    QRect boxPlace;
+    OnNextBox([&](QMessageBox* box) {
+        boxPlace = box->frameGeometry();
+        box->button(QMessageBox::Ok)->click();
+    });
+    QtPrompts prompts;
+    prompts.RunReportBox("It failed\r\nin A.B.C at line 112", "Application Error");
+    EXPECT_FALSE(boxPlace.isEmpty());
+    EXPECT_FALSE(boxPlace.intersects(progress.frameGeometry())) << boxPlace.y() << " " << progress.frameGeometry().bottom();
+    progress.End();
+}
+
 TEST(QtPrompts, AMessageWithDetailsLetsThemBeUnfolded) {
     QtPrompts prompts;
     prompts.SetApplicationTitle("Tolvarin");
