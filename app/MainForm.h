@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/AppContext.h"
+#include "filelist/WatchedList.h"
 #include "platform/ui/MainWindowView.h"
 
 namespace tolvarin {
@@ -39,17 +40,37 @@ public:
 
     void PushButtonClick(int number) override;
     void Check1Click() override;
+    void Combo1Click() override;
     void FormMouseMove() override;
     void Frame1MouseMove() override;
     void PushButtonMouseMove() override;
+    bool QueryUnload() override;
     void FormUnload() override;
+
+    // True while a run goes.
+    bool Running() const { return running_; }
 
 private:
     void Check1_Click();
+    // "&Start Tolvarin": the run, each row's outcome shown beside it.
+    void StartRun();
+    // After any change of the list's rows.
+    void ListChanged();
+    // "View Code" is for a listed procedure.
+    void EnableViewCode();
+    void RememberMacroChoice();
+    void RestoreMacroChoice();
+    void RestorePlacement();
+    void RememberPlacement();
 
     Form1Services services_;
     ui::MainWindowView& window_;
+    WatchedList list_;
     AppContext form_;
+    bool headerShown_ = false;
+    bool running_ = false;
+    bool closeAfterRun_ = false;
+    bool restoring_ = false;
 };
 
 }  // namespace tolvarin

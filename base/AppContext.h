@@ -47,6 +47,20 @@ struct RunOptions {
     std::optional<MacroText> macro;
 };
 
+// A row of the file list with what the last run made of it.
+struct ListRow {
+    std::string text;
+    ui::RowStatus status;
+};
+
+// Where a procedure listed in Combo1 stands in the macro workbook: its module, its
+// name and its kind (excelfile's vbext_pk_* value).
+struct MacroOrigin {
+    std::string module;
+    std::string name;
+    int kind = 0;
+};
+
 struct AppContext {
     // Controls of Form1.
     ui::ListView* ListView1 = nullptr;
@@ -73,6 +87,12 @@ struct AppContext {
 
     // The macro-code collection: item k (1-based) is MacroCodes[k - 1].
     std::vector<std::string> MacroCodes;
+    // Where each of them was found, in the same order.
+    std::vector<MacroOrigin> MacroOrigins;
+
+    // The rows "Clear List" took from a long list, which Ctrl+Z puts back until the
+    // list changes again.
+    std::vector<ListRow> ClearedRows;
 
     // Set by the window's check box and the command line's options.
     tolvarin::RunOptions RunOptions;

@@ -20,6 +20,7 @@ void ReadModuleProcedures(AppContext& form, Steps& steps, const std::shared_ptr<
     // A failure inside a module says which module of which workbook, so the
     // report tells where to look; its number stays what it was.
     std::string where = "component " + std::to_string(index);
+    std::string moduleName;
     const auto inModule = [&](const std::function<void()>& step) {
         return [&where, &form, step] {
             try {
@@ -35,7 +36,8 @@ void ReadModuleProcedures(AppContext& form, Steps& steps, const std::shared_ptr<
     std::shared_ptr<excelfile::CodeModule> codeModule;
     if (!steps.Run(114, inModule([&] {
             auto component = Need(workbook).VBProject()->VBComponents()->Item(index);
-            where = "module " + component->Name();
+            moduleName = component->Name();
+            where = "module " + moduleName;
             codeModule = component->CodeModule();
         })))
         return;
@@ -67,12 +69,19 @@ void ReadModuleProcedures(AppContext& form, Steps& steps, const std::shared_ptr<
         // through the End statement, so that it compiles wherever it is added.
         if (!steps.Run(128, inModule([&] { text = excelfile::vba::ThroughEndStatement(module.Lines(firstLine, count)); })))
             return;
-        if (!steps.Run(130, inModule([&] { form.MacroCodes.push_back(text); }))) return;
-        // The entry shows the name alone; its hint tells a property's Get, Let and Set apart.
+        if (!steps.Run(130, inModule([&] {
+                form.MacroCodes.push_back(text);
+                form.MacroOrigins.push_back({moduleName, name, kind});
+            })))
+            return;
+        // The entry is found by the name; it shows which of a property's Get, Let and
+        // Set it is, and its hint shows the heading.
         if (!steps.Run(132, inModule([&] {
                 form.Combo1->AddItem(name);
+                const int entry = form.Combo1->ListCount() - 1;
+                form.Combo1->SetItemCaption(entry, MacroEntryCaption(name, kind));
                 const std::string heading = excelfile::vba::ProcedureHeading(text);
-                form.Combo1->SetItemToolTip(form.Combo1->ListCount() - 1, heading.empty() ? name : heading);
+                form.Combo1->SetItemToolTip(entry, heading.empty() ? name : heading);
             })))
             return;
         // The next procedure starts on the line after this one's last: stepping one
@@ -91,7 +100,7 @@ void ReadModuleProcedures(AppContext& form, Steps& steps, const std::shared_ptr<
 }  // namespace
 
 long CountProjectComponents(AppContext& form, const std::shared_ptr<excelfile::Workbook>& workbook,
-                            std::string* unreadable) {
+                            std::string* unreadable, bool* refused) {
     long result = 0;
     try {
         result = Need(workbook).VBProject()->VBComponents()->Count();
@@ -99,6 +108,7 @@ long CountProjectComponents(AppContext& form, const std::shared_ptr<excelfile::W
         if (failure.Kind() != FailureKind::AccessRefused) {
             if (unreadable != nullptr) *unreadable = failure.what();
         } else {
+            if (refused != nullptr) *refused = true;
             try {
                 if (form.Prompts->MsgBox(kProjectAccessQuestion, ui::vbYesNo) == ui::vbYes)
                     form.Shell->OpenAddress(kProjectAccessSearchAddress);
@@ -111,6 +121,15 @@ long CountProjectComponents(AppContext& form, const std::shared_ptr<excelfile::W
     } catch (...) {
     }
     return result;
+}
+
+std::string MacroEntryCaption(const std::string& name, int kind) {
+    switch (kind) {
+        case excelfile::vbext_pk_Get: return name + " (Get)";
+        case excelfile::vbext_pk_Let: return name + " (Let)";
+        case excelfile::vbext_pk_Set: return name + " (Set)";
+        default: return name;
+    }
 }
 
 std::string MacroListEmptyMessage(const std::string& path, const std::string& why) {
@@ -143,14 +162,33 @@ bool LoadMacroToCombo(AppContext& form) {
     std::string unreadable;
 
     steps.Run(100, [&] { form.Combo1->Clear(); });
-    steps.Run(102, [&] { form.MacroCodes.clear(); });
-    steps.Run(104, [&] { application = OpenWorkbookInNewExcel(form, form.Text1->Text()); });
+    steps.Run(102, [&] {
+        form.MacroCodes.clear();
+        form.MacroOrigins.clear();
+    });
+    // A file that does not open as a workbook is an expected condition, told as
+    // plainly as a locked project is; only a fault of another kind is reported.
+    std::string notOpened;
+    steps.Run(104, [&] {
+        try {
+            application = OpenWorkbookInNewExcel(form, form.Text1->Text());
+        } catch (const Failure& failure) {
+            notOpened = failure.what();
+        }
+    });
+    if (!notOpened.empty()) {
+        steps.Run(148, [&] {
+            form.Prompts->MsgBox(MacroListEmptyMessage(form.Text1->Text(), notOpened), ui::vbOKOnly + ui::vbExclamation);
+        });
+        return false;
+    }
     steps.Run(106, [&] {
         auto workbooks = Need(application).Workbooks();
         workbook = workbooks->Item(workbooks->Count());
     });
     const bool opened = workbook != nullptr;
-    steps.Run(108, [&] { componentCount = CountProjectComponents(form, workbook, &unreadable); });
+    bool refused = false;  // the user has been asked about the access already
+    steps.Run(108, [&] { componentCount = CountProjectComponents(form, workbook, &unreadable, &refused); });
     if (opened && unreadable.empty() && CannotHoldMacros(*workbook)) unreadable = kCannotHoldMacros;
     for (long index = 1; index <= componentCount; ++index) {
         bool standardModule = steps.Test(112, [&] {
@@ -165,10 +203,11 @@ bool LoadMacroToCombo(AppContext& form) {
     steps.Run(146, [&] { application.reset(); });
     if (steps.Test(148, [&] { return form.Combo1->ListCount() >= 1; })) {
         steps.Run(150, [&] { form.Combo1->SetListIndex(0); });
-    } else if (opened && !unreadable.empty()) {
-        // An empty list with no word would look like a workbook without macros.
+    } else if (opened && !refused) {
+        // An empty list with no word would look like a failure, or like nothing happened.
+        const std::string why = unreadable.empty() ? kNoStandardModuleProcedures : unreadable;
         steps.Run(148, [&] {
-            form.Prompts->MsgBox(MacroListEmptyMessage(form.Text1->Text(), unreadable), ui::vbOKOnly + ui::vbExclamation);
+            form.Prompts->MsgBox(MacroListEmptyMessage(form.Text1->Text(), why), ui::vbOKOnly + ui::vbExclamation);
         });
     }
     return opened && unreadable.empty();

@@ -29,13 +29,21 @@ constexpr const char* kProjectAccessQuestion =
 bool LoadMacroToCombo(AppContext& form);
 
 // The number of components of the workbook's code project, or 0 when it cannot be
-// read. A refused access (1004) first asks whether to open the explaining page;
-// any other reason is put into unreadable, where one is given.
+// read. A refused access (1004) first asks whether to open the explaining page, and
+// sets refused where given; any other reason is put into unreadable, where one is given.
 long CountProjectComponents(AppContext& form, const std::shared_ptr<excelfile::Workbook>& workbook,
-                            std::string* unreadable = nullptr);
+                            std::string* unreadable = nullptr, bool* refused = nullptr);
+
+// What the macro list shows for a procedure: its name, and for a property which of
+// Get, Let and Set it is ("WorkbookAuthor (Get)").
+std::string MacroEntryCaption(const std::string& name, int kind);
 
 // Why the macro list stays empty for a workbook whose procedures cannot be read.
 std::string MacroListEmptyMessage(const std::string& path, const std::string& why);
+
+constexpr const char* kNoStandardModuleProcedures =
+    "It has no procedures in standard modules: a macro to add must be a Sub, Function or Property of a "
+    "standard module.";
 
 constexpr const char* kCannotHoldMacros =
     "Its format (.xlsx or .xltx) cannot hold macros: it has no place for a VBA project.";

@@ -9,9 +9,10 @@ namespace tolvarin {
 void PushButton1_Click(AppContext& form) {
     Steps steps(form, ProcedureLocation("Form1", "PushButton1_Click"));
     ui::FileDialog& dialog = *form.CommonDialog1;
-    steps.Run(100, [&] { dialog.FileName = ""; });
-    // One workbook only: the title does not invite a multiple selection.
-    steps.Run(102, [&] { dialog.DialogTitle = "Add File(s)"; });
+    // The dialog opens at the macro workbook chosen before, in its folder.
+    steps.Run(100, [&] { dialog.FileName = form.Text1->Text(); });
+    // It chooses the macro workbook, not workbooks to change; and one only.
+    steps.Run(102, [&] { dialog.DialogTitle = kMacroWorkbookDialogTitle; });
     steps.Run(104, [&] { dialog.Filter = "Excel Files (*.xl*)|*.xl*"; });
     steps.Run(106, [&] {
         // The dialog is shared with the add-files button, which turns multiple

@@ -30,28 +30,65 @@ std::string ReadFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+// The arguments of a process, split at the NULs /proc puts between them.
+std::vector<std::string> Arguments(const std::string& cmdline) {
+    std::vector<std::string> arguments;
+    std::size_t from = 0;
+    while (from < cmdline.size()) {
+        const std::size_t end = std::min(cmdline.find('\0', from), cmdline.size());
+        arguments.push_back(cmdline.substr(from, end - from));
+        from = end + 1;
+    }
+    return arguments;
+}
+
+// LibreOffice run without a window, as a converter or a service: one or two
+// leading dashes, as LibreOffice takes either.
+bool IsHeadless(const std::vector<std::string>& arguments) {
+    for (std::size_t i = 1; i < arguments.size(); ++i) {
+        std::string option = arguments[i];
+        if (option.rfind("--", 0) == 0) option.erase(0, 1);
+        if (option == "-headless" || option == "-convert-to" || option.rfind("-convert-to=", 0) == 0 ||
+            option == "-invisible")
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 bool IsOwnSpreadsheetProgramRunning() { return IsSpreadsheetProgramRunningIn("/proc", getuid()); }
 
-bool IsSpreadsheetProgramRunningIn(const std::string& procRoot, uid_t user) {
+std::vector<SpreadsheetProcess> SpreadsheetProgramsRunningIn(const std::string& procRoot, uid_t user) {
+    std::vector<SpreadsheetProcess> found;
     try {
         std::error_code error;
         for (const auto& entry : std::filesystem::directory_iterator(procRoot, error)) {
             const std::string pid = entry.path().filename().string();
-            if (pid.empty() || !std::all_of(pid.begin(), pid.end(), ::isdigit)) continue;
+            if (pid.empty() || pid.size() > 18 || !std::all_of(pid.begin(), pid.end(), ::isdigit)) continue;
             struct stat owner {};
             if (::stat(entry.path().c_str(), &owner) != 0 || owner.st_uid != user) continue;
             std::string comm = ReadFile(entry.path() / "comm");
             while (!comm.empty() && (comm.back() == '\n' || comm.back() == '\0')) comm.pop_back();
-            if (IsSpreadsheetProgram(comm)) return true;
+            const std::vector<std::string> arguments = Arguments(ReadFile(entry.path() / "cmdline"));
             // Wine shows the Windows program's path as the process's first argument.
-            const std::string cmdline = ReadFile(entry.path() / "cmdline");
-            if (IsSpreadsheetProgram(cmdline.substr(0, cmdline.find('\0')))) return true;
+            std::string program;
+            if (IsSpreadsheetProgram(comm)) program = comm;
+            else if (!arguments.empty() && IsSpreadsheetProgram(arguments.front())) program = BaseName(arguments.front());
+            if (program.empty() || IsHeadless(arguments)) continue;
+            found.push_back({program, std::stol(pid)});
         }
     } catch (...) {
     }
-    return false;
+    return found;
+}
+
+bool IsSpreadsheetProgramRunningIn(const std::string& procRoot, uid_t user) {
+    return !SpreadsheetProgramsRunningIn(procRoot, user).empty();
+}
+
+std::string DescribeSpreadsheetProcess(const SpreadsheetProcess& process) {
+    return process.program + " (process " + std::to_string(process.pid) + ")";
 }
 
 }  // namespace tolvarin::shell

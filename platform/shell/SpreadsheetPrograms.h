@@ -3,15 +3,29 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace tolvarin::shell {
 
-// True when a process of the user under procRoot is LibreOffice's soffice.bin or
-// an Excel run under Wine (EXCEL.EXE, any case). Other users' programs (a headless
-// converter of a service, say) cannot hold this user's workbooks open in a way that
-// matters here: their lock files are looked at beside the workbooks instead.
-// Any failure gives false.
+// A spreadsheet program found running: what it is and its process id.
+struct SpreadsheetProcess {
+    std::string program;  // "soffice.bin", "EXCEL.EXE", as the process names itself
+    long pid = 0;
+};
+
+// The processes of the user under procRoot that are LibreOffice's soffice.bin or an
+// Excel run under Wine (EXCEL.EXE, any case), in the order /proc lists them. Other
+// users' programs cannot hold this user's workbooks open in a way that matters here:
+// their lock files are looked at beside the workbooks instead. A LibreOffice started
+// headless (a converter: --headless, --convert-to) shows no window and holds no
+// workbook the user is editing, so it is left out. Any failure gives those found so far.
+std::vector<SpreadsheetProcess> SpreadsheetProgramsRunningIn(const std::string& procRoot, uid_t user);
+
+// True when SpreadsheetProgramsRunningIn finds one.
 bool IsSpreadsheetProgramRunningIn(const std::string& procRoot, uid_t user);
+
+// "soffice.bin (process 4242)": what the user can find in a process list.
+std::string DescribeSpreadsheetProcess(const SpreadsheetProcess& process);
 
 // The look at this system's processes for the user running this program.
 bool IsOwnSpreadsheetProgramRunning();

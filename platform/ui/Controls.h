@@ -4,6 +4,7 @@
 // stand-ins of PlainControls.h. Indexes follow the controls: list rows from 1,
 // combo entries from 0.
 #include <string>
+#include <vector>
 
 namespace tolvarin::ui {
 
@@ -12,6 +13,16 @@ constexpr int kPointerDefault = 0;
 constexpr int kPointerArrow = 1;
 constexpr int kPointerBusy = 11;
 constexpr int kPointerCustom = 99;
+
+// What the last run made of a row, as the list shows it: a sign of its kind, and
+// the words in the row's hint.
+enum class RowOutcomeKind { None, Changed, AlreadyPresent, NotChanged, NotReached };
+
+struct RowStatus {
+    RowOutcomeKind kind = RowOutcomeKind::None;
+    std::string text;
+    bool operator==(const RowStatus&) const = default;
+};
 
 class ListView {
 public:
@@ -23,8 +34,20 @@ public:
     virtual std::string Text(int index) const = 0;      // 1-based
     virtual void SetText(int index, const std::string& text) = 0;
     virtual int SelectedIndex() const = 0;              // SelectedItem.Index, 0 when none
+    // Every selected row, in ascending order; a list that selects one row at a time
+    // gives that row.
+    virtual std::vector<int> SelectedIndexes() const {
+        const int selected = SelectedIndex();
+        return selected == 0 ? std::vector<int>{} : std::vector<int>{selected};
+    }
+    // Makes index the one selected row and the current one.
     virtual void Select(int index) = 0;
     virtual void EnsureVisible(int index) = 0;
+    // What the last run made of the row, shown with its path. It belongs to the row:
+    // it goes with the row when the row is removed, and is never carried to the row
+    // that takes its place.
+    virtual RowStatus Status(int index) const = 0;
+    virtual void SetStatus(int index, const RowStatus& status) = 0;
 };
 
 class ComboBox {
@@ -40,6 +63,10 @@ public:
     // The hint shown while the pointer rests on an entry (0-based).
     virtual void SetItemToolTip(int index, const std::string& text) = 0;
     virtual std::string ItemToolTip(int index) const = 0;
+    // What an entry shows where that is more than its text (0-based): List(index)
+    // stays the text, which is what the entry is found by.
+    virtual void SetItemCaption(int index, const std::string& caption) = 0;
+    virtual std::string ItemCaption(int index) const = 0;
 };
 
 class TextBox {

@@ -9,17 +9,27 @@
 
 namespace tolvarin::ui {
 
-// The Delete key, by the code the list's KeyDown handler knows it by.
+// The keys the list's KeyDown handler knows, by their codes.
 constexpr int kDeleteKeyCode = 46;
+constexpr int kZKeyCode = 90;
+
+// The shift state of a key: bits for Shift, Ctrl and Alt.
+constexpr int kShiftMask = 1;
+constexpr int kCtrlMask = 2;
+constexpr int kAltMask = 4;
 
 struct ListEventHandlers {
     std::function<void()> MouseMove;                     // before the gesture's own step
-    std::function<void(int keyCode, int shift)> KeyDown;  // the Delete key only
+    std::function<void(int keyCode, int shift)> KeyDown;  // Delete, and Z with Ctrl
     std::function<void()> DblClick;
-    // The carried row (1-based) meets the row under the pointer: true when they swapped
-    // texts. pointerY, viewportHeight and band (a row's height) place the pointer in
-    // the list's visible part, for the rows near its edges to scroll into view.
-    std::function<bool(int dragIndex, int hitIndex, int pointerY, int viewportHeight, int band)> CarryOnto;
+    // The pointer moved while the carried row (1-based) is held; hitIndex is the row
+    // under it, 0 for none. Returns where the carried row is now. pointerY,
+    // viewportHeight and band (a row's height) place the pointer in the list's
+    // visible part: near an edge the list scrolls, and keeps scrolling while the
+    // pointer rests there.
+    std::function<int(int dragIndex, int hitIndex, int pointerY, int viewportHeight, int band)> CarryOnto;
+    // The button was released: the carried row is put down.
+    std::function<void()> EndCarry;
     // The drop effect for data that does or does not carry file paths.
     std::function<int(bool offersFilePaths, int proposedEffect)> DragOver;
     std::function<void(const std::vector<std::string>& paths)> DragDrop;

@@ -13,6 +13,9 @@ public:
     virtual void ShowRow(long long row, long long rows, const std::string& path) = 0;
     // True once the user asked the run to stop.
     virtual bool StopRequested() const = 0;
+    // Asks the run to stop after its current row, as the user's Stop does. Where
+    // the user has no way to stop a run, it cannot be asked to either.
+    virtual void RequestStop() {}
     virtual void End() = 0;
 };
 

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "app/SampleFiles.h"
+#include "excel/MacroCatalogue.h"
 #include "platform/ui/PlainControls.h"
 #include "app/Form1TestKit.h"
 #include "base/ErrorReport.h"
@@ -118,15 +119,15 @@ TEST(SampleFilesButton, AFailureAmongTheSamplesIsReportedAndTheMacroWorkbookIsSt
     rig.settings.failingKey = "Snapshot";
     QTest::mouseClick(rig.window->PushButton8, Qt::LeftButton);
     const auto reports = rig.prompts.Reports();
-    ASSERT_GE(reports.size(), 2u);
+    ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(reports[0], ErrorReportText("Settings store unreadable", kPushButton8Location, 100));
-    // The later steps ran: the macro workbook is named, and the catalogue reports
-    // that it cannot be opened.
+    // The later steps ran: the macro workbook is named, and the catalogue says
+    // plainly that it cannot be opened.
     const std::string book = rig.emptyFolder.path().toStdString() + "/Macro/Book1.xls";
     EXPECT_EQ(rig.window->Context().Text1->Text(), book);
-    EXPECT_NE(reports[1].find("LoadMacroToCombo at line 104"), std::string::npos) << reports[1];
     // The samples ended at their failure, before the folder question.
-    EXPECT_EQ(rig.prompts.shown.size(), reports.size());
+    ASSERT_EQ(rig.prompts.shown.size(), 2u);
+    EXPECT_EQ(rig.prompts.shown[1].text.rfind(MacroListEmptyMessage(book, ""), 0), 0u) << rig.prompts.shown[1].text;
     EXPECT_EQ(rig.window->Combo1->count(), 0);
     EXPECT_EQ(rig.endProgramCalls, 0);
 }

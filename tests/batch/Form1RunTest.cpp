@@ -609,7 +609,9 @@ TEST(Form1Run, TheSkipCheckBoxSitsUnderTheMacroListIsRememberedAndSkipsWorkbooks
              rig.window->PushButton8, rig.window->Label1, rig.window->Label2, rig.window->Text1, rig.window->Combo1})
         EXPECT_FALSE(boxPlace.intersects(place(other))) << other->objectName().toStdString();
 
-    // Tab goes from "View Code" to the box and on to the start button.
+    // Tab goes from "View Code" (on once there is a macro to view) to the box and
+    // on to the start button.
+    ChooseSquareMacro(rig);
     rig.window->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(rig.window.get()));
     rig.window->PushButton2->setFocus();

@@ -148,7 +148,8 @@ TEST(CatalogueOnFixtures, ListsEveryProcedureTheManifestNames) {
         f.form.Excel = engine.get();
         f.text.SetText(Fixture(fixture));
         LoadMacroToCombo(f.form);
-        EXPECT_TRUE(f.prompts.shown.empty());
+        // Only a workbook without procedures says so.
+        EXPECT_EQ(f.prompts.shown.empty(), expectedCount != 0);
         const std::vector<std::string> entries = f.ComboEntries();
         EXPECT_EQ(entries.size(), expectedCount);
         auto at = entries.begin();
@@ -163,7 +164,7 @@ TEST(CatalogueOnFixtures, ListsEveryProcedureTheManifestNames) {
     EXPECT_GE(workbooks, 15);  // the manifest was read
 }
 
-TEST(CatalogueOnFixtures, WorkbooksWithoutStandardModuleProceduresGiveAnEmptyListQuietly) {
+TEST(CatalogueOnFixtures, WorkbooksWithoutStandardModuleProceduresGiveAnEmptyListAndSaySo) {
     auto engine = excelfile::MakeExcelFileFactory();
     for (const char* fixture : {"with-vba-xls/12561-2.xls", "with-vba-xls/Test_git_issue_642.xls",
                                 "with-vba-xls/39234.xls", "no-vba/empty.xls"}) {
@@ -174,23 +175,25 @@ TEST(CatalogueOnFixtures, WorkbooksWithoutStandardModuleProceduresGiveAnEmptyLis
         f.form.MacroCodes = {"Sub stale()\r\nEnd Sub"};
         f.text.SetText(Fixture(fixture));
         LoadMacroToCombo(f.form);
-        EXPECT_TRUE(f.prompts.shown.empty());
+        EXPECT_EQ(f.Seen(), std::vector<std::string>{MacroListEmptyMessage(Fixture(fixture), kNoStandardModuleProcedures)});
+        EXPECT_EQ(f.prompts.shown.front().style, ui::vbOKOnly + ui::vbExclamation);
         EXPECT_TRUE(f.ComboEntries().empty());
         EXPECT_TRUE(f.form.MacroCodes.empty());
         EXPECT_EQ(f.combo.ListIndex(), -1);
     }
 }
 
-TEST(CatalogueOnFixtures, AFileThatIsNoWorkbookIsReportedWithItsName) {
+TEST(CatalogueOnFixtures, AFileThatIsNoWorkbookIsToldPlainlyWithItsName) {
     auto engine = excelfile::MakeExcelFileFactory();
     ScriptedForm f;
     f.form.Excel = engine.get();
     f.text.SetText(Fixture("bad/too_small.xls"));
-    LoadMacroToCombo(f.form);
-    ASSERT_FALSE(f.prompts.shown.empty());
-    EXPECT_EQ(f.Seen().front(), "report ExcelExtract.LoadMacroToCombo 104");
-    EXPECT_NE(f.ReportDescriptions().front().find("too_small.xls"), std::string::npos);
-    EXPECT_EQ(f.prompts.shown.size(), 1u);  // not again at 106, 138, 140, 142, which needed it
+    EXPECT_FALSE(LoadMacroToCombo(f.form));
+    ASSERT_EQ(f.prompts.shown.size(), 1u);  // once, not again at 106, 138, 140, 142, which needed it
+    EXPECT_TRUE(f.prompts.Reports().empty());
+    EXPECT_EQ(f.prompts.shown.front().style, ui::vbOKOnly + ui::vbExclamation);
+    EXPECT_EQ(f.Seen().front().rfind(MacroListEmptyMessage(Fixture("bad/too_small.xls"), ""), 0), 0u);
+    EXPECT_NE(f.Seen().front().find("not an Excel workbook"), std::string::npos);
 }
 
 TEST(CatalogueOnFixtures, AWorkbookWhoseProceduresCannotBeReadLeavesTheListEmptyAndSaysWhyNamingIt) {

@@ -85,19 +85,26 @@ TEST(LoadMacroToCombo, EachLoadReplacesTheWholeDescriptor) {
     Loaded(f, "/macros/Nothing.xlsm");
     EXPECT_TRUE(f.ComboEntries().empty());
     EXPECT_TRUE(f.form.MacroCodes.empty());
+    EXPECT_TRUE(f.form.MacroOrigins.empty());
     EXPECT_EQ(f.combo.ListIndex(), -1);
-    EXPECT_TRUE(f.prompts.shown.empty());
+    // Procedures only in a sheet's module: the list is empty, and says why.
+    EXPECT_EQ(f.Seen(),
+              std::vector<std::string>{MacroListEmptyMessage("/macros/Nothing.xlsm", kNoStandardModuleProcedures)});
 }
 
-TEST(LoadMacroToCombo, AWorkbookThatDoesNotOpenIsReportedOnceAndEmptiesTheList) {
+TEST(LoadMacroToCombo, AWorkbookThatDoesNotOpenIsToldOnceAndEmptiesTheList) {
     for (std::string path : {std::string("/macros/missing.xls"), std::string("")}) {
         ScriptedForm f;
         f.excel.files[kBook] = MacroBook();
         Loaded(f, kBook);
         f.excel.calls.clear();
         Loaded(f, path);
-        // The steps that needed the workbook fail too, but only because it did not open.
-        EXPECT_EQ(f.Seen(), std::vector<std::string>{"report ExcelExtract.LoadMacroToCombo 104"}) << path;
+        // Told as plainly as a locked project, once: the steps that needed the
+        // workbook are not taken.
+        ASSERT_EQ(f.Seen().size(), 1u) << path;
+        EXPECT_EQ(f.Seen()[0].rfind(MacroListEmptyMessage(path, ""), 0), 0u) << f.Seen()[0];
+        EXPECT_GT(f.Seen()[0].size(), MacroListEmptyMessage(path, "").size()) << path;
+        EXPECT_TRUE(f.prompts.Reports().empty()) << path;
         EXPECT_TRUE(f.ComboEntries().empty());
         EXPECT_TRUE(f.form.MacroCodes.empty());
         EXPECT_EQ(f.combo.ListIndex(), -1);
@@ -278,7 +285,8 @@ TEST(LoadMacroToCombo, ListsEveryProcedureOfTheModulesPeopleWrite) {
         Loaded(f, kBook);
         EXPECT_EQ(f.ComboEntries(), c.entries);
         EXPECT_EQ(f.form.MacroCodes, c.texts);
-        EXPECT_TRUE(f.prompts.shown.empty());
+        // Only a module without procedures says so.
+        EXPECT_EQ(f.prompts.shown.size(), c.entries.empty() ? 1u : 0u);
     }
 }
 

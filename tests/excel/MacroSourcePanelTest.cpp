@@ -28,8 +28,8 @@ TEST(MacroWorkbookButton, ChoosesOneWorkbookAndLoadsItsMacros) {
     f.dialog.answers = {"/m/A.xls"};
     PushButton1_Click(f.form);
 
-    // One workbook only: the title does not invite a multiple selection.
-    EXPECT_EQ(f.dialog.DialogTitle, "Add File(s)");
+    // Titled for what it chooses; one workbook only, so nothing invites a multiple selection.
+    EXPECT_EQ(f.dialog.DialogTitle, "Choose the Macro Workbook");
     EXPECT_EQ(f.dialog.Filter, "Excel Files (*.xl*)|*.xl*");
     ASSERT_EQ(f.dialog.shownFlags.size(), 1u);
     EXPECT_EQ(f.dialog.shownFlags[0] & ui::cdlOFNAllowMultiselect, 0);
@@ -37,6 +37,11 @@ TEST(MacroWorkbookButton, ChoosesOneWorkbookAndLoadsItsMacros) {
     EXPECT_EQ(f.ComboEntries(), (std::vector<std::string>{"First", "Second"}));
     EXPECT_EQ(f.combo.ListIndex(), 0);
     EXPECT_TRUE(f.prompts.shown.empty());
+
+    // The next choice starts at the workbook chosen, in its folder.
+    f.dialog.answers = {"/m/B.xlsm"};
+    PushButton1_Click(f.form);
+    EXPECT_EQ(f.dialog.shownNames, (std::vector<std::string>{"", "/m/A.xls"}));
 }
 
 TEST(MacroWorkbookButton, CancellingKeepsEverythingAndASecondChoiceReplacesTheList) {

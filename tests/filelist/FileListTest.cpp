@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QPushButton>
 #include <QScrollBar>
 
@@ -9,6 +11,7 @@
 #include "filelist/DragAndDrop.h"
 #include "filelist/FileList.h"
 #include "platform/ui/PlainControls.h"
+#include "support/ScriptedForm.h"
 
 namespace tolvarin {
 namespace {
@@ -140,28 +143,41 @@ TEST_F(ListOnWindow, CarriedRowSwapsWithTheRowItLandsOn) {
     EXPECT_TRUE(rig.window->ListEvents().Dragging());
     EXPECT_EQ(rig.window->ListEvents().ListPointer().MousePointer(), ui::kPointerCustom);
     EXPECT_EQ(Viewport()->cursor().shape(), Qt::BitmapCursor);
-    QTest::mouseMove(Viewport(), rig.RowCentre(3));
-    EXPECT_EQ(rig.Rows(), (std::vector<std::string>{"C", "B", "A", "D"}));
-    EXPECT_EQ(rig.window->List().SelectedIndex(), 3);
-    EXPECT_EQ(rig.window->ListEvents().DragItemIndex(), 3);
+    QTest::mouseMove(Viewport(), rig.RowCentre(2));
+    EXPECT_EQ(rig.Rows(), (std::vector<std::string>{"B", "A", "C", "D"}));
+    EXPECT_EQ(rig.window->List().SelectedIndex(), 2);
+    EXPECT_EQ(rig.window->ListEvents().DragItemIndex(), 2);
     // Carrying on moves the same text one row further.
+    QTest::mouseMove(Viewport(), rig.RowCentre(3));
+    EXPECT_EQ(rig.Rows(), (std::vector<std::string>{"B", "C", "A", "D"}));
+    EXPECT_EQ(rig.window->ListEvents().DragItemIndex(), 3);
     QTest::mouseMove(Viewport(), rig.RowCentre(4));
-    EXPECT_EQ(rig.Rows(), (std::vector<std::string>{"C", "B", "D", "A"}));
+    EXPECT_EQ(rig.Rows(), (std::vector<std::string>{"B", "C", "D", "A"}));
     QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, rig.RowCentre(4));
     EXPECT_FALSE(rig.window->ListEvents().Dragging());
     EXPECT_EQ(rig.window->ListEvents().ListPointer().MousePointer(), ui::kPointerArrow);
     // Released: moves swap nothing.
     QTest::mouseMove(Viewport(), rig.RowCentre(1));
-    EXPECT_EQ(rig.Rows(), (std::vector<std::string>{"C", "B", "D", "A"}));
+    EXPECT_EQ(rig.Rows(), (std::vector<std::string>{"B", "C", "D", "A"}));
 }
 
 TEST_F(ListOnWindow, EqualTextsDoNotSwap) {
-    rig.AddRows({"A", "B", "A"});
+    rig.AddRows({"A", "A", "B"});
     QTest::mousePress(Viewport(), Qt::LeftButton, {}, rig.RowCentre(1));
-    QTest::mouseMove(Viewport(), rig.RowCentre(3));
-    EXPECT_EQ(rig.Rows(), (std::vector<std::string>{"A", "B", "A"}));
+    QTest::mouseMove(Viewport(), rig.RowCentre(2));
+    EXPECT_EQ(rig.Rows(), (std::vector<std::string>{"A", "A", "B"}));
     EXPECT_EQ(rig.window->ListEvents().DragItemIndex(), 1);
-    QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, rig.RowCentre(3));
+    QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, rig.RowCentre(2));
+
+    // A row passing several in one move stops before an equal text, as it would
+    // moving one row at a time.
+    rig.window->List().Clear();
+    rig.AddRows({"A", "B", "A", "C"});
+    QTest::mousePress(Viewport(), Qt::LeftButton, {}, rig.RowCentre(1));
+    QTest::mouseMove(Viewport(), rig.RowCentre(4));
+    EXPECT_EQ(rig.Rows(), (std::vector<std::string>{"B", "A", "A", "C"}));
+    EXPECT_EQ(rig.window->ListEvents().DragItemIndex(), 2);
+    QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, rig.RowCentre(4));
 }
 
 TEST_F(ListOnWindow, RemovedCarriedRowIsNeverActedOn) {
@@ -286,8 +302,9 @@ TEST_F(ListOnWindow, KeyboardMovesKeepTheCurrentRowInView) {
 
 // Carries row 1 of a long list down into the bottom edge and holds it there, moving
 // the pointer by `step` pixels per event, so the list scrolls under the held button.
-// Every event may swap only the carried row with the row under the pointer at that
-// moment, and the highlight stays on the carried row.
+// Every event moves only the carried row, onto the row under the pointer at that
+// moment, the rows it passes each one up in their order; the highlight stays on the
+// carried row.
 void CarryIntoTheBottomEdge(Form1Rig& rig, int step) {
     rig.window->List().Clear();
     rig.AddRows(NumberedRows(60));
@@ -304,7 +321,12 @@ void CarryIntoTheBottomEdge(Form1Rig& rig, int step) {
         std::vector<std::string> expected = rig.Rows();
         const int carried = rig.window->ListEvents().DragItemIndex();
         QTreeWidgetItem* under = tree->itemAt(at);
-        if (under && carried) std::swap(expected[carried - 1], expected[tree->indexOfTopLevelItem(under)]);
+        if (under && carried) {
+            const auto from = expected.begin() + (carried - 1);
+            const auto to = expected.begin() + tree->indexOfTopLevelItem(under);
+            if (to > from) std::rotate(from, from + 1, to + 1);
+            else std::rotate(to, from, from + 1);
+        }
         QTest::mouseMove(viewport, at);
         ASSERT_EQ(rig.Rows(), expected) << "step " << step << " at y " << at.y();
         const int now = rig.window->ListEvents().DragItemIndex();
@@ -315,12 +337,92 @@ void CarryIntoTheBottomEdge(Form1Rig& rig, int step) {
     // Held at the edge, the list scrolled and the row travelled past the first screen.
     EXPECT_GT(tree->verticalScrollBar()->value(), 0) << "step " << step;
     EXPECT_GT(rig.window->ListEvents().DragItemIndex(), 30) << "step " << step;
+    // The rows it passed kept their order.
+    std::vector<std::string> others = rig.Rows();
+    std::erase(others, "row 1");
+    const std::vector<std::string> numbered = NumberedRows(60);
+    EXPECT_EQ(others, std::vector<std::string>(numbered.begin() + 1, numbered.end())) << "step " << step;
 }
 
 TEST_F(ListOnWindow, CarryingWhileTheListScrollsMovesOnlyTheCarriedRow) {
     rig.AddRows({"a", "b"});
     const int rowHeight = rig.RowCentre(2).y() - rig.RowCentre(1).y();
     for (int step : {1, 3, rowHeight, 3 * rowHeight + 1}) CarryIntoTheBottomEdge(rig, step);
+}
+
+TEST_F(ListOnWindow, RowHeldStillAtTheEdgeKeepsTravelling) {
+    rig.AddRows(NumberedRows(60));
+    auto* tree = rig.window->ListView1;
+    const QPoint edge(rig.RowCentre(1).x(), Viewport()->height() - 2);
+    QTest::mousePress(Viewport(), Qt::LeftButton, {}, rig.RowCentre(1));
+    QTest::mouseMove(Viewport(), edge);
+    const int arrived = rig.window->ListEvents().DragItemIndex();
+    const int scrolled = tree->verticalScrollBar()->value();
+    // No move at all while the time passes.
+    QTest::qWait(20 * kEdgeCarryIntervalMs);
+    const int now = rig.window->ListEvents().DragItemIndex();
+    EXPECT_GT(now, arrived + 5);
+    EXPECT_GT(tree->verticalScrollBar()->value(), scrolled);
+    EXPECT_EQ(rig.window->List().Text(now), "row 1");
+    EXPECT_EQ(rig.window->List().SelectedIndex(), now);
+    // The next move carries it on from where it travelled to.
+    QTest::mouseMove(Viewport(), QPoint(edge.x(), edge.y() - 1));
+    QTest::mouseRelease(Viewport(), Qt::LeftButton, {}, QPoint(edge.x(), edge.y() - 1));
+    const int released = rig.window->ListEvents().DragItemIndex();
+    EXPECT_GE(released, now);
+    QTest::qWait(5 * kEdgeCarryIntervalMs);
+    EXPECT_EQ(rig.window->ListEvents().DragItemIndex(), released);
+    std::vector<std::string> others = rig.Rows();
+    std::erase(others, "row 1");
+    const std::vector<std::string> numbered = NumberedRows(60);
+    EXPECT_EQ(others, std::vector<std::string>(numbered.begin() + 1, numbered.end()));
+    EXPECT_TRUE(rig.prompts.shown.empty());
+}
+
+// The hold at an edge, played with a timer that ticks when told: a viewport of 100
+// pixels with rows 10 high.
+TEST(FileListGesture, HoldAtAnEdgeCarriesOnUntilTheListEnds) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> rows;
+        int drag, hit, y;
+        int ticks;
+        std::vector<std::string> expected;
+        bool timerLeftRunning;
+    };
+    const std::vector<Case> cases = {
+        {"bottom edge to the end", {"a", "b", "c", "d", "e"}, 1, 2, 95, 10, {"b", "c", "d", "e", "a"}, false},
+        {"top edge towards the start", {"a", "b", "c", "d", "e"}, 5, 4, 3, 2, {"a", "e", "b", "c", "d"}, true},
+        {"middle of the list: no hold", {"a", "b", "c", "d"}, 1, 2, 50, 3, {"b", "a", "c", "d"}, false},
+        {"below a short list's rows: no hold", {"a", "b"}, 1, 0, 95, 3, {"a", "b"}, false},
+        {"stops before an equal text", {"a", "b", "c", "a", "d"}, 1, 2, 95, 5, {"b", "c", "a", "a", "d"}, false},
+    };
+    for (const Case& c : cases) {
+        testing::ScriptedForm f;
+        for (const auto& row : c.rows) f.list.Add(row);
+        ui::PlainRepeatingTimer timer;
+        const ui::ListEventHandlers handlers = FileListEventHandlers(f.form, timer);
+        f.list.Select(c.drag);
+        handlers.CarryOnto(c.drag, c.hit, c.y, 100, 10);
+        for (int tick = 0; tick < c.ticks; ++tick) timer.Fire();
+        EXPECT_EQ(f.list.Rows(), c.expected) << c.what;
+        EXPECT_EQ(timer.Active(), c.timerLeftRunning) << c.what;
+        handlers.EndCarry();
+        EXPECT_FALSE(timer.Active()) << c.what;
+        EXPECT_TRUE(f.prompts.shown.empty()) << c.what;
+    }
+}
+
+TEST(FileListGesture, StatusesTravelWithTheirRows) {
+    testing::ScriptedForm f;
+    for (const char* row : {"a", "b", "c", "d"}) f.list.Add(row);
+    for (int row = 1; row <= 4; ++row) f.list.SetStatus(row, {ui::RowOutcomeKind::Changed, "status of " + f.list.Text(row)});
+    EXPECT_EQ(CarryThrough(f.list, 1, 4), 4);
+    EXPECT_EQ(f.list.Rows(), (std::vector<std::string>{"b", "c", "d", "a"}));
+    for (int row = 1; row <= 4; ++row) EXPECT_EQ(f.list.Status(row).text, "status of " + f.list.Text(row));
+    EXPECT_EQ(CarryThrough(f.list, 4, 2), 2);
+    EXPECT_EQ(f.list.Rows(), (std::vector<std::string>{"b", "a", "c", "d"}));
+    for (int row = 1; row <= 4; ++row) EXPECT_EQ(f.list.Status(row).text, "status of " + f.list.Text(row));
 }
 
 }  // namespace

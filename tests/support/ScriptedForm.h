@@ -33,8 +33,10 @@ class ScriptedFileDialog : public ui::FileDialog {
 public:
     std::deque<std::string> answers;
     std::vector<long> shownFlags;
+    std::vector<std::string> shownNames;  // the file name each was shown with
     void ShowOpen() override {
         shownFlags.push_back(Flags);
+        shownNames.push_back(FileName);
         FileName = answers.empty() ? std::string() : answers.front();
         if (!answers.empty()) answers.pop_front();
     }

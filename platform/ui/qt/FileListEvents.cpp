@@ -29,6 +29,10 @@ FileListEvents::FileListEvents(ui::ListEventHandlers handlers, QTreeWidget* tree
     // scrolls by its own rule.
     QObject::connect(tree_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
         if (current && !dragging_) tree_->scrollToItem(current);
+        // While the button is held the logic selects the carried row wherever it
+        // takes it, between moves too (a row held at the list's edge travels on).
+        if (current && dragging_ && dragItem_.isValid())
+            dragItem_ = QPersistentModelIndex(tree_->indexFromItem(current));
     });
     QObject::connect(tree_, &QTreeWidget::itemPressed, this, [this] {
         try {
@@ -50,9 +54,10 @@ void FileListEvents::ListView1_ItemClick() {
         listPointer_.SetCustomCursor(QCursor(picture, 0, 0));
     listPointer_.SetMousePointer(ui::kPointerCustom);
     tree_->setDragEnabled(false);
-    const auto selected = tree_->selectedItems();
-    dragItem_ = selected.isEmpty() ? QPersistentModelIndex()
-                                   : QPersistentModelIndex(tree_->indexFromItem(selected.first()));
+    // Of several selected rows, the one pressed is carried.
+    QTreeWidgetItem* current = tree_->currentItem();
+    dragItem_ = current && current->isSelected() ? QPersistentModelIndex(tree_->indexFromItem(current))
+                                                 : QPersistentModelIndex();
 }
 
 void FileListEvents::ListView1_MouseDown() { dragging_ = true; }
@@ -60,16 +65,20 @@ void FileListEvents::ListView1_MouseDown() { dragging_ = true; }
 void FileListEvents::ListView1_MouseMove(const QPoint& viewportPosition) {
     handlers_.MouseMove();
     if (!dragging_) return;
-    QTreeWidgetItem* hitItem = tree_->itemAt(viewportPosition);
     const int dragIndex = DragItemIndex();
-    if (!hitItem || dragIndex == 0) return;
-    const int hitIndex = tree_->indexOfTopLevelItem(hitItem) + 1;
-    const int band = qMax(tree_->visualItemRect(hitItem).height(), 1);
-    if (!handlers_.CarryOnto(dragIndex, hitIndex, viewportPosition.y(), tree_->viewport()->height(), band)) return;
-    dragItem_ = QPersistentModelIndex(tree_->indexFromItem(hitItem));
+    if (dragIndex == 0) return;
+    QTreeWidgetItem* hitItem = tree_->itemAt(viewportPosition);
+    const int hitIndex = hitItem ? tree_->indexOfTopLevelItem(hitItem) + 1 : 0;
+    QTreeWidgetItem* sized = hitItem ? hitItem : tree_->topLevelItem(dragIndex - 1);
+    const int band = qMax(tree_->visualItemRect(sized).height(), 1);
+    const int carried =
+        handlers_.CarryOnto(dragIndex, hitIndex, viewportPosition.y(), tree_->viewport()->height(), band);
+    if (carried >= 1 && carried <= tree_->topLevelItemCount())
+        dragItem_ = QPersistentModelIndex(tree_->indexFromItem(tree_->topLevelItem(carried - 1)));
 }
 
 void FileListEvents::ListView1_MouseUp() {
+    if (dragging_ && handlers_.EndCarry) handlers_.EndCarry();
     dragging_ = false;
     listPointer_.SetMousePointer(ui::kPointerArrow);
 }
@@ -77,9 +86,16 @@ void FileListEvents::ListView1_MouseUp() {
 bool FileListEvents::eventFilter(QObject* watched, QEvent* event) {
     if (watched == tree_ && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() != Qt::Key_Delete) return false;
+        const Qt::KeyboardModifiers modifiers = key->modifiers();
+        int code = 0;
+        if (key->key() == Qt::Key_Delete) code = ui::kDeleteKeyCode;
+        else if (key->key() == Qt::Key_Z && (modifiers & Qt::ControlModifier)) code = ui::kZKeyCode;
+        if (code == 0) return false;
+        const int shift = ((modifiers & Qt::ShiftModifier) ? ui::kShiftMask : 0) |
+                          ((modifiers & Qt::ControlModifier) ? ui::kCtrlMask : 0) |
+                          ((modifiers & Qt::AltModifier) ? ui::kAltMask : 0);
         try {
-            handlers_.KeyDown(ui::kDeleteKeyCode, static_cast<int>(key->modifiers()));
+            handlers_.KeyDown(code, shift);
         } catch (...) {
             handlers_.ReportFailure("ListView1_KeyDown");
         }

@@ -1,6 +1,9 @@
 #include "platform/ui/qt/Form3.h"
 
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
 #include <QLabel>
 #include <QPixmap>
 #include <QPushButton>
@@ -11,6 +14,22 @@
 #include "platform/ui/qt/WindowLook.h"
 
 namespace tolvarin {
+
+namespace {
+
+// The window never reaches past this share of the screen, so its Close button and
+// its edges stay in reach on a small screen.
+constexpr double kMostOfScreen = 0.9;
+
+QSize FittedToScreen(QSize wanted) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) return wanted;
+    const QSize room = screen->availableGeometry().size();
+    return {qMin(wanted.width(), static_cast<int>(room.width() * kMostOfScreen)),
+            qMin(wanted.height(), static_cast<int>(room.height() * kMostOfScreen))};
+}
+
+}  // namespace
 
 Form3::Form3(ui::FormHandlers handlers, QWidget* owner)
     : QWidget(owner, Qt::Window), handlers_(std::move(handlers)) {
@@ -48,10 +67,19 @@ Form3::Form3(ui::FormHandlers handlers, QWidget* owner)
     layout->addWidget(PushButton3, 3, 0, 1, 2);
     layout->setColumnStretch(0, 1);
     layout->setRowStretch(1, 1);
-    resize(1000, 520);
+    resize(FittedToScreen(QSize(1000, 520)));
 
     connect(PushButton3, &QPushButton::clicked, this, [this] { handlers_.CloseClick(*this); });
     handlers_.Load(*this);
+}
+
+void Form3::keyPressEvent(QKeyEvent* event) {
+    // Escape closes it as its Close button does, as a dialog would.
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        handlers_.CloseClick(*this);
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void Form3::ApplyFormColors() { tolvarin::ApplyFormColors(this); }

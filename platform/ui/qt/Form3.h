@@ -29,6 +29,9 @@ public:
     QLabel* Label3;
     QPushButton* PushButton3;  // "Close"
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     ui::FormHandlers handlers_;
 };

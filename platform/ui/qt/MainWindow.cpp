@@ -12,6 +12,8 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+#include <QShortcut>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <utility>
@@ -68,7 +70,9 @@ MainWindow::~MainWindow() { DetachListEvents(); }
 void MainWindow::buildControls() {
     ListView1->setObjectName("ListView1");
     ListView1->setToolTip(kListToolTip);
-    ListView1->setSelectionMode(QAbstractItemView::SingleSelection);
+    ListView1->setAccessibleName("Workbooks to change");
+    // Shift and Ctrl pick several rows, for Delete to remove them all.
+    ListView1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     ListView1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Frame1->setObjectName("Frame1");
     Label1->setObjectName("Label1");
@@ -106,6 +110,8 @@ void MainWindow::buildControls() {
     Text1->setReadOnly(true);
     Combo1->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     Combo1->setMinimumContentsLength(20);
+    // A macro workbook's procedures are seldom more: they all show without scrolling.
+    Combo1->setMaxVisibleItems(20);
 
     // "Help" belongs with the macro frame but sits above it, outside it.
     auto* helpRow = new QHBoxLayout;
@@ -145,6 +151,7 @@ void MainWindow::AttachListEvents(ListEventHandlers handlers, const std::string&
 }
 
 void MainWindow::DetachListEvents() {
+    edgeTimer_.Stop();
     delete listEvents_;
     listEvents_ = nullptr;
 }
@@ -158,6 +165,14 @@ void MainWindow::wireEvents() {
         });
     connect(Check1, &QCheckBox::toggled, this, [this] {
         if (events_) events_->Check1Click();
+    });
+    // F1 asks for help as the "Help" button does.
+    auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [this] {
+        if (events_ && PushButton4->isEnabled()) events_->PushButtonClick(4);
+    });
+    connect(Combo1, &QComboBox::currentIndexChanged, this, [this] {
+        if (events_) events_->Combo1Click();
     });
 }
 
@@ -179,6 +194,37 @@ bool MainWindow::LoadHandPointer(const std::string& programFolder) {
 
 RunProgress* MainWindow::NewProgressWindow() { return new ProgressWindow(this); }
 
+void MainWindow::SetControlsEnabled(bool enabled) {
+    // The controls one by one: the window itself stays enabled, as disabling it
+    // would disable the progress window it owns.
+    for (QWidget* control : std::initializer_list<QWidget*>{ListView1, PushButton1, PushButton2, PushButton3, PushButton4,
+                                                            PushButton5, PushButton6, PushButton7, PushButton8, Frame1})
+        control->setEnabled(enabled);
+}
+
+void MainWindow::SetButtonEnabled(int number, bool enabled) {
+    QPushButton* buttons[] = {PushButton1, PushButton2, PushButton3, PushButton4,
+                              PushButton5, PushButton6, PushButton7, PushButton8};
+    if (number >= 1 && number <= 8) buttons[number - 1]->setEnabled(enabled);
+}
+
+WindowPlacement MainWindow::Placement() const {
+    const QRect frame = geometry();
+    return {frame.x(), frame.y(), frame.width(), frame.height()};
+}
+
+void MainWindow::SetPlacement(const WindowPlacement& placement) {
+    const QRect wanted(placement.left, placement.top, placement.width, placement.height);
+    // A screen that is gone (a second monitor unplugged) must not take the window with it.
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect available = screen->availableGeometry();
+        if (!available.intersects(wanted)) continue;
+        resize(qMin(wanted.width(), available.width()), qMin(wanted.height(), available.height()));
+        move(wanted.topLeft());
+        return;
+    }
+}
+
 void MainWindow::ShowCodeWindow(FormHandlers handlers, const std::string& text, const std::string& caption) {
     ui::ShowCodeWindow(std::move(handlers), this, text, caption);
 }
@@ -192,6 +238,10 @@ void MainWindow::PumpEvents() { QApplication::processEvents(); }
 void MainWindow::EndEventLoop() { QApplication::exit(0); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    if (events_ && events_->QueryUnload()) {
+        event->ignore();
+        return;
+    }
     event->accept();
     if (events_) events_->FormUnload();
 }

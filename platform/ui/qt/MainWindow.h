@@ -10,6 +10,7 @@
 #include "platform/ui/qt/QtControls.h"
 #include "platform/ui/qt/QtFileDialog.h"
 #include "platform/ui/qt/QtFolderDialog.h"
+#include "platform/ui/qt/QtRepeatingTimer.h"
 #include "platform/ui/qt/SkinFramework.h"
 
 class QCheckBox;
@@ -38,6 +39,8 @@ public:
     FolderDialog& FolderPicker() override { return folderDialog_; }
     void AddListColumnHeader(const std::string& text) override { listView_.AddColumnHeader(text); }
     void SetListColumnWidthTwips(int column, int twips) override { listView_.SetColumnWidthTwips(column, twips); }
+    void SetListColumnHeader(int column, const std::string& text) override { listView_.SetColumnHeaderText(column, text); }
+    RepeatingTimer& ListEdgeTimer() override { return edgeTimer_; }
     FileListEvents& ListEvents() { return *listEvents_; }
     SkinFramework& Skin() { return SkinFramework1; }
 
@@ -50,6 +53,10 @@ public:
     void ApplySkin(const std::string& programFolder) override;
     bool LoadHandPointer(const std::string& programFolder) override;
     RunProgress* NewProgressWindow() override;
+    void SetControlsEnabled(bool enabled) override;
+    void SetButtonEnabled(int number, bool enabled) override;
+    WindowPlacement Placement() const override;
+    void SetPlacement(const WindowPlacement& placement) override;
     void ShowCodeWindow(FormHandlers handlers, const std::string& text, const std::string& caption) override;
     void ShowAccessHelpWindow(FormHandlers handlers) override;
     void CloseOtherWindows() override;
@@ -89,6 +96,7 @@ private:
     QtWidgetPointer pointer_;
     QtFileDialog fileDialog_;
     QtFolderDialog folderDialog_;
+    QtRepeatingTimer edgeTimer_;
     FileListEvents* listEvents_ = nullptr;
     MainWindowEvents* events_ = nullptr;
 };

@@ -30,7 +30,8 @@ ProgressWindow::ProgressWindow(QWidget* owner)
       progressBar(new QProgressBar(this)),
       stopButton(new QPushButton("Stop", this)) {
     setObjectName("ProgressWindow");
-    setWindowModality(Qt::ApplicationModal);
+    setWindowModality(Qt::NonModal);
+    progressBar->setAccessibleName("Run progress");
     fileLabel->setMinimumWidth(kFileLabelWidth);
     fileLabel->setTextFormat(Qt::PlainText);
     progressBar->setRange(0, static_cast<int>(kProgressBarSteps));

@@ -1,7 +1,8 @@
 #pragma once
 // The progress window of a run: "row i of n", the current file, and a Stop button.
-// It is modal, so the window behind it repaints while the run lets events run but
-// takes no clicks; closing it or pressing Escape asks the run to stop as Stop does.
+// It is not modal: a modal window would keep the main window from being asked to
+// close; the main window's controls are off during the run instead. Closing it or
+// pressing Escape asks the run to stop as Stop does.
 #include <QDialog>
 
 #include "platform/ui/RunProgress.h"
@@ -19,6 +20,7 @@ public:
     void Begin(long long rows) override;
     void ShowRow(long long row, long long rows, const std::string& path) override;
     bool StopRequested() const override { return stopRequested_; }
+    void RequestStop() override { requestStop(); }
     void End() override;
 
     QLabel* rowLabel;

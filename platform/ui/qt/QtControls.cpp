@@ -1,10 +1,14 @@
 #include "platform/ui/qt/QtControls.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QIcon>
+#include <QStyle>
 #include <QEvent>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cmath>
 
 #include "platform/Failure.h"
@@ -16,11 +20,36 @@ constexpr long kIndexOutOfBounds = 35600;
 constexpr long kInvalidPropertyValue = 380;
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-// A row shows its path as far as the column reaches; the tooltip shows all of it.
+// What the last run made of a row, kept on its item: the kind and the words.
+constexpr int kStatusKindRole = Qt::UserRole + 2;
+constexpr int kStatusTextRole = Qt::UserRole + 3;
+
+// A row shows its path as far as the column reaches, and a sign of its status; the
+// tooltip shows all the path, and the status in words under it.
+void ShowRowToolTip(QTreeWidgetItem* item) {
+    const QString status = item->data(0, kStatusTextRole).toString();
+    item->setToolTip(0, status.isEmpty() ? item->text(0) : item->text(0) + "\n" + status);
+}
+
 void SetRowText(QTreeWidgetItem* item, const std::string& text) {
     item->setText(0, Q(text));
-    item->setToolTip(0, Q(text));
+    ShowRowToolTip(item);
 }
+
+QIcon StatusIcon(RowOutcomeKind kind) {
+    QStyle* style = QApplication::style();
+    switch (kind) {
+        case RowOutcomeKind::Changed: return style->standardIcon(QStyle::SP_DialogApplyButton);
+        case RowOutcomeKind::AlreadyPresent: return style->standardIcon(QStyle::SP_MessageBoxInformation);
+        case RowOutcomeKind::NotChanged: return style->standardIcon(QStyle::SP_MessageBoxWarning);
+        case RowOutcomeKind::NotReached: return style->standardIcon(QStyle::SP_MediaPause);
+        case RowOutcomeKind::None: break;
+    }
+    return {};
+}
+
+// The name a combo entry is found by, where its caption says more.
+constexpr int kEntryNameRole = Qt::UserRole + 1;
 }  // namespace
 
 // Keeps the last column at least as wide as the list, so a row reads and highlights
@@ -97,16 +126,42 @@ void QtListView::SetText(int index, const std::string& text) {
 }
 
 int QtListView::SelectedIndex() const {
-    const auto selected = tree_->selectedItems();
-    if (selected.isEmpty()) return 0;
-    return tree_->indexOfTopLevelItem(selected.first()) + 1;
+    // Of several selected rows, the one the user acted on last.
+    QTreeWidgetItem* current = tree_->currentItem();
+    if (current && current->isSelected()) return tree_->indexOfTopLevelItem(current) + 1;
+    const std::vector<int> selected = SelectedIndexes();
+    return selected.empty() ? 0 : selected.front();
+}
+
+std::vector<int> QtListView::SelectedIndexes() const {
+    std::vector<int> indexes;
+    for (QTreeWidgetItem* item : tree_->selectedItems()) indexes.push_back(tree_->indexOfTopLevelItem(item) + 1);
+    std::sort(indexes.begin(), indexes.end());
+    return indexes;
 }
 
 void QtListView::Select(int index) {
     check(index);
+    // Not setCurrentItem: that reads the keyboard's modifiers, so a Shift held
+    // while a row is carried would select a range.
+    const QModelIndex row = tree_->indexFromItem(tree_->topLevelItem(index - 1));
+    tree_->selectionModel()->setCurrentIndex(row, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+RowStatus QtListView::Status(int index) const {
+    check(index);
+    const QTreeWidgetItem* item = tree_->topLevelItem(index - 1);
+    return {static_cast<RowOutcomeKind>(item->data(0, kStatusKindRole).toInt()),
+            item->data(0, kStatusTextRole).toString().toStdString()};
+}
+
+void QtListView::SetStatus(int index, const RowStatus& status) {
+    check(index);
     QTreeWidgetItem* item = tree_->topLevelItem(index - 1);
-    tree_->setCurrentItem(item);
-    item->setSelected(true);
+    item->setData(0, kStatusKindRole, static_cast<int>(status.kind));
+    item->setData(0, kStatusTextRole, Q(status.text));
+    item->setIcon(0, StatusIcon(status.kind));
+    ShowRowToolTip(item);
 }
 
 void QtListView::EnsureVisible(int index) {
@@ -127,6 +182,11 @@ void QtListView::AddColumnHeader(const std::string& text) {
 
 int QtListView::ColumnCount() const { return columns_; }
 
+void QtListView::SetColumnHeaderText(int column, const std::string& text) {
+    if (column < 1 || column > columns_) throw Failure(kIndexOutOfBounds, "Index out of bounds");
+    tree_->headerItem()->setText(column - 1, Q(text));
+}
+
 void QtListView::SetColumnWidthTwips(int column, int twips) {
     if (column < 1 || column > columns_) throw Failure(kIndexOutOfBounds, "Index out of bounds");
     const int pixels = static_cast<int>(std::lround(twips * tree_->logicalDpiX() / 1440.0));
@@ -143,7 +203,10 @@ void QtListView::check(int index) const {
 }
 
 void QtComboBox::Clear() { combo_->clear(); }
-void QtComboBox::AddItem(const std::string& text) { combo_->addItem(Q(text)); }
+void QtComboBox::AddItem(const std::string& text) {
+    combo_->addItem(Q(text));
+    combo_->setItemData(combo_->count() - 1, Q(text), kEntryNameRole);
+}
 int QtComboBox::ListCount() const { return combo_->count(); }
 int QtComboBox::ListIndex() const { return combo_->currentIndex(); }
 
@@ -154,7 +217,8 @@ void QtComboBox::SetListIndex(int index) {
 
 std::string QtComboBox::List(int index) const {
     if (index < 0 || index >= ListCount()) throw Failure(kInvalidPropertyValue, "Invalid property array index");
-    return combo_->itemText(index).toStdString();
+    const QVariant name = combo_->itemData(index, kEntryNameRole);
+    return (name.isValid() ? name.toString() : combo_->itemText(index)).toStdString();
 }
 
 void QtComboBox::SetFocus() { combo_->setFocus(); }
@@ -166,6 +230,16 @@ void QtComboBox::SetItemToolTip(int index, const std::string& text) {
 
 std::string QtComboBox::ItemToolTip(int index) const {
     return combo_->itemData(index, Qt::ToolTipRole).toString().toStdString();
+}
+
+void QtComboBox::SetItemCaption(int index, const std::string& caption) {
+    if (index < 0 || index >= combo_->count()) throw Failure(kInvalidPropertyValue, "Invalid property value");
+    combo_->setItemText(index, Q(caption));
+}
+
+std::string QtComboBox::ItemCaption(int index) const {
+    if (index < 0 || index >= combo_->count()) throw Failure(kInvalidPropertyValue, "Invalid property array index");
+    return combo_->itemText(index).toStdString();
 }
 
 std::string QtTextBox::Text() const { return edit_->text().toStdString(); }

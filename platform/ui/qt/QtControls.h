@@ -27,12 +27,16 @@ public:
     int SelectedIndex() const override;
     void Select(int index) override;
     void EnsureVisible(int index) override;
+    std::vector<int> SelectedIndexes() const override;
+    RowStatus Status(int index) const override;
+    void SetStatus(int index, const RowStatus& status) override;
 
     // ColumnHeaders.Add with the caption only, and the width of a column (1-based) in twips,
     // converted at the screen's logical resolution. The last column's width is where it
     // starts: it never ends short of the list's right edge.
     void AddColumnHeader(const std::string& text);
     int ColumnCount() const;
+    void SetColumnHeaderText(int column, const std::string& text);
     void SetColumnWidthTwips(int column, int twips);
 
     QTreeWidget* Widget() const { return tree_; }
@@ -56,6 +60,8 @@ public:
     void SetFocus() override;
     void SetItemToolTip(int index, const std::string& text) override;
     std::string ItemToolTip(int index) const override;
+    void SetItemCaption(int index, const std::string& caption) override;
+    std::string ItemCaption(int index) const override;
 
 private:
     QComboBox* combo_;

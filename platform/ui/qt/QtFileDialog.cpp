@@ -33,8 +33,22 @@ QStringList NameFilters(const std::string& filter) {
     return filters;
 }
 
+namespace {
+
+// Wide enough for the name, size, type and date columns of the detail view.
+constexpr QSize kFirstDialogSize(900, 560);
+
+// The size the user gave the last open dialog, for the next one.
+QSize& LastDialogSize() {
+    static QSize size = kFirstDialogSize;
+    return size;
+}
+
+}  // namespace
+
 void QtFileDialog::ShowOpen() {
     QFileDialog dialog(owner_, QString::fromStdString(DialogTitle));
+    dialog.resize(LastDialogSize());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode((Flags & cdlOFNAllowMultiselect) ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     const QStringList filters = NameFilters(Filter);
@@ -42,6 +56,7 @@ void QtFileDialog::ShowOpen() {
     if (!FileName.empty()) dialog.selectFile(QString::fromStdString(FileName));
     QStringList picked;
     if (dialog.exec() == QDialog::Accepted) picked = dialog.selectedFiles();
+    LastDialogSize() = dialog.size();
     FileName = OpenDialogResult(picked);
 }
 

@@ -50,6 +50,26 @@ void FitLongestLine(QMessageBox& box) {
     }
 }
 
+// The gap between a run's report box and the window it came from.
+constexpr int kGapBesideOwner = 8;
+
+// The run's report box stands below the window it came from (the progress window),
+// or above it where the screen ends first, so the row and file it speaks of stay in
+// view; where neither fits it is centred on it as any box is.
+void PlaceBesideOwner(QMessageBox& box) {
+    QWidget* owner = box.parentWidget() ? box.parentWidget()->window() : nullptr;
+    if (owner == nullptr || !owner->isVisible() || owner->screen() == nullptr) return;
+    box.ensurePolished();
+    const QSize size = box.sizeHint();
+    const QRect frame = owner->frameGeometry();
+    const QRect room = owner->screen()->availableGeometry();
+    const int left = qBound(room.left(), frame.center().x() - size.width() / 2, qMax(room.left(), room.right() - size.width()));
+    const int below = frame.bottom() + kGapBesideOwner;
+    const int above = frame.top() - kGapBesideOwner - size.height();
+    if (below + size.height() <= room.bottom()) box.move(left, below);
+    else if (above >= room.top()) box.move(left, above);
+}
+
 }  // namespace
 
 std::string DisplayLineBreaks(const std::string& text) {
@@ -90,6 +110,7 @@ ReportChoice QtPrompts::RunReportBox(const std::string& text, const std::string&
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Ok);
     box.setCheckBox(new QCheckBox(kRestAtEndCheckBox, &box));
+    PlaceBesideOwner(box);
     box.exec();
     return {box.clickedButton() == stop, box.checkBox()->isChecked()};
 }

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <filesystem>
 
+#include "platform/shell/SpreadsheetPrograms.h"
 #include "platform/ui/qt/DesktopShell.h"
 
 namespace tolvarin::shell {
@@ -49,6 +50,34 @@ TEST(DesktopShell, FindsSpreadsheetProgramsAmongProcesses) {
         EXPECT_FALSE(IsSpreadsheetProgramRunningIn(root.path().toStdString(), getuid() + 1)) << c.what;
     }
     EXPECT_FALSE(IsSpreadsheetProgramRunningIn("/no/such/proc", getuid()));
+}
+
+TEST(DesktopShell, AHeadlessConverterIsNoOpenSpreadsheetAndWhatIsFoundIsNamed) {
+    struct Case {
+        const char* what;
+        QByteArray comm, cmdline;
+        std::vector<std::string> found;
+    };
+    const QByteArray office = "/usr/lib/libreoffice/program/soffice.bin";
+    const std::vector<Case> cases = {
+        {"a converter", "soffice.bin", office + QByteArray("\0--headless\0--convert-to\0pdf\0a.xls\0", 35), {}},
+        {"one dash", "soffice.bin", office + QByteArray("\0-headless\0", 11), {}},
+        {"convert-to alone", "soffice.bin", office + QByteArray("\0--convert-to=csv\0b.xls\0", 24), {}},
+        {"a window", "soffice.bin", office + QByteArray("\0--calc\0/home/u/c.xls\0", 22),
+         {"soffice.bin (process 4242)"}},
+        {"Excel under Wine", "wine64-preload", QByteArray("C:\\Office16\\EXCEL.EXE\0", 22),
+         {"EXCEL.EXE (process 4242)"}},
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir root;
+        AddProcess(root, "1", "systemd", QByteArray("/sbin/init\0", 11));
+        AddProcess(root, "4242", c.comm, c.cmdline);
+        std::vector<std::string> found;
+        for (const SpreadsheetProcess& process : SpreadsheetProgramsRunningIn(root.path().toStdString(), getuid()))
+            found.push_back(DescribeSpreadsheetProcess(process));
+        EXPECT_EQ(found, c.found) << c.what;
+        EXPECT_EQ(IsSpreadsheetProgramRunningIn(root.path().toStdString(), getuid()), !c.found.empty()) << c.what;
+    }
 }
 
 // A program by LibreOffice's process name, run by the given user.

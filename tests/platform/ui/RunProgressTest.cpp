@@ -39,7 +39,8 @@ TEST(ProgressWindow, ShowsTheRowAndFileAndAsksToStopByButtonCloseOrEscape) {
         ProgressWindow progress(&owner);
         progress.Begin(4);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&progress));
-        EXPECT_TRUE(progress.isModal());
+        // Not modal: the window behind it can still be asked to close.
+        EXPECT_FALSE(progress.isModal());
         EXPECT_EQ(progress.windowTitle(), "Tolvarin");
 
         progress.ShowRow(3, 4, "/w/third.xls");
@@ -100,6 +101,27 @@ TEST(QtPrompts, TheRunsReportBoxOffersToStopAndToKeepTheRestForTheEnd) {
         EXPECT_EQ(choice.stopRun, c.stop) << c.what;
         EXPECT_EQ(choice.restAtEnd, c.tick) << c.what;
     }
+}
+
+TEST(QtPrompts, TheRunsReportBoxLeavesTheProgressWindowInView) {
+    QWidget owner;
+    owner.setWindowTitle("Tolvarin");
+    ProgressWindow progress(&owner);
+    progress.Begin(4);
+    progress.move(40, 40);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&progress));
+    progress.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&progress));
+    QRect boxPlace;
+    OnNextBox([&](QMessageBox* box) {
+        boxPlace = box->frameGeometry();
+        box->button(QMessageBox::Ok)->click();
+    });
+    QtPrompts prompts;
+    prompts.RunReportBox("It failed\r\nin A.B.C at line 112", "Application Error");
+    EXPECT_FALSE(boxPlace.isEmpty());
+    EXPECT_FALSE(boxPlace.intersects(progress.frameGeometry())) << boxPlace.y() << " " << progress.frameGeometry().bottom();
+    progress.End();
 }
 
 TEST(QtPrompts, AMessageWithDetailsLetsThemBeUnfolded) {
