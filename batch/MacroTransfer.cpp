@@ -1,8 +1,7 @@
 #include "batch/MacroTransfer.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -71,8 +70,10 @@ TransferResult AddSelectedMacroToExcel(AppContext& form, const std::shared_ptr<e
 
 bool CopyHoldsSelectedMacro(AppContext& form, const std::string& copyPath) {
     // A link, even to a copy holding the macro, is no copy this run would have made.
-    struct stat info {};
-    if (::lstat(copyPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || form.Excel == nullptr) return false;
+    std::error_code error;
+    if (std::filesystem::symlink_status(copyPath, error).type() != std::filesystem::file_type::regular ||
+        form.Excel == nullptr)
+        return false;
     std::shared_ptr<excelfile::Application> application;
     bool holds = false;
     try {

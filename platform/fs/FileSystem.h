@@ -25,7 +25,13 @@ constexpr int kReparsePoint = 1024;
 // Failure number for what is neither "not found" nor "permission denied".
 constexpr long kPathFileAccessError = 75;
 
+#ifdef _WIN32
+// Windows takes "/" as well, and paths given that way are taken; the paths the
+// program makes use its own.
+constexpr char kSeparator = '\\';
+#else
 constexpr char kSeparator = '/';
+#endif
 
 // The longest path the platform takes, in bytes, its terminating NUL included.
 std::size_t PathLimit();

@@ -6,14 +6,17 @@
 
 namespace tolvarin::shell {
 
+#ifndef _WIN32
 // True when a process of the user under procRoot is LibreOffice's soffice.bin or
 // an Excel run under Wine (EXCEL.EXE, any case). Other users' programs (a headless
 // converter of a service, say) cannot hold this user's workbooks open in a way that
 // matters here: their lock files are looked at beside the workbooks instead.
 // Any failure gives false.
 bool IsSpreadsheetProgramRunningIn(const std::string& procRoot, uid_t user);
+#endif
 
-// The look at this system's processes for the user running this program.
+// The look at this system's processes for the user running this program (on
+// Windows: an EXCEL.EXE of this user's).
 bool IsOwnSpreadsheetProgramRunning();
 
 }  // namespace tolvarin::shell
