@@ -41,6 +41,8 @@ CASES = [
     ("apply over the samples", ["apply", "Book1.xls", "0"] + sample_names),
     ("apply twice, present macro skipped", ["apply", "Book1.xls", "0", "--skip-present", sample_names[0]]),
     ("add-module", ["add-module", "--source", "Greeting.bas", "39234.xls"]),
+    ("apply beside Excel's owner file", ["apply", "Book1.xls", "0", "held/39234.xls"]),
+    ("apply beside Excel's owner file, --yes", ["apply", "Book1.xls", "0", "--yes", "held/39234.xls"]),
     ("modules after the changes", ["modules"] + sample_names + ["39234.xls"]),
 ]
 
@@ -48,6 +50,10 @@ CASES = [
 def prepare(folder):
     shutil.rmtree(folder, ignore_errors=True)
     os.makedirs(os.path.join(folder, "samples"))
+    # A workbook Excel has open, as its owner file beside it says.
+    os.makedirs(os.path.join(folder, "held"))
+    shutil.copyfile(workbooks["39234.xls"], os.path.join(folder, "held", "39234.xls"))
+    open(os.path.join(folder, "held", "~$39234.xls"), "wb").close()
     for name, source in workbooks.items():
         shutil.copyfile(source, os.path.join(folder, name))
     with open(os.path.join(folder, "Greeting.bas"), "wb") as module:
