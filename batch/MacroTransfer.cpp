@@ -1,8 +1,7 @@
 #include "batch/MacroTransfer.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -92,8 +91,10 @@ bool CopyHoldsSelectedMacro(AppContext& form, const std::string& copyPath) {
 
 bool CopyHoldsMacro(excelfile::ExcelFactory* excel, const std::string& copyPath, const std::string& code) {
     // A link, even to a copy holding the macro, is no copy this run would have made.
-    struct stat info {};
-    if (::lstat(copyPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || excel == nullptr) return false;
+    std::error_code error;
+    if (std::filesystem::symlink_status(copyPath, error).type() != std::filesystem::file_type::regular ||
+        excel == nullptr)
+        return false;
     std::shared_ptr<excelfile::Application> application;
     bool holds = false;
     try {

@@ -1,9 +1,5 @@
 #include "platform/excelfile/WorkbookFile.h"
 
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -13,52 +9,13 @@
 
 #include "platform/excelfile/ExcelContract.h"
 #include "platform/excelfile/FileFailures.h"
+#include "platform/excelfile/MemoryFile.h"
 #include "platform/excelfile/OriginalFile.h"
 #include "platform/excelfile/SafeSave.h"
 #include "platform/excelfile/vba/CodePage.h"
 #include "platform/excelfile/text/Unicode.h"
 
 namespace tolvarin::excelfile {
-
-namespace {
-
-// A file in memory alone, for a check of a save that must leave the workbook's
-// folder as it is: the new content goes there and is read back from there, as a
-// save's new file is. It is as large as the workbook.
-class MemoryFile {
-public:
-    explicit MemoryFile(const std::string& path) : path_(path) {
-        const int descriptor = ::memfd_create("tolvarin-check", MFD_CLOEXEC);
-        file_ = descriptor >= 0 ? ::fdopen(descriptor, "w+b") : nullptr;
-        if (!file_) {
-            const int error = errno;
-            if (descriptor >= 0) ::close(descriptor);
-            throw SaveFailure(KindOfErrno(error), path_, std::string("no room to check it in memory (") + std::strerror(error) + ")");
-        }
-    }
-    ~MemoryFile() { std::fclose(file_); }
-    MemoryFile(const MemoryFile&) = delete;
-    MemoryFile& operator=(const MemoryFile&) = delete;
-
-    void Write(const std::function<void(std::FILE*)>& write) {
-        write(file_);
-        if (std::fflush(file_) != 0 || std::ferror(file_))
-            throw SaveFailure(KindOfErrno(errno), path_, std::string("the new content could not be made (") + std::strerror(errno) + ")");
-    }
-
-    // Valid while this object lives.
-    cfb::FileBytes Content() const {
-        struct stat info {};
-        if (::fstat(::fileno(file_), &info) != 0) throw SaveFailure(KindOfErrno(errno), path_, std::strerror(errno));
-        return cfb::FileBytes(::fileno(file_), static_cast<std::uint64_t>(info.st_size));
-    }
-
-private:
-    std::string path_;
-    std::FILE* file_ = nullptr;
-};
-
-}  // namespace
 
 PendingSave::PendingSave() = default;
 PendingSave::~PendingSave() = default;

@@ -7,6 +7,7 @@
 
 namespace tolvarin::shell {
 
+#ifndef _WIN32
 // A spreadsheet program found running: what it is and its process id.
 struct SpreadsheetProcess {
     std::string program;  // "soffice.bin", "EXCEL.EXE", as the process names itself
@@ -26,8 +27,10 @@ bool IsSpreadsheetProgramRunningIn(const std::string& procRoot, uid_t user);
 
 // "soffice.bin (process 4242)": what the user can find in a process list.
 std::string DescribeSpreadsheetProcess(const SpreadsheetProcess& process);
+#endif
 
-// The look at this system's processes for the user running this program.
+// The look at this system's processes for the user running this program (on
+// Windows: an EXCEL.EXE of this user's).
 bool IsOwnSpreadsheetProgramRunning();
 
 }  // namespace tolvarin::shell
