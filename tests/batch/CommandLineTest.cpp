@@ -197,6 +197,40 @@ TEST_F(CommandLine, ApplyPrintsOneLinePerWorkbookAndWhereAFailureHappenedOnlyWhe
     EXPECT_NE(modules.out.find("Module3"), std::string::npos);
 }
 
+TEST_F(CommandLine, AWorkbookListedTwiceIsChangedOnceWhateverThePathSaysAndItsLaterRowsSaySo) {
+    const std::string a = Copy("no-vba/empty.xls");
+    const std::string bad = Copy("bad/too_small.xls");
+    fs::create_directories(work.path().toStdString() + "/sub");
+    const std::string roundabout = work.path().toStdString() + "/sub/../empty.xls";
+    const std::string link = work.path().toStdString() + "/link.xls";
+    fs::create_symlink(a, link);
+
+    Result run = RunCli({"apply", Fixture("with-vba-xls/SquareMacro.xls"), "SQR", a, roundabout, bad, link, bad, "--yes"});
+    EXPECT_EQ(run.status, 1);  // the bad workbook
+    const std::vector<std::string> out = Lines(run.out);
+    ASSERT_GE(out.size(), 5u) << run.out;
+    EXPECT_EQ(out[0], "changed: " + a);
+    EXPECT_EQ(out[1], "listed twice: " + roundabout + ": changed once (row 1)");
+    EXPECT_EQ(out[2].rfind("not changed: " + bad + ": ", 0), 0u) << out[2];
+    EXPECT_EQ(out[3], "listed twice: " + link + ": changed once (row 1)");
+    EXPECT_EQ(out[4], "listed twice: " + bad + ": see row 3");
+    EXPECT_EQ(run.out.substr(run.out.find("\nDone.") + 1),
+              "Done.\n\n1 workbook(s) changed, 1 not changed, 3 listed twice.\n");
+
+    // One module, not one per row that names the file.
+    auto excel = excelfile::MakeExcelFileFactory()->CreateApplication();
+    auto components = excel->Workbooks()->Open(a)->VBProject()->VBComponents();
+    int standardModules = 0;
+    for (long i = 1; i <= components->Count(); ++i)
+        standardModules += components->Item(i)->Type() == excelfile::vbext_ct_StdModule ? 1 : 0;
+    excel->Quit();
+    EXPECT_EQ(standardModules, 1);
+
+    // Each row alone still changes its workbook.
+    Result single = RunCli({"apply", Fixture("with-vba-xls/SquareMacro.xls"), "SQR", link, "--yes"});
+    EXPECT_EQ(single.out, "changed: " + link + "\nDone.\n");
+}
+
 TEST_F(CommandLine, OutputThatCannotBeWrittenMakesEveryCommandFail) {
     const std::string a = Copy("no-vba/empty.xls");
     const std::string book = Fixture("with-vba-xls/SquareMacro.xls");
