@@ -59,6 +59,8 @@ bool IsHeadless(const std::vector<std::string>& arguments) {
 
 bool IsOwnSpreadsheetProgramRunning() { return IsSpreadsheetProgramRunningIn("/proc", getuid()); }
 
+std::vector<SpreadsheetProcess> OwnSpreadsheetProgramsRunning() { return SpreadsheetProgramsRunningIn("/proc", getuid()); }
+
 std::vector<SpreadsheetProcess> SpreadsheetProgramsRunningIn(const std::string& procRoot, uid_t user) {
     std::vector<SpreadsheetProcess> found;
     try {

@@ -5,13 +5,9 @@
 #include <string>
 #include <vector>
 
-namespace tolvarin::shell {
+#include "platform/shell/Shell.h"
 
-// A spreadsheet program found running: what it is and its process id.
-struct SpreadsheetProcess {
-    std::string program;  // "soffice.bin", "EXCEL.EXE", as the process names itself
-    long pid = 0;
-};
+namespace tolvarin::shell {
 
 // The processes of the user under procRoot that are LibreOffice's soffice.bin or an
 // Excel run under Wine (EXCEL.EXE, any case), in the order /proc lists them. Other
@@ -29,5 +25,6 @@ std::string DescribeSpreadsheetProcess(const SpreadsheetProcess& process);
 
 // The look at this system's processes for the user running this program.
 bool IsOwnSpreadsheetProgramRunning();
+std::vector<SpreadsheetProcess> OwnSpreadsheetProgramsRunning();
 
 }  // namespace tolvarin::shell
