@@ -11,6 +11,7 @@ constexpr const char* kListCaption = "Excel File(s)";
 
 ui::RowStatus RowStatusOf(const RowOutcome& row, bool dryRun) {
     using ui::RowOutcomeKind;
+    if (row.firstRow != 0) return {RowOutcomeKind::ListedTwice, row.reason};
     if (row.changed) {
         std::string text = dryRun ? "Would change" : "Changed";
         if (!row.savedAs.empty()) text += dryRun ? ": would be saved as " + row.savedAs : ": saved as " + row.savedAs;
@@ -42,6 +43,8 @@ void ShowRunStatuses(ui::ListView& list, const BatchOutcome& outcome, const std:
     for (const RowOutcome& row : outcome.copiedRows) show(row);
     for (const RowOutcome& row : outcome.presentInCopyRows) show(row);
     for (const RowOutcome& row : outcome.notChangedRows) show(row);
+    // A later row of a workbook was told before its first row's copy was saved.
+    for (const RowOutcome& row : outcome.listedTwiceRows) show(row);
     if (outcome.notReached <= 0) return;
     for (int row = 1; row <= list.Count(); ++row)
         if (static_cast<std::size_t>(row) >= rowsTold.size() || !rowsTold[static_cast<std::size_t>(row)])

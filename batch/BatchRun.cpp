@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <memory>
 
 #include "base/ErrorReport.h"
+#include "batch/ListedTwice.h"
 #include "batch/MacroTransfer.h"
 #include "batch/RowSaves.h"
 #include "batch/WorkbookWork.h"
@@ -124,6 +126,7 @@ private:
     void Rows() {
         long long bound = 0;  // wide: a list of any length is worked through
         steps_.Run(106, [&] { bound = form_.ListView1->Count(); });
+        const std::vector<long long> firstRows = FirstRowsOfSameFile(ListedPaths(bound));
         DuringRun during(form_, chain_, bound);
         RowSaves saves(form_, ReportLate(), [this](long long row, const RowEnding& ending) { RowEnded(row, ending); },
                        form_.RunOptions.dryRun);
@@ -132,9 +135,32 @@ private:
                 outcome_.notReached = bound - row + 1;
                 break;
             }
-            Row(saves, row, row, bound, form_.RunOptions.macroEnabledCopy);
+            if (const long long first = firstRows[static_cast<std::size_t>(row - 1)]; first != 0)
+                RowListedBefore(saves, row, bound, first);
+            else
+                Row(saves, row, row, bound, form_.RunOptions.macroEnabledCopy);
         }
         saves.Finish();
+    }
+
+    std::vector<std::string> ListedPaths(long long rows) const {
+        std::vector<std::string> paths;
+        paths.reserve(static_cast<std::size_t>(rows));
+        for (long long row = 1; row <= rows; ++row) paths.push_back(form_.ListView1->Text(static_cast<int>(row)));
+        return paths;
+    }
+
+    // A row whose workbook firstRow worked on: shown in the progress and told, the
+    // workbook not opened again.
+    void RowListedBefore(RowSaves& saves, long long row, long long rows, long long firstRow) {
+        chain_.Restart();
+        reports_.StartRow(row);
+        const std::string path = form_.ListView1->Text(static_cast<int>(row));
+        reports_.SetPath(path);
+        if (form_.Progress != nullptr) form_.Progress->ShowRow(row, rows, path);
+        saves.ListedTwice(row, path, firstRow);
+        saves.RowOver(row, path, {});
+        form_.DoEvents();
     }
 
     // Steps 108 to 128 for one row: its workbook opened in a fresh instance, the
@@ -181,7 +207,13 @@ private:
         result.path = ending.path;
         result.changed = ending.result == RowResult::Changed;
         result.alreadyPresent = ending.result == RowResult::AlreadyPresent;
-        if (result.changed) {
+        if (ending.result == RowResult::ListedTwice) {
+            result.firstRow = ending.firstRow;
+            result.reason = ListedTwiceReason(ending.firstRow, changedRows_.count(ending.firstRow) > 0, outcome_.dryRun);
+            ++outcome_.listedTwice;
+            outcome_.listedTwiceRows.push_back(result);
+        } else if (result.changed) {
+            changedRows_.insert(row);
             ++outcome_.changed;
             NoteChanged(result, ending);
         } else if (result.alreadyPresent) {
@@ -251,6 +283,8 @@ private:
         result.changed = true;
         ++outcome_.changed;
         NoteChanged(result, ending);
+        for (RowOutcome& later : outcome_.listedTwiceRows)
+            if (later.firstRow == row) later.reason = ListedTwiceReason(row, true, outcome_.dryRun);
     }
 
     // Step 132.
@@ -298,6 +332,7 @@ private:
     std::map<long long, std::string> presentIn_;    // row: the macro-enabled copy found holding the macro already
     std::map<long long, std::string> moduleNames_;  // row: the module the macro was added as
     std::vector<long long> withoutMacros_;          // rows whose workbook's format cannot hold macros
+    std::set<long long> changedRows_;               // rows of the first pass that changed their workbook
 };
 
 }  // namespace
@@ -308,7 +343,7 @@ std::string MacroEnabledCopiesQuestion(long long workbooks) {
 
 std::string DoneMessage(const BatchOutcome& outcome) {
     if (!outcome.dryRun && outcome.notChanged == 0 && outcome.notReached == 0 && outcome.alreadyPresent == 0 &&
-        outcome.copiedRows.empty())
+        outcome.listedTwice == 0 && outcome.copiedRows.empty())
         return "Done.";
     // "Done." alone after failures would tell the user a failed run succeeded, after
     // a dry run that workbooks were changed, and after copies that the files named were.
@@ -319,6 +354,7 @@ std::string DoneMessage(const BatchOutcome& outcome) {
     if (outcome.alreadyPresent > 0) counts += ", " + std::to_string(outcome.alreadyPresent) + " already present";
     if (outcome.notChanged > 0 || outcome.alreadyPresent == 0)
         counts += ", " + std::to_string(outcome.notChanged) + " not changed";
+    if (outcome.listedTwice > 0) counts += ", " + std::to_string(outcome.listedTwice) + " listed twice";
     if (outcome.notReached > 0) counts += ", " + std::to_string(outcome.notReached) + " not reached";
     return std::string("Done.\r\n\r\n") + (outcome.dryRun ? "Nothing was written: " : "") + counts + ".";
 }
@@ -338,6 +374,11 @@ std::string DoneDetails(const BatchOutcome& outcome) {
     if (!outcome.notChangedRows.empty()) {
         details += "Not changed:\r\n";
         for (const RowOutcome& row : outcome.notChangedRows) details += row.path + ": " + row.reason + "\r\n";
+    }
+    if (!outcome.listedTwiceRows.empty()) {
+        if (!details.empty()) details += "\r\n";
+        details += "Listed twice:\r\n";
+        for (const RowOutcome& row : outcome.listedTwiceRows) details += row.path + ": " + row.reason + "\r\n";
     }
     if (!outcome.keptForEnd.empty()) {
         if (!details.empty()) details += "\r\n";

@@ -19,7 +19,8 @@ struct RowOutcome {
     bool changed = false;  // the workbook got the macro and was saved (in a dry run: would be)
     bool alreadyPresent = false;  // it held the macro already and was left alone
     std::string savedAs;   // the macro-enabled copy it was saved as ("" when saved in place)
-    std::string reason;    // why not changed: the row's first failure
+    std::string reason;    // why not changed: the row's first failure (listed twice: the row it refers to)
+    long long firstRow = 0;  // an earlier row names the same workbook: that row, which alone worked on it
     std::string presentIn;  // the macro-enabled copy beside it that held the macro already ("" for the workbook itself)
     std::string moduleName;  // the new module that holds the macro, when one was added and saved
     std::vector<std::string> notes;  // what its save changed beyond what was asked
@@ -33,9 +34,11 @@ struct BatchOutcome {
     long long alreadyPresent = 0;
     long long notChanged = 0;
     long long notReached = 0;              // rows after a stop
+    long long listedTwice = 0;             // rows whose workbook an earlier row worked on
     std::vector<RowOutcome> copiedRows;      // the changed rows saved as macro-enabled copies
     std::vector<RowOutcome> presentInCopyRows;  // the rows whose macro-enabled copy held the macro already
     std::vector<RowOutcome> notChangedRows;  // each with its first reason
+    std::vector<RowOutcome> listedTwiceRows;  // each with the row that worked on its workbook
     std::vector<FailureReport> keptForEnd;   // failures the user asked to see only at the end
 };
 
@@ -57,8 +60,8 @@ std::string MacroEnabledCopiesQuestion(long long workbooks);
 std::string DoneMessage(const BatchOutcome& outcome);
 
 // The closing message's details: the macro-enabled copies saved and those found
-// holding the macro already, each workbook not changed with its first reason, and
-// the failures kept for the end.
+// holding the macro already, each workbook not changed with its first reason, the
+// rows of workbooks listed before, and the failures kept for the end.
 std::string DoneDetails(const BatchOutcome& outcome);
 
 }  // namespace tolvarin

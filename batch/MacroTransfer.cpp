@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "base/ErrorReport.h"
 #include "batch/PresentMacro.h"
 #include "platform/excelfile/LockFiles.h"
+#include "platform/shell/SpreadsheetPrograms.h"
 
 namespace tolvarin {
 
@@ -121,12 +123,12 @@ bool IsExcelRunning(shell::Shell* shell) {
     }
 }
 
-std::vector<std::string> WorkbooksHeldOpen(const ui::ListView& list) {
-    std::vector<std::string> held;
+std::vector<HeldOpenWorkbook> WorkbooksHeldOpen(const ui::ListView& list) {
+    std::vector<HeldOpenWorkbook> held;
     try {
         for (int row = 1; row <= list.Count(); ++row) {
             std::string path = list.Text(row);
-            if (excelfile::FindLockFile(path)) held.push_back(std::move(path));
+            if (auto lockFile = excelfile::FindLockFile(path)) held.push_back({std::move(path), std::move(*lockFile)});
         }
     } catch (...) {
         // Like the look at running programs, this look only ever adds a warning.
@@ -134,21 +136,65 @@ std::vector<std::string> WorkbooksHeldOpen(const ui::ListView& list) {
     return held;
 }
 
-std::string OpenExcelQuestion(const std::vector<std::string>& heldOpen) {
+namespace {
+
+// One line per workbook held open, each told by describe, at most kMostHeldOpenListed.
+std::string HeldOpenLines(const std::vector<HeldOpenWorkbook>& heldOpen,
+                          const std::function<std::string(const HeldOpenWorkbook&)>& describe) {
+    std::string lines;
+    const std::size_t listed = std::min(heldOpen.size(), kMostHeldOpenListed);
+    for (std::size_t i = 0; i < listed; ++i) lines += "\r\n" + describe(heldOpen[i]);
+    if (heldOpen.size() > listed) lines += "\r\nand " + std::to_string(heldOpen.size() - listed) + " more";
+    return lines;
+}
+
+}  // namespace
+
+std::string OpenExcelQuestion(const std::vector<HeldOpenWorkbook>& heldOpen) {
     std::string text = kOpenExcelQuestion;
     if (heldOpen.empty()) return text;
-    text += "\r\n";
-    const std::size_t listed = std::min(heldOpen.size(), kMostHeldOpenListed);
-    for (std::size_t i = 0; i < listed; ++i) text += "\r\n" + heldOpen[i];
-    if (heldOpen.size() > listed) text += "\r\nand " + std::to_string(heldOpen.size() - listed) + " more";
-    return text;
+    return text + "\r\n" + HeldOpenLines(heldOpen, [](const HeldOpenWorkbook& held) { return held.workbook; });
+}
+
+std::string OpenSpreadsheetQuestion(bool running, const std::vector<shell::SpreadsheetProcess>& programs,
+                                    const std::vector<HeldOpenWorkbook>& heldOpen) {
+    std::string text;
+    if (!programs.empty()) {
+        text = programs.size() == 1 ? "A spreadsheet program is running: " : "Spreadsheet programs are running: ";
+        for (std::size_t i = 0; i < programs.size(); ++i)
+            text += (i == 0 ? "" : ", ") + shell::DescribeSpreadsheetProcess(programs[i]);
+        text += ".\rIt may hold workbooks of the list open. It is recommended that you close it first.";
+    } else if (running) {
+        text = "A spreadsheet program is running.\rIt may hold workbooks of the list open. It is recommended that "
+               "you close it first.";
+    }
+    if (!heldOpen.empty()) {
+        if (!text.empty()) text += "\r\n\r\n";
+        text += "Open in another program (a lock file is beside each):";
+        text += HeldOpenLines(heldOpen, [](const HeldOpenWorkbook& held) {
+            return held.workbook + " (" + std::filesystem::path(held.lockFile).filename().string() + ")";
+        });
+    }
+    return text + "\r\n\r\nWould you like to proceed anyway?";
 }
 
 bool CancelForOpenExcel(AppContext& form) {
     const bool running = IsExcelRunning(form.Shell);
-    const std::vector<std::string> heldOpen = WorkbooksHeldOpen(*form.ListView1);
+    const std::vector<HeldOpenWorkbook> heldOpen = WorkbooksHeldOpen(*form.ListView1);
     if (!running && heldOpen.empty()) return false;
-    return form.Prompts->MsgBox(OpenExcelQuestion(heldOpen), ui::vbYesNo) != ui::vbYes;
+#ifdef _WIN32
+    const std::string question = OpenExcelQuestion(heldOpen);
+#else
+    // Here Excel's name and Task Manager would point the user to what is not there.
+    std::vector<shell::SpreadsheetProcess> programs;
+    try {
+        if (running) programs = form.Shell->SpreadsheetProgramsRunning();
+    } catch (...) {
+        programs.clear();  // the question is asked all the same, only without the names
+    }
+    const std::string question = OpenSpreadsheetQuestion(running, programs, heldOpen);
+#endif
+    return form.Prompts->MsgBox(question, ui::vbYesNo) != ui::vbYes;
 }
 
 }  // namespace tolvarin

@@ -70,12 +70,24 @@ bool CopyHoldsMacro(excelfile::ExcelFactory* excel, const std::string& copyPath,
 // no shell, or any failure, gives false.
 bool IsExcelRunning(shell::Shell* shell);
 
-// The listed workbooks that a spreadsheet program holds open: those with an owner
-// or lock file beside them. Any failure gives those found so far.
-std::vector<std::string> WorkbooksHeldOpen(const ui::ListView& list);
+// A listed workbook that a spreadsheet program holds open, and the owner or lock
+// file beside it that says so.
+struct HeldOpenWorkbook {
+    std::string workbook;
+    std::string lockFile;
+};
+
+// The listed workbooks held open. Any failure gives those found so far.
+std::vector<HeldOpenWorkbook> WorkbooksHeldOpen(const ui::ListView& list);
 
 // The guard's question, with the workbooks held open below it.
-std::string OpenExcelQuestion(const std::vector<std::string>& heldOpen);
+std::string OpenExcelQuestion(const std::vector<HeldOpenWorkbook>& heldOpen);
+
+// The guard's question where no Excel can run: it names what it found, the
+// programs with their process ids and the workbooks with their lock files.
+// running: a program was found that the shell could not name.
+std::string OpenSpreadsheetQuestion(bool running, const std::vector<shell::SpreadsheetProcess>& programs,
+                                    const std::vector<HeldOpenWorkbook>& heldOpen);
 
 // True when the run must not start: such a program is running or a listed workbook
 // is held open, and the user declined to go on.

@@ -43,6 +43,11 @@ void RowSaves::AlreadyPresent(long long row, const std::string& path) {
     handedOn_[row] = true;
 }
 
+void RowSaves::ListedTwice(long long row, const std::string& path, long long firstRow) {
+    finished_[row] = {path, RowResult::ListedTwice, "", {}, firstRow};
+    handedOn_[row] = true;
+}
+
 void RowSaves::RowOver(long long row, const std::string& path, const std::string& reason) {
     if (!handedOn_.count(row)) finished_[row] = {path, RowResult::NotChanged, reason, {}};
     handedOn_.erase(row);

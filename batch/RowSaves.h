@@ -19,6 +19,7 @@ enum class RowResult {
     Changed,         // its workbook holds the macro on the disk (in a dry run: would)
     NotChanged,      // a failure kept the workbook as it was
     AlreadyPresent,  // its workbook held the macro already and was left alone
+    ListedTwice,     // an earlier row of the run names the same workbook; this one was left alone
 };
 
 // How a row ended, as it is told.
@@ -27,6 +28,7 @@ struct RowEnding {
     RowResult result = RowResult::NotChanged;
     std::string reason;               // why its workbook was not changed ("" otherwise)
     std::vector<std::string> notes;   // what its save changed beyond what was asked
+    long long firstRow = 0;           // listed twice: the earlier row that worked on its workbook
 };
 
 class RowSaves {
@@ -45,6 +47,8 @@ public:
     void Save(const std::shared_ptr<excelfile::Workbook>& workbook, long long row, const std::string& path);
     // The row's workbook held the macro already: nothing to save.
     void AlreadyPresent(long long row, const std::string& path);
+    // An earlier row, firstRow, names the same workbook: the row does nothing.
+    void ListedTwice(long long row, const std::string& path, long long firstRow);
     // The row is over; one whose save was not handed on counts as not changed, for
     // the reason given.
     void RowOver(long long row, const std::string& path, const std::string& reason);

@@ -152,6 +152,9 @@ int RunAddModule(const AddModuleArguments& args) {
             std::cout.flush();
             // A failure of a row that still succeeded has no line of its own.
             for (const FailureReport& failure : failures) session.console.failures.Print(failure);
+        } else if (row.firstRow != 0) {
+            std::cout << row.path << ": " << row.reason << "\n";
+            std::cout.flush();
         } else {
             std::cout.flush();
             std::cerr << row.path << ": not saved: " << row.reason << "\n";

@@ -5,6 +5,7 @@
 
 #include "base/ProcedureLocation.h"
 #include "batch/BatchRun.h"
+#include "batch/ListedTwice.h"
 #include "cli/Command.h"
 #include "cli/MacroCommandSupport.h"
 #include "filelist/AddAllFilesInFolder.h"
@@ -100,6 +101,11 @@ int RunApply(const ApplyArguments& parsed) {
                 if (!row.presentIn.empty()) std::cout << ": in " << row.presentIn;
                 std::cout << "\n";
             }
+        } else if (row.firstRow != 0) {
+            // Worded as the other lines: what became of it, the workbook, then why.
+            if (!parsed.quiet)
+                std::cout << kListedTwicePrefix << row.path << ": "
+                          << row.reason.substr(std::string(kListedTwicePrefix).size()) << "\n";
         } else {
             std::cout << "not changed: " << row.path << ": " << OneLine(row.reason) << "\n";
         }

@@ -15,6 +15,10 @@ void ConsoleShell::OpenFolder(const std::string& path) { std::cerr << "Open fold
 
 bool ConsoleShell::IsSpreadsheetProgramRunning() { return shell::IsOwnSpreadsheetProgramRunning(); }
 
+std::vector<shell::SpreadsheetProcess> ConsoleShell::SpreadsheetProgramsRunning() {
+    return shell::OwnSpreadsheetProgramsRunning();
+}
+
 MacroConsole::MacroConsole() {
     console.form.Shell = &shell;
 }

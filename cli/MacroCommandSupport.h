@@ -16,6 +16,7 @@ public:
     void OpenAddress(const std::string& url) override;
     void OpenFolder(const std::string& path) override;
     bool IsSpreadsheetProgramRunning() override;
+    std::vector<shell::SpreadsheetProcess> SpreadsheetProgramsRunning() override;
 };
 
 // A console context with the shell in place.

@@ -33,6 +33,7 @@ public:
                           const std::function<void(const std::string& name)>& onName) override;
     std::vector<std::string> MatchingFileNames(const std::string& folder, const std::string& pattern) override;
     FileIdentity FolderIdentity(const std::string& path) override { return base_.FolderIdentity(path); }
+    FileIdentity Identity(const std::string& path) override { return base_.Identity(path); }
     void WalkBelow(const std::string& folder, const std::string& pattern, TreeVisitor& visitor) override {
         base_.WalkBelow(folder, pattern, visitor);
     }

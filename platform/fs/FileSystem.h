@@ -39,7 +39,7 @@ constexpr char kSeparator = '/';
 // The longest path the platform takes, in bytes, its terminating NUL included.
 std::size_t PathLimit();
 
-// Where a folder really is, so that two paths to one folder can be told apart.
+// Where a file or folder really is, so that two paths to one can be told apart.
 struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
@@ -100,6 +100,9 @@ public:
 
     // The identity of the folder the path leads to, links followed. Throws Failure.
     virtual FileIdentity FolderIdentity(const std::string& path) = 0;
+
+    // The identity of the file (or folder) the path leads to, links followed. Throws Failure.
+    virtual FileIdentity Identity(const std::string& path) = 0;
 
     // Walks the tree below folder, a path the platform takes: the files of each
     // folder that match the wildcard pattern in name order, then each subfolder in

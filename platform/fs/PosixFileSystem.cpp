@@ -105,7 +105,9 @@ std::vector<std::string> PosixFileSystem::MatchingFileNames(const std::string& f
     return names;
 }
 
-FileIdentity PosixFileSystem::FolderIdentity(const std::string& path) {
+FileIdentity PosixFileSystem::FolderIdentity(const std::string& path) { return Identity(path); }
+
+FileIdentity PosixFileSystem::Identity(const std::string& path) {
     struct stat info;
     if (stat(WithoutTrailingSeparators(path).c_str(), &info) != 0) ThrowForErrno(errno, path);
     return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};

@@ -59,6 +59,8 @@ bool IsHeadless(const std::vector<std::string>& arguments) {
 
 bool IsOwnSpreadsheetProgramRunning() { return IsSpreadsheetProgramRunningIn("/proc", getuid()); }
 
+std::vector<SpreadsheetProcess> OwnSpreadsheetProgramsRunning() { return SpreadsheetProgramsRunningIn("/proc", getuid()); }
+
 std::vector<SpreadsheetProcess> SpreadsheetProgramsRunningIn(const std::string& procRoot, uid_t user) {
     std::vector<SpreadsheetProcess> found;
     try {
@@ -85,10 +87,6 @@ std::vector<SpreadsheetProcess> SpreadsheetProgramsRunningIn(const std::string& 
 
 bool IsSpreadsheetProgramRunningIn(const std::string& procRoot, uid_t user) {
     return !SpreadsheetProgramsRunningIn(procRoot, user).empty();
-}
-
-std::string DescribeSpreadsheetProcess(const SpreadsheetProcess& process) {
-    return process.program + " (process " + std::to_string(process.pid) + ")";
 }
 
 }  // namespace tolvarin::shell

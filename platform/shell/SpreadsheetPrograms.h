@@ -5,15 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/shell/Shell.h"
+
 namespace tolvarin::shell {
 
 #ifndef _WIN32
-// A spreadsheet program found running: what it is and its process id.
-struct SpreadsheetProcess {
-    std::string program;  // "soffice.bin", "EXCEL.EXE", as the process names itself
-    long pid = 0;
-};
-
 // The processes of the user under procRoot that are LibreOffice's soffice.bin or an
 // Excel run under Wine (EXCEL.EXE, any case), in the order /proc lists them. Other
 // users' programs cannot hold this user's workbooks open in a way that matters here:
@@ -24,13 +20,16 @@ std::vector<SpreadsheetProcess> SpreadsheetProgramsRunningIn(const std::string& 
 
 // True when SpreadsheetProgramsRunningIn finds one.
 bool IsSpreadsheetProgramRunningIn(const std::string& procRoot, uid_t user);
+#endif
 
 // "soffice.bin (process 4242)": what the user can find in a process list.
-std::string DescribeSpreadsheetProcess(const SpreadsheetProcess& process);
-#endif
+inline std::string DescribeSpreadsheetProcess(const SpreadsheetProcess& process) {
+    return process.program + " (process " + std::to_string(process.pid) + ")";
+}
 
 // The look at this system's processes for the user running this program (on
 // Windows: an EXCEL.EXE of this user's).
 bool IsOwnSpreadsheetProgramRunning();
+std::vector<SpreadsheetProcess> OwnSpreadsheetProgramsRunning();
 
 }  // namespace tolvarin::shell

@@ -16,7 +16,7 @@ constexpr int kPointerCustom = 99;
 
 // What the last run made of a row, as the list shows it: a sign of its kind, and
 // the words in the row's hint.
-enum class RowOutcomeKind { None, Changed, AlreadyPresent, NotChanged, NotReached };
+enum class RowOutcomeKind { None, Changed, AlreadyPresent, NotChanged, NotReached, ListedTwice };
 
 struct RowStatus {
     RowOutcomeKind kind = RowOutcomeKind::None;

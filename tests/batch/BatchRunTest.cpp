@@ -87,13 +87,21 @@ TEST(StartButton, ARunningSpreadsheetProgramAsksFirstAndNoStopsSilently) {
         ScriptedForm f;
         Prepare(f);
         f.shell.spreadsheetRunning = true;
+        f.shell.programs = {{"soffice.bin", 4242}, {"EXCEL.EXE", 77}};
         f.prompts.msgBoxAnswers = {answer};
         PushButton7_Click(f.form);
         ASSERT_FALSE(f.prompts.shown.empty());
+#ifdef _WIN32
         EXPECT_EQ(f.prompts.shown[0].text,
                   "Excel may be open. It is recommended that you close Excel first.\r"
                   "Use Ctrl+Alt+Del > Task Manager > EXCEL.EXE if necessary.\r\n\r\n"
                   "Would you like to proceed anyway?");
+#else
+        EXPECT_EQ(f.prompts.shown[0].text,
+                  "Spreadsheet programs are running: soffice.bin (process 4242), EXCEL.EXE (process 77).\r"
+                  "It may hold workbooks of the list open. It is recommended that you close it first.\r\n\r\n"
+                  "Would you like to proceed anyway?");
+#endif
         EXPECT_EQ(f.prompts.shown[0].style, ui::vbYesNo);
         if (answer == ui::vbNo) {
             EXPECT_EQ(f.prompts.shown.size(), 1u);
@@ -247,11 +255,24 @@ TEST(StartButton, AWorkbookHeldOpenIsNamedInTheQuestion) {
         Prepare(f, manyHeld ? paths : std::vector<std::string>{paths[0], paths[1], paths[3]});
         PushButton7_Click(f.form);
         ASSERT_EQ(f.prompts.shown.size(), 1u);  // the answer No ends the run
+#ifdef _WIN32
         std::string expected = std::string(kOpenExcelQuestion) + "\r\n\r\n" + paths[1];
+        const auto line = [&](int i) { return paths[i]; };
+#else
+        // Each workbook with the lock file that tells it is held open.
+        const auto line = [&](int i) {
+            const std::string name = "book" + std::to_string(i + 1) + ".xls";
+            return paths[i] + " (" + ((i + 1) % 2 ? ".~lock." + name + "#" : "~$" + name) + ")";
+        };
+        std::string expected = "Open in another program (a lock file is beside each):\r\n" + line(1);
+#endif
         if (manyHeld) {
-            for (int i : {2, 4, 5, 6, 7, 8, 9, 10, 11}) expected += "\r\n" + paths[i];
+            for (int i : {2, 4, 5, 6, 7, 8, 9, 10, 11}) expected += "\r\n" + line(i);
             expected += "\r\nand 1 more";
         }
+#ifndef _WIN32
+        expected += "\r\n\r\nWould you like to proceed anyway?";
+#endif
         EXPECT_EQ(f.prompts.shown[0].text, expected);
         EXPECT_EQ(f.prompts.shown[0].style, ui::vbYesNo);
         EXPECT_TRUE(f.excel.calls.empty());

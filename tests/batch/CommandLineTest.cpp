@@ -37,10 +37,16 @@ struct Result {
 
 // The guard's question answered by --yes, as standard error shows it whenever a
 // LibreOffice of this user runs: the suite's own interoperability tests start one.
-const std::string kGuardAnsweredYes =
-    "Excel may be open. It is recommended that you close Excel first.\n"
-    "Use Ctrl+Alt+Del > Task Manager > EXCEL.EXE if necessary.\n\n"
-    "Would you like to proceed anyway?\nYes\n";
+// It names the programs it found, so only its opening and its end are known.
+const std::vector<std::string> kGuardOpenings = {"A spreadsheet program is running", "Spreadsheet programs are running"};
+const std::string kGuardAnsweredYes = "Would you like to proceed anyway?\nYes\n";
+
+void EraseGuardAnsweredYes(std::string& err) {
+    for (const std::string& opening : kGuardOpenings) {
+        const std::size_t end = err.find(kGuardAnsweredYes);
+        if (err.rfind(opening, 0) == 0 && end != std::string::npos) err.erase(0, end + kGuardAnsweredYes.size());
+    }
+}
 
 // Standard output and error are captured unless sent to the file given. Unless kept,
 // the guard's answered question is taken out of standard error, so what a test
@@ -56,7 +62,7 @@ Result RunCli(const std::vector<std::string>& args, const QString& outFile = {},
     process.waitForFinished(120000);
     Result result{process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
                   process.readAllStandardOutput().toStdString(), process.readAllStandardError().toStdString()};
-    if (!keepGuardQuestion && result.err.rfind(kGuardAnsweredYes, 0) == 0) result.err.erase(0, kGuardAnsweredYes.size());
+    if (!keepGuardQuestion) EraseGuardAnsweredYes(result.err);
     return result;
 }
 
@@ -197,6 +203,40 @@ TEST_F(CommandLine, ApplyPrintsOneLinePerWorkbookAndWhereAFailureHappenedOnlyWhe
     EXPECT_NE(modules.out.find("Module3"), std::string::npos);
 }
 
+TEST_F(CommandLine, AWorkbookListedTwiceIsChangedOnceWhateverThePathSaysAndItsLaterRowsSaySo) {
+    const std::string a = Copy("no-vba/empty.xls");
+    const std::string bad = Copy("bad/too_small.xls");
+    fs::create_directories(work.path().toStdString() + "/sub");
+    const std::string roundabout = work.path().toStdString() + "/sub/../empty.xls";
+    const std::string link = work.path().toStdString() + "/link.xls";
+    fs::create_symlink(a, link);
+
+    Result run = RunCli({"apply", Fixture("with-vba-xls/SquareMacro.xls"), "SQR", a, roundabout, bad, link, bad, "--yes"});
+    EXPECT_EQ(run.status, 1);  // the bad workbook
+    const std::vector<std::string> out = Lines(run.out);
+    ASSERT_GE(out.size(), 5u) << run.out;
+    EXPECT_EQ(out[0], "changed: " + a);
+    EXPECT_EQ(out[1], "listed twice: " + roundabout + ": changed once (row 1)");
+    EXPECT_EQ(out[2].rfind("not changed: " + bad + ": ", 0), 0u) << out[2];
+    EXPECT_EQ(out[3], "listed twice: " + link + ": changed once (row 1)");
+    EXPECT_EQ(out[4], "listed twice: " + bad + ": see row 3");
+    EXPECT_EQ(run.out.substr(run.out.find("\nDone.") + 1),
+              "Done.\n\n1 workbook(s) changed, 1 not changed, 3 listed twice.\n");
+
+    // One module, not one per row that names the file.
+    auto excel = excelfile::MakeExcelFileFactory()->CreateApplication();
+    auto components = excel->Workbooks()->Open(a)->VBProject()->VBComponents();
+    int standardModules = 0;
+    for (long i = 1; i <= components->Count(); ++i)
+        standardModules += components->Item(i)->Type() == excelfile::vbext_ct_StdModule ? 1 : 0;
+    excel->Quit();
+    EXPECT_EQ(standardModules, 1);
+
+    // Each row alone still changes its workbook.
+    Result single = RunCli({"apply", Fixture("with-vba-xls/SquareMacro.xls"), "SQR", link, "--yes"});
+    EXPECT_EQ(single.out, "changed: " + link + "\nDone.\n");
+}
+
 TEST_F(CommandLine, OutputThatCannotBeWrittenMakesEveryCommandFail) {
     const std::string a = Copy("no-vba/empty.xls");
     const std::string book = Fixture("with-vba-xls/SquareMacro.xls");
@@ -238,7 +278,10 @@ TEST_F(CommandLine, AWorkbookHeldOpenIsNamedInTheQuestionAndNothingChangesWithou
     Result run = RunCli({"apply", Fixture("with-vba-xls/SquareMacro.xls"), "SQR", a, held});
     EXPECT_EQ(run.status, 1);
     EXPECT_TRUE(run.out.empty()) << run.out;
-    EXPECT_NE(run.err.find("Would you like to proceed anyway?\n\n" + held + "\nNo\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Open in another program (a lock file is beside each):\n" + held +
+                           " (.~lock.held.xls#)\n\nWould you like to proceed anyway?\nNo\n"),
+              std::string::npos)
+        << run.err;
     EXPECT_EQ(Bytes(a), before);
 }
 
@@ -269,8 +312,11 @@ TEST_F(CommandLine, WithoutYesNothingChangesWhileASpreadsheetProgramRuns) {
         Result run = RunCli(args);
         EXPECT_EQ(run.status, 1) << args[0];
         EXPECT_TRUE(run.out.empty()) << args[0] << ": " << run.out;
-        EXPECT_NE(run.err.find("Excel may be open. It is recommended that you close Excel first."), std::string::npos)
-            << args[0] << ": " << run.err;
+        // The program by its name and process id, which the user can find and close.
+        const std::string named = "soffice.bin (process " + std::to_string(spreadsheet->processId()) + ")";
+        EXPECT_NE(run.err.find(named), std::string::npos) << args[0] << ": " << run.err;
+        EXPECT_EQ(run.err.find("Excel"), std::string::npos) << args[0] << ": " << run.err;
+        EXPECT_NE(run.err.find("Would you like to proceed anyway?\nNo\n"), std::string::npos) << run.err;
         EXPECT_EQ(Bytes(a), before) << args[0];
     }
     spreadsheet->kill();

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -428,6 +429,38 @@ TEST(Form1Run, YesToTheQuestionSavesMacroEnabledCopiesOfTheWorkbooksThatCannotHo
         EXPECT_EQ(modules.back().code, rig.form().MacroCodes[0]);
     }
     EXPECT_EQ(rig.form().Pointer->MousePointer(), ui::kPointerDefault);
+}
+
+TEST(Form1Run, AWorkbookListedTwiceIsWorkedOnOnceAndItsLaterRowsNameTheRowThatDidEvenWhenThatWasACopy) {
+    Rig rig;
+    ChooseSquareMacro(rig);
+    WorkFolder work;
+    const std::string xlsx = work.Copy("no-vba/55640.xlsx");
+    const std::string xls = work.Copy("no-vba/empty.xls");
+    const std::string folder = fs::path(xls).parent_path().string();
+    const std::string link = folder + "/link.xls";
+    fs::create_symlink(xls, link);
+    for (const std::string& path : {xlsx, xls, xlsx, link}) rig.window->List().Add(path);
+
+    rig.prompts.msgBoxAnswers = {ui::vbYes};
+    rig.window->PushButton7->click();
+
+    // The .xlsx is refused once and copied once; its second row waits for neither.
+    EXPECT_EQ(rig.Seen(), (std::vector<std::string>{
+                              "Form1.PushButton7_Click 122",
+                              MacroEnabledCopiesQuestion(1),
+                              "Done.\r\n\r\n2 workbook(s) changed (1 of them as macro-enabled copies), 0 not changed, "
+                              "2 listed twice.",
+                          }));
+    const std::string& details = rig.prompts.shown.back().details;
+    EXPECT_NE(details.find("Listed twice:\r\n" + xlsx + ": listed twice: changed once (row 1)\r\n" + link +
+                           ": listed twice: changed once (row 2)\r\n"),
+              std::string::npos)
+        << details;
+    const std::vector<Module> modules = ReadModules(*rig.excel->engine, xls);
+    EXPECT_EQ(std::count_if(modules.begin(), modules.end(),
+                            [](const Module& m) { return m.type == excelfile::vbext_ct_StdModule; }),
+              1);
 }
 
 TEST(Form1Run, ARefusalKeptForTheEndIsNoFailureOnceItsCopyIsSaved) {

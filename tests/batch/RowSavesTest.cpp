@@ -22,8 +22,8 @@ const std::string kHello = "Sub Hello()\r\n    MsgBox \"hello\"\r\nEnd Sub";
 
 TEST(RowSaves, ARowIsToldChangedOnlyOnceItsWorkbookIsOnTheDisk) {
     // More rows than one group holds, so groups commit during the run and at its end;
-    // the rows right after the first name its workbook again (its save still waiting),
-    // which then gets the macro again.
+    // the rows right after the first name its workbook again (its save still waiting):
+    // they are told after it, and it gets the macro once.
     constexpr int kRows = 150;
     constexpr int kUnreadableRow = 70;
     constexpr int kAgain = 3;
@@ -52,15 +52,18 @@ TEST(RowSaves, ARowIsToldChangedOnlyOnceItsWorkbookIsOnTheDisk) {
     long long expectedRow = 1;
     auto outcome = RunBatch(f.form, [&](const RowOutcome& told) {
         EXPECT_EQ(told.row, expectedRow++);
-        EXPECT_EQ(told.changed, told.row != kUnreadableRow) << told.path;
+        const bool again = told.row >= 2 && told.row <= 1 + kAgain;
+        EXPECT_EQ(told.changed, told.row != kUnreadableRow && !again) << told.path;
+        if (again) EXPECT_EQ(told.reason, "listed twice: changed once (row 1)");
         if (told.changed) EXPECT_EQ(LastModuleCode(told.path), kHello) << told.path;
     });
     EXPECT_EQ(expectedRow, kRows + 1);
-    EXPECT_EQ(outcome.changed, kRows - 1);
+    EXPECT_EQ(outcome.changed, kRows - 1 - kAgain);
     EXPECT_EQ(outcome.notChanged, 1);
+    EXPECT_EQ(outcome.listedTwice, kAgain);
     auto excel = excelfile::MakeExcelFileFactory()->CreateApplication();
     auto components = excel->Workbooks()->Open((folder / "book1.xls").string())->VBProject()->VBComponents();
-    EXPECT_EQ(components->Item(components->Count())->Name(), "Module" + std::to_string(1 + kAgain));
+    EXPECT_EQ(components->Item(components->Count())->Name(), "Module1");
     excel->Quit();
     for (const auto& entry : fs::directory_iterator(folder))
         EXPECT_NE(entry.path().filename().string().rfind(".~tolvarin-", 0), 0u) << entry.path();

@@ -25,6 +25,8 @@ public:
         if (lookupFails) throw Failure(errors::kCannotCreateObject, "lookup failed");
         return spreadsheetRunning;
     }
+    std::vector<shell::SpreadsheetProcess> programs;  // named to the guard while spreadsheetRunning
+    std::vector<shell::SpreadsheetProcess> SpreadsheetProgramsRunning() override { return programs; }
 };
 
 // Answers each ShowOpen with the next scripted file name ("" is a cancel) and

@@ -40,18 +40,22 @@ bool IsExcel(const wchar_t* exeName) { return ::lstrcmpiW(exeName, L"EXCEL.EXE")
 // Excel of another user (a session of its own on a terminal server) holds that
 // user's workbooks, not this user's; a process this user may not look into is not
 // this user's either.
-bool IsOwnSpreadsheetProgramRunning() {
+std::vector<SpreadsheetProcess> OwnSpreadsheetProgramsRunning() {
+    std::vector<SpreadsheetProcess> found;
     const std::vector<unsigned char> me = UserOf(::GetCurrentProcess());
     const Handle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
-    if (me.empty() || snapshot.get() == INVALID_HANDLE_VALUE) return false;
+    if (me.empty() || snapshot.get() == INVALID_HANDLE_VALUE) return found;
     PROCESSENTRY32W entry{};
     entry.dwSize = sizeof entry;
     for (BOOL more = ::Process32FirstW(snapshot.get(), &entry); more; more = ::Process32NextW(snapshot.get(), &entry)) {
         if (!IsExcel(entry.szExeFile)) continue;
         const Handle process(::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, entry.th32ProcessID));
-        if (process && UserOf(process.get()) == me) return true;
+        if (process && UserOf(process.get()) == me)
+            found.push_back({"EXCEL.EXE", static_cast<long>(entry.th32ProcessID)});
     }
-    return false;
+    return found;
 }
+
+bool IsOwnSpreadsheetProgramRunning() { return !OwnSpreadsheetProgramsRunning().empty(); }
 
 }  // namespace tolvarin::shell

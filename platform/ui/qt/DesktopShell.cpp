@@ -15,4 +15,6 @@ void DesktopShell::OpenFolder(const std::string& path) {
 
 bool DesktopShell::IsSpreadsheetProgramRunning() { return IsOwnSpreadsheetProgramRunning(); }
 
+std::vector<SpreadsheetProcess> DesktopShell::SpreadsheetProgramsRunning() { return OwnSpreadsheetProgramsRunning(); }
+
 }  // namespace tolvarin::shell

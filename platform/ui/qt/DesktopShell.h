@@ -12,6 +12,7 @@ public:
     void OpenAddress(const std::string& url) override;
     void OpenFolder(const std::string& path) override;
     bool IsSpreadsheetProgramRunning() override;
+    std::vector<SpreadsheetProcess> SpreadsheetProgramsRunning() override;
 };
 
 }  // namespace tolvarin::shell

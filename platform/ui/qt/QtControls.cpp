@@ -43,6 +43,7 @@ QIcon StatusIcon(RowOutcomeKind kind) {
         case RowOutcomeKind::AlreadyPresent: return style->standardIcon(QStyle::SP_MessageBoxInformation);
         case RowOutcomeKind::NotChanged: return style->standardIcon(QStyle::SP_MessageBoxWarning);
         case RowOutcomeKind::NotReached: return style->standardIcon(QStyle::SP_MediaPause);
+        case RowOutcomeKind::ListedTwice: return style->standardIcon(QStyle::SP_FileLinkIcon);
         case RowOutcomeKind::None: break;
     }
     return {};
