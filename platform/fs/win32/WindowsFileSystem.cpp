@@ -212,7 +212,9 @@ std::vector<std::string> WindowsFileSystem::MatchingFileNames(const std::string&
     return names;
 }
 
-FileIdentity WindowsFileSystem::FolderIdentity(const std::string& path) {
+FileIdentity WindowsFileSystem::FolderIdentity(const std::string& path) { return Identity(path); }
+
+FileIdentity WindowsFileSystem::Identity(const std::string& path) {
     FileIdentity identity;
     if (!IdentityOf(path, identity)) ThrowForWindowsError(::GetLastError(), path);
     return identity;

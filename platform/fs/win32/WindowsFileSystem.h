@@ -14,6 +14,7 @@ public:
                           const std::function<void(const std::string& name)>& onName) override;
     std::vector<std::string> MatchingFileNames(const std::string& folder, const std::string& pattern) override;
     FileIdentity FolderIdentity(const std::string& path) override;
+    FileIdentity Identity(const std::string& path) override;
     void WalkBelow(const std::string& folder, const std::string& pattern, TreeVisitor& visitor) override;
 };
 
