@@ -204,23 +204,21 @@ std::string WorkbookFile::SaveAsMacroEnabledCopy() {
     return copy_->path;
 }
 
+Failure WorkbookFile::HeldByLockFile(const std::string& consequence) const {
+    return Failure(FailureKind::InUse, path_,
+                   "is open in another program (its lock file \"" + *lockFile_ + "\" is beside it), so " + consequence +
+                       ". Close it there, or remove the lock file if no program has it open, and try again");
+}
+
 void WorkbookFile::CheckMayWrite() const {
     if (copy_) {
-        if (lockFile_)
-            throw Failure(FailureKind::InUse, path_,
-                          "is open in another program (its lock file \"" + *lockFile_ +
-                              "\" is beside it), so no copy of it is saved. Close it there, or remove the lock file "
-                              "if no program has it open, and try again");
+        if (lockFile_) throw HeldByLockFile("no copy of it is saved");
         if (!original_) throw SaveFailure(FailureKind::Internal, path_, "it was not opened from a file");
         if (original_->HeldElsewhere()) throw SaveFailure(FailureKind::InUse, path_, *original_->HeldElsewhere());
         CheckMayMakeCopy(*original_, copy_->path, copy_->name);
         return;
     }
-    if (lockFile_)
-        throw Failure(FailureKind::InUse, path_,
-                      "is open in another program (its lock file \"" + *lockFile_ +
-                          "\" is beside it), so it was opened read-only and cannot be saved. Close it there, "
-                          "or remove the lock file if no program has it open, and try again");
+    if (lockFile_) throw HeldByLockFile("it was opened read-only and cannot be saved");
     if (!original_) throw SaveFailure(FailureKind::Internal, path_, "it was not opened from a file");
     // With nothing to write, a file the user may not save is still said to be so.
     CheckMaySave(*original_);

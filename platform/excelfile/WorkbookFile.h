@@ -160,6 +160,9 @@ protected:
 private:
     friend std::unique_ptr<WorkbookFile> OpenWorkbookFile(const std::string& path, FileAccess access);
     void CheckMayWrite() const;
+    // Held open by the program whose lock file is beside it; consequence: what that
+    // stops, a clause.
+    Failure HeldByLockFile(const std::string& consequence) const;
     // Calls into with a writer of the changed workbook, for the stream it chooses.
     void WriteNewContent(const std::function<void(const std::function<void(std::FILE*)>&)>& into);
     // The workbook the new content holds, once checked against what was meant.
