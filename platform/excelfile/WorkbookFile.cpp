@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <unordered_set>
 
+#include "platform/excelfile/text/Utf8Path.h"
+
 #include "platform/excelfile/ExcelContract.h"
 #include "platform/excelfile/FileFailures.h"
 #include "platform/excelfile/MemoryFile.h"
@@ -193,13 +195,13 @@ std::string WorkbookFile::SaveAsMacroEnabledCopy() {
                       "is no workbook without macros that could be saved as a macro-enabled copy; it was left as "
                       "it was");
     if (!original_) throw SaveFailure(FailureKind::Internal, path_, "it was not opened from a file");
-    const std::filesystem::path name(original_->Name());
+    const std::filesystem::path name = text::PathFromUtf8(original_->Name());
     MacroEnabledCopy copy;
-    copy.name = name.stem().string() + extension;
+    copy.name = text::Utf8FromPath(name.stem()) + extension;
     // Beside the file the user named; where that name is a link, beside the file it leads to.
-    std::filesystem::path shown(path_);
-    if (shown.filename() != name) shown = original_->ResolvedPath();
-    copy.path = shown.replace_filename(copy.name).string();
+    std::filesystem::path shown = text::PathFromUtf8(path_);
+    if (shown.filename() != name) shown = text::PathFromUtf8(original_->ResolvedPath());
+    copy.path = text::Utf8FromPath(shown.replace_filename(text::PathFromUtf8(copy.name)));
     copy_ = std::move(copy);
     return copy_->path;
 }

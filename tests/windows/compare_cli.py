@@ -44,6 +44,10 @@ CASES = [
     ("apply beside Excel's owner file", ["apply", "Book1.xls", "0", "held/39234.xls"]),
     ("apply beside Excel's owner file, --yes", ["apply", "Book1.xls", "0", "--yes", "held/39234.xls"]),
     ("modules after the changes", ["modules"] + sample_names + ["39234.xls"]),
+    # Names in other scripts go through the programs as UTF-8 and reach the files.
+    ("scan of a folder named in other scripts", ["scan", "Ωμέγα", "xls"]),
+    ("apply to a workbook named in other scripts", ["apply", "Book1.xls", "0", "Ωμέγα/Книга 日本.xls"]),
+    ("modules of a workbook named in other scripts", ["modules", "Ωμέγα/Книга 日本.xls"]),
 ]
 
 
@@ -56,6 +60,8 @@ def prepare(folder):
     open(os.path.join(folder, "held", "~$39234.xls"), "wb").close()
     for name, source in workbooks.items():
         shutil.copyfile(source, os.path.join(folder, name))
+    os.makedirs(os.path.join(folder, "Ωμέγα"))
+    shutil.copyfile(workbooks["39234.xls"], os.path.join(folder, "Ωμέγα", "Книга 日本.xls"))
     with open(os.path.join(folder, "Greeting.bas"), "wb") as module:
         module.write(MODULE.encode("ascii"))
 
@@ -66,8 +72,19 @@ def run(command, folder):
     return done.returncode, done.stdout, done.stderr
 
 
-def normalized(output):
-    return output.replace(b"\r\n", b"\n").replace(b"\\", b"/").decode("utf-8", "replace")
+def normalized(output, folder):
+    text = output.replace(b"\r\n", b"\n").replace(b"\\", b"/").decode("utf-8", "replace")
+    # Full paths name each program's own folder; Wine shows the Linux root as drive Z:.
+    return text.replace("Z:" + folder, "<folder>").replace(folder, "<folder>")
+
+
+# The guard's question is each system's own: on Windows it names Excel, as its users
+# know it; on Linux it names the lock file it found. Each must be its exact text.
+GUARD_ON_LINUX = ("Open in another program (a lock file is beside each):\nheld/39234.xls (~$39234.xls)\n\n"
+                  "Would you like to proceed anyway?\n")
+GUARD_ON_WINDOWS = ("Excel may be open. It is recommended that you close Excel first.\n"
+                    "Use Ctrl+Alt+Del > Task Manager > EXCEL.EXE if necessary.\n\n"
+                    "Would you like to proceed anyway?\n\nheld/39234.xls\n")
 
 
 def main():
@@ -80,8 +97,10 @@ def main():
         on_linux = run([linux_cli] + arguments, linux_dir)
         on_windows = run([wine_run, windows_cli] + arguments, windows_dir)
         for what, a, b in (("exit status", on_linux[0], on_windows[0]),
-                           ("output", normalized(on_linux[1]), normalized(on_windows[1])),
-                           ("errors", normalized(on_linux[2]), normalized(on_windows[2]))):
+                           ("output", normalized(on_linux[1], linux_dir), normalized(on_windows[1], windows_dir)),
+                           ("errors",
+                            normalized(on_linux[2], linux_dir).replace(GUARD_ON_LINUX, "<the guard's question>"),
+                            normalized(on_windows[2], windows_dir).replace(GUARD_ON_WINDOWS, "<the guard's question>"))):
             if a != b:
                 failures.append(f"{name}: the {what} differs\n--- Linux\n{a}\n--- Windows\n{b}")
     # The exported files are the same bytes.
@@ -96,7 +115,7 @@ def main():
     read_back = [run([linux_cli, "modules"] + sample_names + ["39234.xls"], folder) for folder in (linux_dir, windows_dir)]
     if read_back[0] != read_back[1] or read_back[1][0] != 0:
         failures.append("the Linux program reads the Windows program's saves differently:\n"
-                        + normalized(read_back[1][1])[:2000] + normalized(read_back[1][2]))
+                        + normalized(read_back[1][1], windows_dir)[:2000] + normalized(read_back[1][2], windows_dir))
     for failure in failures:
         print(failure, "\n")
     print(f"{len(CASES)} commands compared, {len(failures)} differences")
