@@ -1,12 +1,12 @@
 #include "batch/MacroTransfer.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+
+#include "platform/excelfile/text/Utf8Path.h"
 
 #include "base/ErrorReport.h"
 #include "batch/PresentMacro.h"
@@ -95,8 +95,11 @@ bool CopyHoldsSelectedMacro(AppContext& form, const std::string& copyPath) {
 
 bool CopyHoldsMacro(excelfile::ExcelFactory* excel, const std::string& copyPath, const std::string& code) {
     // A link, even to a copy holding the macro, is no copy this run would have made.
-    struct stat info {};
-    if (::lstat(copyPath.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || excel == nullptr) return false;
+    std::error_code error;
+    const auto copyType = std::filesystem::symlink_status(excelfile::text::PathFromUtf8(copyPath), error).type();
+    if (copyType != std::filesystem::file_type::regular ||
+        excel == nullptr)
+        return false;
     std::shared_ptr<excelfile::Application> application;
     bool holds = false;
     try {
@@ -172,7 +175,8 @@ std::string OpenSpreadsheetQuestion(bool running, const std::vector<shell::Sprea
         if (!text.empty()) text += "\r\n\r\n";
         text += "Open in another program (a lock file is beside each):";
         text += HeldOpenLines(heldOpen, [](const HeldOpenWorkbook& held) {
-            return held.workbook + " (" + std::filesystem::path(held.lockFile).filename().string() + ")";
+            const auto lockName = excelfile::text::PathFromUtf8(held.lockFile).filename();
+            return held.workbook + " (" + excelfile::text::Utf8FromPath(lockName) + ")";
         });
     }
     return text + "\r\n\r\nWould you like to proceed anyway?";

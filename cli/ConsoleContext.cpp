@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <filesystem>
-
 #include "platform/excelfile/ExcelFileEngine.h"
 #include "platform/shell/ProgramFolder.h"
 
@@ -94,13 +92,6 @@ std::string MemorySettings::Get(const std::string& key, const std::string& defau
     return it == values_.end() ? defaultText : it->second;
 }
 
-std::string ExecutableFolder() {
-    std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return std::filesystem::current_path().string();
-    return exe.parent_path().string();
-}
-
 ConsoleContext::ConsoleContext() {
     try {
         excel = excelfile::MakeExcelFileFactory();
@@ -116,7 +107,7 @@ ConsoleContext::ConsoleContext() {
     form.Progress = &progress;
     form.Settings = &settings;
     form.Excel = excel.get();
-    form.ProgramFolder = shell::ProgramDataFolder(ExecutableFolder());
+    form.ProgramFolder = shell::ProgramDataFolder(shell::ExecutableFolder());
     form.Random = [] { return 0.5; };
     form.EndProgram = [] { std::exit(1); };
     form.ShowMacroCode = [](const std::string& code) { std::cout << code << "\n"; };

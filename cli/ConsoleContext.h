@@ -93,9 +93,6 @@ struct ConsoleContext {
     AppContext form;
 };
 
-// The folder of the running executable, without a trailing separator.
-std::string ExecutableFolder();
-
 // The text on one line: each line break (CR LF, CR or LF) becomes a blank.
 std::string OneLine(const std::string& text);
 

@@ -4,6 +4,8 @@
 #include <iostream>
 #include <memory>
 
+#include "platform/excelfile/text/Utf8Path.h"
+
 #include "cli/Command.h"
 #include "cli/ConsoleContext.h"
 #include "filelist/AddAllFilesInFolder.h"
@@ -40,9 +42,10 @@ struct ScanArguments {
 
 int RunScan(const ScanArguments& args) {
     std::error_code ec;
-    std::filesystem::path folder = std::filesystem::absolute(args.folder, ec);
-    if (ec) folder = args.folder;
-    const std::string picked = folder.lexically_normal().string();
+    const std::filesystem::path given = excelfile::text::PathFromUtf8(args.folder);
+    std::filesystem::path folder = std::filesystem::absolute(given, ec);
+    if (ec) folder = given;
+    const std::string picked = excelfile::text::Utf8FromPath(folder.lexically_normal());
     if (!IsFolderPath(picked)) {
         std::cerr << "tolvarin-cli: not a folder: " << args.folder << "\n";
         return 1;

@@ -1,5 +1,6 @@
 // tolvarin-cli: the system without windows.
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -8,6 +9,7 @@
 
 #include "cli/Command.h"
 #include "cli/HelpFormatter.h"
+#include "cli/ProgramArguments.h"
 
 namespace tolvarin::cli {
 
@@ -69,17 +71,27 @@ static int Run(int argc, char** argv) {
     CLI::App root("add one VBA macro to many Excel workbooks", "tolvarin-cli");
     root.formatter(std::make_shared<HelpFormatter>());
     root.require_subcommand(0, 1);
+    // A path may begin with "/" on Windows too; only "-" begins an option.
+    root.allow_windows_style_options(false);
     // Set before the commands are added, which take it over.
     root.set_help_flag("-h,--help", "print this usage");
     bool version = false;
     root.add_flag("--version", version, "print the version");
     std::vector<std::pair<CLI::App*, std::function<int()>>> runs;
+    // In name order: the order the commands registered in is the linker's, which
+    // differs between systems (MinGW runs static constructors last first).
+    std::sort(Commands().begin(), Commands().end(),
+              [](const Command& a, const Command& b) { return a.name < b.name; });
     for (const Command& command : Commands()) {
         CLI::App* arguments = root.add_subcommand(command.name, command.summary);
         runs.emplace_back(arguments, command.declare(*arguments));
     }
     try {
-        root.parse(argc, argv);
+        // CLI11 takes the arguments last first, the program's name left out.
+        std::vector<std::string> arguments = ProgramArguments(argc, argv);
+        std::reverse(arguments.begin(), arguments.end());
+        if (!arguments.empty()) arguments.pop_back();
+        root.parse(arguments);
     } catch (const CLI::CallForHelp&) {
         std::cout << root.help();
         return 0;

@@ -6,4 +6,10 @@
 add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security)
 # The checked C library functions need the optimizer; an unoptimized build has none.
 add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
-add_link_options(LINKER:-z,relro LINKER:-z,now)
+if(WIN32)
+  # MinGW keeps the canary's checks in a library of their own (libssp), which the
+  # compiler links when the linking is told of them too.
+  add_link_options(-fstack-protector-strong)
+else()
+  add_link_options(LINKER:-z,relro LINKER:-z,now)
+endif()

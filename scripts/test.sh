@@ -17,3 +17,9 @@ if [ ! -f build-sanitize/CMakeCache.txt ]; then
 fi
 cmake --build build-sanitize -j "$(nproc)"
 (cd build-sanitize && ctest --output-on-failure -j "$(nproc)")
+
+# The Windows build, cross-compiled, with its tests under Wine: the engine's tests
+# and fuzz seeds, the Windows save tests, and the command line against the Linux
+# one built above.
+scripts/build-windows.sh
+(cd build-windows && ctest --output-on-failure -j "$(nproc)")

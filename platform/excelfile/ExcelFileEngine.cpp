@@ -175,12 +175,9 @@ public:
     // twice): the waiting save is put in place first, so the second opening reads
     // it and is not refused as held by another run.
     static void CommitSavesOf(const std::string& path) {
-        struct stat named {};
-        if (::stat(path.c_str(), &named) != 0) return;
         for (EngineSaveGroup* group : std::vector<EngineSaveGroup*>(LiveGroups()))
             for (const Entry& entry : group->pending_) {
-                const struct stat& held = entry.save->original->Identity();
-                if (held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+                if (entry.save->original->IsAt(path)) {
                     group->Commit();
                     break;
                 }

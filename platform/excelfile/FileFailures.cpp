@@ -23,7 +23,9 @@ FailureKind KindOfErrno(int error) {
         case EROFS:
             return FailureKind::ReadOnlyFileSystem;
         case ENOSPC:
+#ifdef EDQUOT  // Windows' C runtime has no quotas to exceed
         case EDQUOT:
+#endif
         case EFBIG:
             return FailureKind::DiskFull;
         case EBUSY:

@@ -155,6 +155,11 @@ void OriginalFile::CheckUnchanged() const {
                                  "or a folder renamed meanwhile)");
 }
 
+bool OriginalFile::IsAt(const std::string& path) const {
+    struct stat named {};
+    return ::stat(path.c_str(), &named) == 0 && named.st_dev == identity_.st_dev && named.st_ino == identity_.st_ino;
+}
+
 void OriginalFile::Replace(int newDescriptor) {
     // The old file's name is gone; nothing waits for its blocks to be freed.
     ReleaseInBackground(descriptor_);

@@ -56,8 +56,26 @@ public:
     // becomes the one held, and this file's lock is let go.
     void Replace(int newDescriptor);
 
+    // True when path leads to this very file (not merely to one of the same name).
+    bool IsAt(const std::string& path) const;
+#ifdef _WIN32
+    // Windows replaces a file only when no handle keeps others from writing it: the
+    // save closes this one (and its lock) just before, and Replace takes the new one.
+    void LetGoForReplace();
+    // Whether the file was opened for writing, which is how Windows checks rights.
+    bool OpenedWritable() const { return writable_; }
+#endif
+
 private:
     void OpenAndLock();
+#ifdef _WIN32
+    // Windows tells files apart by the volume's serial number and the file's id.
+    void ReadIdentity();
+    std::uint32_t volumeSerial_ = 0;
+    std::uint64_t fileId_ = 0;
+    std::int64_t lastWrite_ = 0;
+    bool writable_ = false;
+#endif
 
     std::string path_;
     FileAccess access_;

@@ -16,22 +16,11 @@
 #include <set>
 
 #include "platform/excelfile/FileFailures.h"
+#include "platform/excelfile/SaveSteps.h"
 
 namespace tolvarin::excelfile {
 
 namespace {
-
-// Every file Tolvarin leaves in a folder, even for a moment, begins with this.
-constexpr const char* kHiddenPrefix = ".~tolvarin-";
-
-std::function<void(SaveMoment, int)>& FaultHook() {
-    static std::function<void(SaveMoment, int)> hook;
-    return hook;
-}
-
-void Interfere(SaveMoment moment, int descriptor) {
-    if (FaultHook()) FaultHook()(moment, descriptor);
-}
 
 std::string ErrnoText(int error) { return std::strerror(error); }
 
@@ -48,10 +37,6 @@ void RemoveLeftover(int folder, const std::string& hiddenName, const std::string
     if (regular && !free) throw SaveFailure(FailureKind::InUse, path, "another Tolvarin run is saving it at this moment");
 }
 
-// No right of the user's, nor any mode of the file, would let it be written: saying
-// so spares the user from looking at permissions.
-constexpr const char* kReadOnlyFileSystem = "the file system it is on is mounted read-only";
-
 bool OnReadOnlyFileSystem(int descriptor) {
     struct statvfs info {};
     return ::fstatvfs(descriptor, &info) == 0 && (info.f_flag & ST_RDONLY) != 0;
@@ -67,14 +52,11 @@ void CheckMaySave(const OriginalFile& original) {
     if (OnReadOnlyFileSystem(original.Folder()) || OnReadOnlyFileSystem(original.Descriptor()))
         throw SaveFailure(FailureKind::ReadOnlyFileSystem, path, kReadOnlyFileSystem);
     const struct stat& info = original.Identity();
-    if (!(info.st_mode & S_IWUSR))
-        throw Failure(FailureKind::NoPermission, path, "is read-only and cannot be saved");
+    if (!(info.st_mode & S_IWUSR)) throw ReadOnlyFileRefusal(path);
     if (::faccessat(original.Folder(), original.Name().c_str(), W_OK, AT_EACCESS) != 0)
-        throw SaveFailure(errno == EROFS ? FailureKind::ReadOnlyFileSystem : FailureKind::NoPermission, path, errno == EROFS ? kReadOnlyFileSystem : "you do not have the right to change it");
-    if (info.st_nlink > 1)
-        throw SaveFailure(FailureKind::Unsupported, path, "it has " + std::to_string(info.st_nlink) +
-                                    " names (hard links), and saving would separate them: the other names would "
-                                    "keep the old content");
+        throw SaveFailure(errno == EROFS ? FailureKind::ReadOnlyFileSystem : FailureKind::NoPermission, path,
+                          errno == EROFS ? kReadOnlyFileSystem : "you do not have the right to change it");
+    if (info.st_nlink > 1) throw HardLinksRefusal(path, info.st_nlink);
 }
 
 namespace {
@@ -100,28 +82,6 @@ void CopyExtendedAttributes(int from, int to, const std::string& path) {
             throw SaveFailure(KindOfErrno(errno), path, "its extended attribute \"" + std::string(name) +
                                         "\" cannot be carried over to the saved file (" + ErrnoText(errno) + ")");
     }
-}
-
-}  // namespace
-
-void SetSaveFaultForTesting(std::function<void(SaveMoment, int)> hook) { FaultHook() = std::move(hook); }
-
-std::string HiddenNameFor(const std::string& workbookName) {
-    // FNV-1a: the same workbook always gets the same name, so its next save finds
-    // what a killed one left.
-    std::uint64_t hash = 14695981039346656037ull;
-    for (unsigned char c : workbookName) hash = (hash ^ c) * 1099511628211ull;
-    char hex[17];
-    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
-    return kHiddenPrefix + std::string(hex);
-}
-
-namespace {
-
-Failure CopyNameTaken(const std::string& copyPath, const std::string& originalPath) {
-    return Failure(FailureKind::InUse, copyPath,
-                   "already exists, and a macro-enabled copy of \"" + originalPath +
-                       "\" is never saved over another file. Both were left as they were");
 }
 
 }  // namespace

@@ -1,9 +1,5 @@
 #include "platform/excelfile/WorkbookFile.h"
 
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -11,54 +7,17 @@
 #include <filesystem>
 #include <unordered_set>
 
+#include "platform/excelfile/text/Utf8Path.h"
+
 #include "platform/excelfile/ExcelContract.h"
 #include "platform/excelfile/FileFailures.h"
+#include "platform/excelfile/MemoryFile.h"
 #include "platform/excelfile/OriginalFile.h"
 #include "platform/excelfile/SafeSave.h"
 #include "platform/excelfile/vba/CodePage.h"
 #include "platform/excelfile/text/Unicode.h"
 
 namespace tolvarin::excelfile {
-
-namespace {
-
-// A file in memory alone, for a check of a save that must leave the workbook's
-// folder as it is: the new content goes there and is read back from there, as a
-// save's new file is. It is as large as the workbook.
-class MemoryFile {
-public:
-    explicit MemoryFile(const std::string& path) : path_(path) {
-        const int descriptor = ::memfd_create("tolvarin-check", MFD_CLOEXEC);
-        file_ = descriptor >= 0 ? ::fdopen(descriptor, "w+b") : nullptr;
-        if (!file_) {
-            const int error = errno;
-            if (descriptor >= 0) ::close(descriptor);
-            throw SaveFailure(KindOfErrno(error), path_, std::string("no room to check it in memory (") + std::strerror(error) + ")");
-        }
-    }
-    ~MemoryFile() { std::fclose(file_); }
-    MemoryFile(const MemoryFile&) = delete;
-    MemoryFile& operator=(const MemoryFile&) = delete;
-
-    void Write(const std::function<void(std::FILE*)>& write) {
-        write(file_);
-        if (std::fflush(file_) != 0 || std::ferror(file_))
-            throw SaveFailure(KindOfErrno(errno), path_, std::string("the new content could not be made (") + std::strerror(errno) + ")");
-    }
-
-    // Valid while this object lives.
-    cfb::FileBytes Content() const {
-        struct stat info {};
-        if (::fstat(::fileno(file_), &info) != 0) throw SaveFailure(KindOfErrno(errno), path_, std::strerror(errno));
-        return cfb::FileBytes(::fileno(file_), static_cast<std::uint64_t>(info.st_size));
-    }
-
-private:
-    std::string path_;
-    std::FILE* file_ = nullptr;
-};
-
-}  // namespace
 
 PendingSave::PendingSave() = default;
 PendingSave::~PendingSave() = default;
@@ -236,13 +195,13 @@ std::string WorkbookFile::SaveAsMacroEnabledCopy() {
                       "is no workbook without macros that could be saved as a macro-enabled copy; it was left as "
                       "it was");
     if (!original_) throw SaveFailure(FailureKind::Internal, path_, "it was not opened from a file");
-    const std::filesystem::path name(original_->Name());
+    const std::filesystem::path name = text::PathFromUtf8(original_->Name());
     MacroEnabledCopy copy;
-    copy.name = name.stem().string() + extension;
+    copy.name = text::Utf8FromPath(name.stem()) + extension;
     // Beside the file the user named; where that name is a link, beside the file it leads to.
-    std::filesystem::path shown(path_);
-    if (shown.filename() != name) shown = original_->ResolvedPath();
-    copy.path = shown.replace_filename(copy.name).string();
+    std::filesystem::path shown = text::PathFromUtf8(path_);
+    if (shown.filename() != name) shown = text::PathFromUtf8(original_->ResolvedPath());
+    copy.path = text::Utf8FromPath(shown.replace_filename(text::PathFromUtf8(copy.name)));
     copy_ = std::move(copy);
     return copy_->path;
 }

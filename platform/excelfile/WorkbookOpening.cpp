@@ -4,6 +4,8 @@
 #include <cctype>
 #include <filesystem>
 
+#include "platform/excelfile/text/Utf8Path.h"
+
 #include "platform/excelfile/FileFailures.h"
 #include "platform/excelfile/LockFiles.h"
 #include "platform/excelfile/OriginalFile.h"
@@ -21,7 +23,7 @@ namespace {
 }  // namespace
 
 std::unique_ptr<WorkbookFile> OpenWorkbookFile(const std::string& path, FileAccess access) {
-    const std::string extension = text::AsciiLower(std::filesystem::path(path).extension().string());
+    const std::string extension = text::AsciiLower(text::Utf8FromPath(text::PathFromUtf8(path).extension()));
     auto original = std::make_shared<OriginalFile>(path, access);
     if (FormatOfExtension(extension) == nullptr)
         throw OpenFailure(FailureKind::NotAWorkbook, path, "\"" + extension + "\" is not a workbook format the engine handles (" +

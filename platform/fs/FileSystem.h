@@ -28,7 +28,13 @@ constexpr int kReparsePoint = 1024;
 // runtime's text for the kind, naming the path ("Path not found: /a/b").
 inline Failure FileSystemFailure(FailureKind kind, const std::string& path) { return Failure(kind, path, {}); }
 
+#ifdef _WIN32
+// Windows takes "/" as well, and paths given that way are taken; the paths the
+// program makes use its own.
+constexpr char kSeparator = '\\';
+#else
 constexpr char kSeparator = '/';
+#endif
 
 // The longest path the platform takes, in bytes, its terminating NUL included.
 std::size_t PathLimit();

@@ -1,7 +1,6 @@
 #include "platform/fs/NameText.h"
 
-#include <locale.h>
-#include <wctype.h>
+#include "platform/fs/FoldCase.h"
 
 namespace tolvarin::fs {
 
@@ -34,22 +33,6 @@ std::size_t ReadCodePoint(std::string_view text, std::size_t i, char32_t& out) {
     return length;
 }
 
-// Case mapping needs a UTF-8 locale whatever the user's environment says.
-locale_t Utf8Locale() {
-    static locale_t locale = [] {
-        locale_t made = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
-        return made;
-    }();
-    return locale;
-}
-
-char32_t Fold(char32_t c) {
-    if (c < 0x80) return (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
-    locale_t locale = Utf8Locale();
-    if (!locale || c > 0x10FFFF) return c;
-    return static_cast<char32_t>(towlower_l(static_cast<wint_t>(c), locale));
-}
-
 }  // namespace
 
 std::optional<std::u32string> DecodeUtf8(std::string_view text) {
@@ -77,7 +60,7 @@ std::u32string FoldedName(std::string_view text) {
             ++i;
             continue;
         }
-        out.push_back(Fold(c));
+        out.push_back(FoldCodePoint(c));
         i += length;
     }
     return out;

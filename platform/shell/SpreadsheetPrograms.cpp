@@ -89,8 +89,4 @@ bool IsSpreadsheetProgramRunningIn(const std::string& procRoot, uid_t user) {
     return !SpreadsheetProgramsRunningIn(procRoot, user).empty();
 }
 
-std::string DescribeSpreadsheetProcess(const SpreadsheetProcess& process) {
-    return process.program + " (process " + std::to_string(process.pid) + ")";
-}
-
 }  // namespace tolvarin::shell

@@ -9,6 +9,7 @@
 
 namespace tolvarin::shell {
 
+#ifndef _WIN32
 // The processes of the user under procRoot that are LibreOffice's soffice.bin or an
 // Excel run under Wine (EXCEL.EXE, any case), in the order /proc lists them. Other
 // users' programs cannot hold this user's workbooks open in a way that matters here:
@@ -19,11 +20,15 @@ std::vector<SpreadsheetProcess> SpreadsheetProgramsRunningIn(const std::string& 
 
 // True when SpreadsheetProgramsRunningIn finds one.
 bool IsSpreadsheetProgramRunningIn(const std::string& procRoot, uid_t user);
+#endif
 
 // "soffice.bin (process 4242)": what the user can find in a process list.
-std::string DescribeSpreadsheetProcess(const SpreadsheetProcess& process);
+inline std::string DescribeSpreadsheetProcess(const SpreadsheetProcess& process) {
+    return process.program + " (process " + std::to_string(process.pid) + ")";
+}
 
-// The look at this system's processes for the user running this program.
+// The look at this system's processes for the user running this program (on
+// Windows: an EXCEL.EXE of this user's).
 bool IsOwnSpreadsheetProgramRunning();
 std::vector<SpreadsheetProcess> OwnSpreadsheetProgramsRunning();
 

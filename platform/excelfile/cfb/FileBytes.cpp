@@ -1,13 +1,12 @@
 #include "platform/excelfile/cfb/FileBytes.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/excelfile/cfb/Damaged.h"
+#include "platform/excelfile/cfb/ReadAt.h"
 
 namespace tolvarin::excelfile::cfb {
 
@@ -30,8 +29,7 @@ void FileBytes::ReadInto(std::uint64_t at, std::size_t length, std::uint8_t* int
     }
     std::size_t done = 0;
     while (done < length) {
-        const ssize_t got = ::pread(descriptor_, into + done, length - done, static_cast<off_t>(at + done));
-        if (got < 0 && errno == EINTR) continue;
+        const long long got = ReadAt(descriptor_, into + done, length - done, at + done);
         if (got < 0) throw Damaged(displayName, std::string("it cannot be read (") + std::strerror(errno) + ")");
         // Shorter than when it was opened: another program is rewriting it.
         if (got == 0) throw Damaged(displayName, "the file became shorter while it was read");

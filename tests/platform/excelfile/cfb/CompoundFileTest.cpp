@@ -65,7 +65,7 @@ TEST(CompoundFile, WriteThenReadKeepsEverything) {
 TEST(CompoundFile, WritesIntoAnOpenFile) {
     Entry original = ReadCompoundFile(ReadBytes(Fixture("with-vba-xls/39234.xls")), "39234.xls");
     auto path = std::filesystem::temp_directory_path() / "tolvarin-cfb-write-test.xls";
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    std::FILE* file = std::fopen(path.string().c_str(), "wb");
     ASSERT_NE(file, nullptr);
     WriteCompoundFile(original, file, path.string());
     std::fclose(file);
