@@ -21,8 +21,9 @@ constexpr int kCombo1Id = 12;
 constexpr int kCheck1Id = 13;
 constexpr UINT_PTR kButtonSubclassId = 3;
 
-constexpr int kFirstWidth = 760;
-constexpr int kFirstHeight = 520;
+// Wide enough for the path column the logic sets (7000 twips) and the status column beside it.
+constexpr int kFirstWidth = 920;
+constexpr int kFirstHeight = 560;
 // Below this the controls overlap.
 constexpr int kSmallestWidth = 560;
 constexpr int kSmallestHeight = 360;

@@ -164,6 +164,7 @@ void Win32Prompts::MsgBoxWithDetails(const std::string& text, const std::string&
     config.pszWindowTitle = caption.c_str();
     config.pszContent = body.c_str();
     config.pszExpandedInformation = more.c_str();
+    config.dwFlags |= TDF_SIZE_TO_CONTENT;
     if (FAILED(TaskDialogIndirect(&config, nullptr, nullptr, nullptr))) MsgBox(text + "\n\n" + details, vbOKOnly);
 }
 
