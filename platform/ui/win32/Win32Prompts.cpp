@@ -17,8 +17,22 @@ using excelfile::text::Wide;
 constexpr int kKnownStyleBits = 0x3FF;
 constexpr int kStopRunButtonId = 100;
 
-// The window the box belongs to: the active one of this program, if any.
-HWND BoxOwner() { return GetActiveWindow(); }
+BOOL CALLBACK FirstVisibleWindow(HWND window, LPARAM found) {
+    if (!IsWindowVisible(window) || !IsWindowEnabled(window)) return TRUE;
+    *reinterpret_cast<HWND*>(found) = window;
+    return FALSE;
+}
+
+// The window the box belongs to and stands over: the active one of this program, or,
+// when a window that just went (a run's progress window) left none active, its
+// frontmost window.
+HWND BoxOwner() {
+    HWND active = GetActiveWindow();
+    if (active != nullptr && IsWindowVisible(active)) return active;
+    HWND found = nullptr;
+    EnumThreadWindows(GetCurrentThreadId(), &FirstVisibleWindow, reinterpret_cast<LPARAM>(&found));
+    return found;
+}
 
 // The input box's controls.
 constexpr int kInputEditId = 10;
