@@ -4,6 +4,10 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <shellapi.h>
+#include <shlobj.h>
+
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -263,6 +267,36 @@ TEST_F(MainWindowRig, TheCodeWindowShowsTheMacroReadOnlyAndEscapeClosesIt) {
     EXPECT_NE(seen.text.find("Sub AutoFitAllColumns()\r\n"), std::string::npos) << seen.text;
     EXPECT_TRUE(seen.readOnly);
     EXPECT_EQ(ui::OpenCodeWindow(), nullptr);
+}
+
+// What Explorer hands a window that takes dropped files: a DROPFILES block with
+// the paths after it, each ended by NUL, and one more NUL at the end.
+HDROP DroppedFiles(const std::vector<std::string>& paths) {
+    std::wstring names;
+    for (const std::string& path : paths) names += excelfile::text::Wide(path) + L'\0';
+    names += L'\0';
+    const std::size_t size = sizeof(DROPFILES) + names.size() * sizeof(wchar_t);
+    HGLOBAL block = GlobalAlloc(GHND, size);
+    auto* drop = static_cast<DROPFILES*>(GlobalLock(block));
+    drop->pFiles = sizeof(DROPFILES);
+    drop->fWide = TRUE;
+    std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(), names.size() * sizeof(wchar_t));
+    GlobalUnlock(block);
+    return static_cast<HDROP>(block);
+}
+
+TEST_F(MainWindowRig, FilesAndFoldersDroppedOnTheListBecomeRows) {
+    Load("drop");
+    const fs::path samples = programFolder / "Samples";
+    const std::string budget = (samples / "Budget 2026.xlsm").string();
+    SendMessageW(window->ListView1(), WM_DROPFILES,
+                 reinterpret_cast<WPARAM>(DroppedFiles({budget, (programFolder / "Macro").string()})), 0);
+    const std::vector<std::string> rows = Rows();
+    // The file, and every file below the dropped folder.
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], budget);
+    EXPECT_NE(rows[1].find("Book1.xls"), std::string::npos) << rows[1];
+    EXPECT_EQ(HeaderText(1), "Excel File(s) (2)");
 }
 
 TEST_F(MainWindowRig, CloseAsksTheLogicAndEndsTheProgram) {
