@@ -34,6 +34,18 @@ HWND BoxOwner() {
     return found;
 }
 
+// Puts a box in the middle of its owner, or of the screen when it has none.
+void CenterOverOwner(HWND box) {
+    HWND owner = GetWindow(box, GW_OWNER);
+    RECT area{};
+    if (owner == nullptr || !GetWindowRect(owner, &area)) SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    RECT self{};
+    GetWindowRect(box, &self);
+    const int width = self.right - self.left, height = self.bottom - self.top;
+    SetWindowPos(box, nullptr, area.left + (area.right - area.left - width) / 2,
+                 area.top + (area.bottom - area.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+}
+
 // The input box's controls.
 constexpr int kInputEditId = 10;
 constexpr int kInputBoxWidth = 420;
@@ -57,7 +69,7 @@ public:
         edit_ = NewControl(window, L"EDIT", defaultText, WS_TABSTOP | ES_AUTOHSCROLL, kInputEditId,
                            WS_EX_CLIENTEDGE);
         MoveWindow(edit_, margin, client.cy - margin - 23, client.cx - 2 * margin, 23, FALSE);
-        CenterOverOwner();
+        CenterOverOwner(window);
         ShowWindow(window, SW_SHOW);
         SetFocus(edit_);
         SendMessageW(edit_, EM_SETSEL, 0, -1);
@@ -97,22 +109,85 @@ protected:
     }
 
 private:
-    void CenterOverOwner() {
-        HWND owner = GetWindow(Handle(), GW_OWNER);
-        RECT area{};
-        if (owner == nullptr || !GetWindowRect(owner, &area))
-            SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
-        RECT self{};
-        GetWindowRect(Handle(), &self);
-        const int width = self.right - self.left, height = self.bottom - self.top;
-        SetWindowPos(Handle(), nullptr, area.left + (area.right - area.left - width) / 2,
-                     area.top + (area.bottom - area.top - height) / 2, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-    }
-
     HWND edit_ = nullptr;
     std::string answer_;
     bool accepted_ = false;
     bool answered_ = false;
+};
+
+// A message with its details below it in a read-only text, to select and copy.
+constexpr int kDetailsBoxWidth = 560;
+constexpr int kDetailsBoxHeight = 380;
+constexpr int kDetailsTextId = 20;
+
+class DetailsWindow : public Win32Window {
+public:
+    DetailsWindow(const std::string& text, const std::string& details, const std::string& title) {
+        CreateTopLevel(L"TolvarinDetailsBox", title, WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME,
+                       kDetailsBoxWidth, kDetailsBoxHeight, BoxOwner());
+        message_ = NewControl(Handle(), L"STATIC", WindowsLineBreaks(text), SS_LEFT | SS_NOPREFIX, -1);
+        details_ = NewControl(Handle(), L"EDIT", WindowsLineBreaks(details),
+                              WS_TABSTOP | WS_VSCROLL | WS_HSCROLL | ES_MULTILINE | ES_READONLY | ES_AUTOHSCROLL |
+                                  ES_AUTOVSCROLL,
+                              kDetailsTextId, WS_EX_CLIENTEDGE);
+        ok_ = NewControl(Handle(), L"BUTTON", "OK", WS_TABSTOP | BS_DEFPUSHBUTTON, IDOK);
+        messageHeight_ = TextHeight(text);
+        Layout();
+        CenterOverOwner(Handle());
+        ShowWindow(Handle(), SW_SHOW);
+        SetFocus(ok_);
+    }
+
+    void Wait() { RunModal(Handle(), GetWindow(Handle(), GW_OWNER), [this] { return done_; }); }
+
+protected:
+    LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override {
+        switch (message) {
+            case WM_COMMAND:
+                if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+                    finish();
+                    return 0;
+                }
+                break;
+            case WM_CLOSE:
+                finish();
+                return 0;
+            case WM_SIZE:
+                Layout();
+                return 0;
+        }
+        return Win32Window::HandleMessage(message, wParam, lParam);
+    }
+
+private:
+    int TextHeight(const std::string& text) {
+        HDC context = GetDC(Handle());
+        HGDIOBJ before = SelectObject(context, ControlFont());
+        RECT room{0, 0, ClientSize(Handle()).cx - 20, 0};
+        const std::wstring wide = Wide(WindowsLineBreaks(text));
+        DrawTextW(context, wide.c_str(), -1, &room, DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX);
+        SelectObject(context, before);
+        ReleaseDC(Handle(), context);
+        return room.bottom - room.top;
+    }
+    void Layout() {
+        if (ok_ == nullptr) return;
+        const SIZE client = ClientSize(Handle());
+        const int margin = 10, buttonWidth = 80, buttonHeight = 25;
+        MoveWindow(message_, margin, margin, client.cx - 2 * margin, messageHeight_, TRUE);
+        const int detailsTop = 2 * margin + messageHeight_;
+        MoveWindow(details_, margin, detailsTop, client.cx - 2 * margin,
+                   client.cy - detailsTop - 2 * margin - buttonHeight, TRUE);
+        MoveWindow(ok_, client.cx - margin - buttonWidth, client.cy - margin - buttonHeight, buttonWidth,
+                   buttonHeight, TRUE);
+    }
+    void finish() {
+        done_ = true;
+        ShowWindow(Handle(), SW_HIDE);
+    }
+    HWND message_ = nullptr, details_ = nullptr, ok_ = nullptr;
+    int messageHeight_ = 0;
+    bool done_ = false;
 };
 
 }  // namespace
@@ -167,19 +242,8 @@ void Win32Prompts::MsgBoxWithDetails(const std::string& text, const std::string&
         MsgBox(text, vbOKOnly);
         return;
     }
-    const std::wstring body = Wide(WindowsLineBreaks(text));
-    const std::wstring more = Wide(WindowsLineBreaks(details));
-    const std::wstring caption = Wide(title_);
-    TASKDIALOGCONFIG config{};
-    config.cbSize = sizeof config;
-    config.hwndParent = BoxOwner();
-    config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
-    config.dwCommonButtons = TDCBF_OK_BUTTON;
-    config.pszWindowTitle = caption.c_str();
-    config.pszContent = body.c_str();
-    config.pszExpandedInformation = more.c_str();
-    config.dwFlags |= TDF_SIZE_TO_CONTENT;
-    if (FAILED(TaskDialogIndirect(&config, nullptr, nullptr, nullptr))) MsgBox(text + "\n\n" + details, vbOKOnly);
+    DetailsWindow box(text, details, title_);
+    box.Wait();
 }
 
 std::string Win32Prompts::InputBox(const std::string& prompt, const std::string& title,
