@@ -13,7 +13,9 @@ jobs=$(nproc)
 sudo_cmd=""
 [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
 
-packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine googletest libcli11-dev dpkg-dev cmake pkg-config)
+packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 wine googletest libcli11-dev dpkg-dev cmake pkg-config
+          # The window tests on a virtual screen, driven by key presses, and the installer.
+          xvfb x11-utils openbox xdotool imagemagick nsis)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
