@@ -111,6 +111,7 @@ void MainForm::PushButtonClick(int number) {
 void MainForm::StartRun() {
     running_ = true;
     closeAfterRun_ = false;
+    form_.ClosingAfterRun = false;
     window_.SetControlsEnabled(false);
     std::vector<bool> told;
     BatchOutcome outcome;
@@ -142,6 +143,7 @@ bool MainForm::QueryUnload() {
     if (closeAfterRun_) return true;  // asked and answered: the run is stopping
     if (form_.Prompts->MsgBox(kStopAndCloseQuestion, ui::vbYesNo) == ui::vbYes) {
         closeAfterRun_ = true;
+        form_.ClosingAfterRun = true;
         if (form_.Progress != nullptr) form_.Progress->RequestStop();
     }
     // The window stays until the run has ended; the run then closes it.

@@ -21,6 +21,9 @@ constexpr const char* kOpenSamplesFolderQuestion =
     "Would you like this software to open the folder where these sample files are stored "
     "(so that you can view them before working with them)?";
 
+// Said when no program could be started to show the samples' folder.
+std::string SamplesFolderNotOpenedMessage(const std::string& folder);
+
 // Byte-wise scrambling pair over the UTF-8 text. Texts longer than 32767 bytes fail (overflow).
 // Pending window events run between characters.
 std::string EncodeWithKey(const std::function<void()>& doEvents, const std::string& text, const std::string& key);

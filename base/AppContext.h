@@ -96,6 +96,10 @@ struct AppContext {
 
     // Set by the window's check box and the command line's options.
     tolvarin::RunOptions RunOptions;
+
+    // The user chose to stop the run and close the program: the run ends without
+    // its closing question and message, as nobody is there to read them.
+    bool ClosingAfterRun = false;
 };
 
 }  // namespace tolvarin

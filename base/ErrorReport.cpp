@@ -18,6 +18,9 @@ void ShowErrorReport(ui::Prompts& prompts, const std::string& location, long sta
 }
 
 ui::ReportChoice ReportBoxes::Report(const FailureReport& failure) {
+    // A refused workbook is no fault of the program: where it happened and whom to
+    // write to would only alarm the user.
+    if (failure.row > 0 && IsExpectedCondition(failure.kind)) return prompts_.RunRefusalBox(failure.description);
     if (failure.row > 0)
         return prompts_.RunReportBox(ErrorReportText(failure.description, failure.location, failure.statement),
                                      "Application Error");

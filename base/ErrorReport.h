@@ -37,7 +37,8 @@ public:
 };
 
 // The window's sink: each failure in the report box. A failure of a run's row
-// gets the run's box, which also offers to stop the run.
+// gets the run's box, which also offers to stop the run; a row's refusal for a
+// condition the user can act on gets a plain box with the same choices.
 class ReportBoxes : public FailureSink {
 public:
     explicit ReportBoxes(ui::Prompts& prompts) : prompts_(prompts) {}

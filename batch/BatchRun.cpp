@@ -17,11 +17,17 @@ using excelfile::Need;
 
 namespace {
 
+// The question about macro-enabled copies names this many workbooks and counts the
+// rest, so that it fits on the screen however many there are.
+constexpr std::size_t kCopiesNamedInQuestion = 10;
+
 // The failures of a run after the per-row chain: each is stamped with its row and
 // shown, or kept for the closing message once the user asked for that.
 class RunReports : public FailureSink {
 public:
-    explicit RunReports(FailureSink& shown) : shown_(shown) {}
+    // formatInRowOnly: a workbook refused for a format that cannot hold macros is
+    // told by its row and the closing message alone, as the run offers copies at its end.
+    RunReports(FailureSink& shown, bool formatInRowOnly) : shown_(shown), formatInRowOnly_(formatInRowOnly) {}
 
     void StartRow(long long row) {
         row_ = row;
@@ -39,6 +45,7 @@ public:
     // A failure of a row already stamped: a save found to fail only when its group
     // was committed, after later rows had begun.
     ui::ReportChoice ReportOfRow(FailureReport stamped) {
+        if (formatInRowOnly_ && stamped.kind == FailureKind::CannotHoldMacros) return {};
         if (restAtEnd_) {
             kept.push_back(std::move(stamped));
             return {};
@@ -54,6 +61,7 @@ public:
 
 private:
     FailureSink& shown_;
+    bool formatInRowOnly_;
     long long row_ = 0;
     std::string path_;
     bool restAtEnd_ = false;
@@ -91,7 +99,7 @@ public:
           onRow_(onRow),
           steps_(form, kPushButton7Location),
           shown_(form),
-          reports_(shown_),
+          reports_(shown_, form.RunOptions.offerMacroEnabledCopies),
           chain_(reports_),
           rowSteps_(chain_, kPushButton7Location),
           work_(form.Excel, form.RunOptions) {}
@@ -133,6 +141,7 @@ private:
         for (long long row = 1; row <= bound; ++row) {
             if (StopRequested()) {
                 outcome_.notReached = bound - row + 1;
+                outcome_.stoppedAfterRow = row - 1;
                 break;
             }
             if (const long long first = firstRows[static_cast<std::size_t>(row - 1)]; first != 0)
@@ -231,14 +240,17 @@ private:
     // copies if the user wants them; a run the user stopped is not taken up again.
     void CopiesPass() {
         std::vector<long long> refused;
+        std::vector<std::string> refusedPaths;
         for (const RowOutcome& row : outcome_.notChangedRows)
-            if (std::find(withoutMacros_.begin(), withoutMacros_.end(), row.row) != withoutMacros_.end())
+            if (std::find(withoutMacros_.begin(), withoutMacros_.end(), row.row) != withoutMacros_.end()) {
                 refused.push_back(row.row);
+                refusedPaths.push_back(row.path);
+            }
         bool copy = false;
-        if (form_.RunOptions.offerMacroEnabledCopies && !outcome_.dryRun && outcome_.notReached == 0 && !refused.empty())
+        if (form_.RunOptions.offerMacroEnabledCopies && !outcome_.dryRun && outcome_.notReached == 0 &&
+            !form_.ClosingAfterRun && !refused.empty())
             steps_.Run(130, [&] {
-                copy = form_.Prompts->MsgBox(MacroEnabledCopiesQuestion(static_cast<long long>(refused.size())),
-                                             ui::vbYesNo) == ui::vbYes;
+                copy = form_.Prompts->MsgBox(MacroEnabledCopiesQuestion(refusedPaths), ui::vbYesNo) == ui::vbYes;
             });
         if (!copy) return;
         const auto rows = static_cast<long long>(refused.size());
@@ -290,6 +302,7 @@ private:
     // Step 132.
     void Close() {
         outcome_.keptForEnd = std::move(reports_.kept);
+        if (form_.ClosingAfterRun) return;
         steps_.Run(132, [&] { form_.Prompts->MsgBoxWithDetails(DoneMessage(outcome_), DoneDetails(outcome_)); });
     }
 
@@ -337,26 +350,31 @@ private:
 
 }  // namespace
 
-std::string MacroEnabledCopiesQuestion(long long workbooks) {
-    return std::to_string(workbooks) + " workbook(s) cannot hold macros. Save macro-enabled copies beside them?";
+std::string MacroEnabledCopiesQuestion(const std::vector<std::string>& workbooks) {
+    std::string text = std::to_string(workbooks.size()) + " workbook(s) cannot hold macros:\r\n";
+    const std::size_t named = std::min(workbooks.size(), kCopiesNamedInQuestion);
+    for (std::size_t i = 0; i < named; ++i) text += workbooks[i] + "\r\n";
+    if (workbooks.size() > named) text += "and " + std::to_string(workbooks.size() - named) + " more\r\n";
+    return text + "\r\nSave macro-enabled copies beside them?";
 }
 
 std::string DoneMessage(const BatchOutcome& outcome) {
-    if (!outcome.dryRun && outcome.notChanged == 0 && outcome.notReached == 0 && outcome.alreadyPresent == 0 &&
-        outcome.listedTwice == 0 && outcome.copiedRows.empty())
-        return "Done.";
-    // "Done." alone after failures would tell the user a failed run succeeded, after
-    // a dry run that workbooks were changed, and after copies that the files named were.
+    // A bare "Done." told the user of a failed run that it succeeded; the counts say
+    // what happened whatever the run met.
     std::string counts =
         std::to_string(outcome.changed) + (outcome.dryRun ? " workbook(s) would change" : " workbook(s) changed");
     if (!outcome.copiedRows.empty())
         counts += " (" + std::to_string(outcome.copiedRows.size()) + " of them as macro-enabled copies)";
     if (outcome.alreadyPresent > 0) counts += ", " + std::to_string(outcome.alreadyPresent) + " already present";
+    // "0 not changed" adds nothing beside a count of workbooks found already done.
     if (outcome.notChanged > 0 || outcome.alreadyPresent == 0)
         counts += ", " + std::to_string(outcome.notChanged) + " not changed";
     if (outcome.listedTwice > 0) counts += ", " + std::to_string(outcome.listedTwice) + " listed twice";
-    if (outcome.notReached > 0) counts += ", " + std::to_string(outcome.notReached) + " not reached";
-    return std::string("Done.\r\n\r\n") + (outcome.dryRun ? "Nothing was written: " : "") + counts + ".";
+    std::string text = std::string("Done.\r\n\r\n") + (outcome.dryRun ? "Nothing was written: " : "") + counts + ".";
+    if (outcome.notReached > 0)
+        text += "\r\nStopped after row " + std::to_string(outcome.stoppedAfterRow) + "; " +
+                std::to_string(outcome.notReached) + " rows not reached.";
+    return text;
 }
 
 std::string DoneDetails(const BatchOutcome& outcome) {

@@ -34,6 +34,7 @@ struct BatchOutcome {
     long long alreadyPresent = 0;
     long long notChanged = 0;
     long long notReached = 0;              // rows after a stop
+    long long stoppedAfterRow = 0;         // the last row worked on before a stop; 0 when not stopped
     long long listedTwice = 0;             // rows whose workbook an earlier row worked on
     std::vector<RowOutcome> copiedRows;      // the changed rows saved as macro-enabled copies
     std::vector<RowOutcome> presentInCopyRows;  // the rows whose macro-enabled copy held the macro already
@@ -52,11 +53,11 @@ void PushButton7_Click(AppContext& form);
 BatchOutcome RunBatch(AppContext& form, const BatchRowObserver& onRow);
 
 // The question at the end of a window's run that refused workbooks whose format
-// cannot hold macros.
-std::string MacroEnabledCopiesQuestion(long long workbooks);
+// cannot hold macros, naming the first of them.
+std::string MacroEnabledCopiesQuestion(const std::vector<std::string>& workbooks);
 
-// The closing message: "Done." alone when every row changed its workbook in place
-// and something was written.
+// The closing message: "Done.", then what the run counted, and where a stop left
+// the list.
 std::string DoneMessage(const BatchOutcome& outcome);
 
 // The closing message's details: the macro-enabled copies saved and those found

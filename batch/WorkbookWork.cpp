@@ -1,11 +1,26 @@
 #include "batch/WorkbookWork.h"
 
+#include <filesystem>
+
 #include "batch/BatchRun.h"
 #include "excel/ExcelInstances.h"
+#include "platform/excelfile/WorkbookFormatTable.h"
 
 namespace tolvarin {
 
 using excelfile::Need;
+
+namespace {
+
+// The macro-enabled copy beside path that a workbook of fileFormat would be saved
+// as; "" for a format that needs none.
+std::string MacroEnabledCopyPath(const std::string& path, int fileFormat) {
+    const excelfile::WorkbookFormat* format = excelfile::FormatOfNumber(fileFormat);
+    if (format == nullptr || format->copyExtension.empty()) return {};
+    return std::filesystem::path(path).replace_extension(format->copyExtension).string();
+}
+
+}  // namespace
 
 RowWork WorkbookWork::Do(const RowJob& job, FailureSink& sink, RowSaves& saves, const RowPace& pace) const {
     Steps steps(sink, kPushButton7Location);
@@ -31,6 +46,14 @@ RowWork WorkbookWork::Do(const RowJob& job, FailureSink& sink, RowSaves& saves, 
         if (work.transfer.result == TransferResult::AlreadyPresent) return saves.AlreadyPresent(job.row, job.path);
         if (!excelfile::CanHoldMacros(opened.FileFormat())) {
             if (!job.asCopy) {
+                // A workbook whose copy an earlier run saved with the macro needs no
+                // second offer: it is told as present there.
+                const std::string copy = MacroEnabledCopyPath(job.path, opened.FileFormat());
+                if (options_.offerMacroEnabledCopies && job.macro && !copy.empty() &&
+                    CopyHoldsMacro(excel_, copy, job.macro->code)) {
+                    work.presentIn = copy;
+                    return saves.AlreadyPresent(job.row, job.path);
+                }
                 work.refusedForFormat = true;  // refused by the save, as the format has no place for macros
             } else {
                 const std::string copy = opened.SaveAsMacroEnabledCopy();

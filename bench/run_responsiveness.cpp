@@ -118,8 +118,9 @@ void BM_StartTolvarinOverAThousandRows(benchmark::State& state) {
         state.ResumeTiming();
         window.PushButton7->click();
         state.PauseTiming();
-        if (prompts.shown.size() != 1 || prompts.shown.back().text != "Done.")
-            state.SkipWithError("the run did not end with \"Done.\" alone");
+        const std::string done = "Done.\r\n\r\n" + std::to_string(kRows) + " workbook(s) changed, 0 not changed.";
+        if (prompts.shown.size() != 1 || prompts.shown.back().text != done)
+            state.SkipWithError("the run did not end with every workbook changed");
         state.ResumeTiming();
     }
     const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };

@@ -11,7 +11,10 @@ namespace tolvarin::cli {
 
 void ConsoleShell::OpenAddress(const std::string& url) { std::cerr << "Open: " << url << "\n"; }
 
-void ConsoleShell::OpenFolder(const std::string& path) { std::cerr << "Open folder: " << path << "\n"; }
+bool ConsoleShell::OpenFolder(const std::string& path) {
+    std::cerr << "Open folder: " << path << "\n";
+    return true;
+}
 
 bool ConsoleShell::IsSpreadsheetProgramRunning() { return shell::IsOwnSpreadsheetProgramRunning(); }
 

@@ -14,7 +14,7 @@ namespace tolvarin::cli {
 class ConsoleShell : public shell::Shell {
 public:
     void OpenAddress(const std::string& url) override;
-    void OpenFolder(const std::string& path) override;
+    bool OpenFolder(const std::string& path) override;
     bool IsSpreadsheetProgramRunning() override;
     std::vector<shell::SpreadsheetProcess> SpreadsheetProgramsRunning() override;
 };

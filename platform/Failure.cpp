@@ -10,34 +10,37 @@ struct KindFacts {
     FailureKind kind;
     long number;       // outside the opening and saving of a workbook
     const char* text;  // when there is neither subject nor detail
+    // A condition of the file or the system that the user can see and act on, told
+    // plainly; the rest are faults, reported with where they happened.
+    bool expected;
 };
 
 // One row per kind: the number it shows and its text when nothing more is known.
 constexpr KindFacts kKinds[] = {
-    {FailureKind::NotAWorkbook, errors::kEngineFailure, "The file is not an Excel workbook"},
-    {FailureKind::Damaged, errors::kEngineFailure, "The workbook is damaged"},
-    {FailureKind::ProjectLocked, errors::kProjectLocked, "The VBA project is locked for viewing"},
-    {FailureKind::CannotHoldMacros, errors::kEngineFailure, "The workbook's format cannot hold macros"},
-    {FailureKind::Unsupported, errors::kEngineFailure, "The workbook is of a kind the engine does not handle"},
-    {FailureKind::InUse, errors::kEngineFailure, "The file is in use by another program"},
-    {FailureKind::ChangedElsewhere, errors::kEngineFailure, "The file was changed by another program"},
-    {FailureKind::NotFound, errors::kFileNotFound, "File not found"},
-    {FailureKind::PathNotFound, errors::kPathNotFound, "Path not found"},
-    {FailureKind::NoPermission, errors::kPermissionDenied, "Permission denied"},
-    {FailureKind::ReadOnlyFileSystem, errors::kEngineFailure, "The file system is mounted read-only"},
-    {FailureKind::DiskFull, errors::kEngineFailure, "The disk is full"},
-    {FailureKind::FileAccess, errors::kPathFileAccessError, "Path/File access error"},
-    {FailureKind::OverBudget, errors::kEngineFailure, "The workbook is larger than the engine reads"},
-    {FailureKind::AccessRefused, errors::kAccessRefused, "Programmatic access to Visual Basic Project is not trusted"},
-    {FailureKind::NoSuchProcedure, errors::kProcedureNotDefined, "Sub or Function not defined"},
-    {FailureKind::InvalidCall, errors::kInvalidProcedureCall, "Invalid procedure call or argument"},
-    {FailureKind::SubscriptOutOfRange, errors::kSubscriptOutOfRange, "Subscript out of range"},
-    {FailureKind::ObjectNotSet, errors::kObjectNotSet, "Object variable or With block variable not set"},
-    {FailureKind::CannotCreateObject, errors::kCannotCreateObject, "ActiveX component can't create object"},
-    {FailureKind::Overflow, errors::kOverflow, "Overflow"},
-    {FailureKind::DialogResultTooLong, errors::kDialogResultTooLong, "The file names chosen do not fit"},
-    {FailureKind::Internal, errors::kEngineFailure, "The engine failed"},
-    {FailureKind::Numbered, errors::kEngineFailure, "Application-defined or object-defined error"},
+    {FailureKind::NotAWorkbook, errors::kEngineFailure, "The file is not an Excel workbook", true},
+    {FailureKind::Damaged, errors::kEngineFailure, "The workbook is damaged", true},
+    {FailureKind::ProjectLocked, errors::kProjectLocked, "The VBA project is locked for viewing", true},
+    {FailureKind::CannotHoldMacros, errors::kEngineFailure, "The workbook's format cannot hold macros", true},
+    {FailureKind::Unsupported, errors::kEngineFailure, "The workbook is of a kind the engine does not handle", true},
+    {FailureKind::InUse, errors::kEngineFailure, "The file is in use by another program", true},
+    {FailureKind::ChangedElsewhere, errors::kEngineFailure, "The file was changed by another program", true},
+    {FailureKind::NotFound, errors::kFileNotFound, "File not found", true},
+    {FailureKind::PathNotFound, errors::kPathNotFound, "Path not found", true},
+    {FailureKind::NoPermission, errors::kPermissionDenied, "Permission denied", true},
+    {FailureKind::ReadOnlyFileSystem, errors::kEngineFailure, "The file system is mounted read-only", true},
+    {FailureKind::DiskFull, errors::kEngineFailure, "The disk is full", true},
+    {FailureKind::FileAccess, errors::kPathFileAccessError, "Path/File access error", true},
+    {FailureKind::OverBudget, errors::kEngineFailure, "The workbook is larger than the engine reads", true},
+    {FailureKind::AccessRefused, errors::kAccessRefused, "Programmatic access to Visual Basic Project is not trusted", false},
+    {FailureKind::NoSuchProcedure, errors::kProcedureNotDefined, "Sub or Function not defined", false},
+    {FailureKind::InvalidCall, errors::kInvalidProcedureCall, "Invalid procedure call or argument", false},
+    {FailureKind::SubscriptOutOfRange, errors::kSubscriptOutOfRange, "Subscript out of range", false},
+    {FailureKind::ObjectNotSet, errors::kObjectNotSet, "Object variable or With block variable not set", false},
+    {FailureKind::CannotCreateObject, errors::kCannotCreateObject, "ActiveX component can't create object", false},
+    {FailureKind::Overflow, errors::kOverflow, "Overflow", false},
+    {FailureKind::DialogResultTooLong, errors::kDialogResultTooLong, "The file names chosen do not fit", false},
+    {FailureKind::Internal, errors::kEngineFailure, "The engine failed", false},
+    {FailureKind::Numbered, errors::kEngineFailure, "Application-defined or object-defined error", false},
 };
 
 const KindFacts& FactsOf(FailureKind kind) {
@@ -67,6 +70,8 @@ long ContractNumber(FailureKind kind, FailureAct act) {
         return errors::kEngineFailure;
     return FactsOf(kind).number;
 }
+
+bool IsExpectedCondition(FailureKind kind) { return FactsOf(kind).expected; }
 
 FailureKind KindOfNumber(long number) {
     if (number == errors::kEngineFailure) return FailureKind::Internal;

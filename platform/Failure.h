@@ -85,6 +85,12 @@ long ContractNumber(FailureKind kind, FailureAct act = FailureAct::None);
 // The kind of a failure known only by its number; Numbered for a number without one.
 FailureKind KindOfNumber(long number);
 
+// True for a condition of the file or the system that the user can tell and act
+// on (not a workbook, locked, in use, no permission, ...): shown as a plain
+// message. False for a fault nothing the user did explains, which is reported
+// with where it happened.
+bool IsExpectedCondition(FailureKind kind);
+
 // The one place a failure's text is made from what it is about.
 std::string FailureMessage(FailureKind kind, FailureAct act, const std::string& subject, const std::string& detail);
 

@@ -16,7 +16,8 @@ class Shell {
 public:
     virtual ~Shell() = default;
     virtual void OpenAddress(const std::string& url) = 0;
-    virtual void OpenFolder(const std::string& path) = 0;
+    // False when no program to show the folder could be started.
+    virtual bool OpenFolder(const std::string& path) = 0;
     // True when a spreadsheet program that can hold workbooks open is running.
     virtual bool IsSpreadsheetProgramRunning() = 0;
     // Those programs, for a question to name; empty where the shell cannot tell

@@ -37,6 +37,15 @@ public:
         return {};
     }
 
+    // A row of a run refused for a condition the user can act on (not a workbook,
+    // locked, in use, ...): the text alone in a plain box without an icon, with the
+    // same choices as the run's error report box. Where there is no such box, a
+    // plain message, and the run goes on.
+    virtual ReportChoice RunRefusalBox(const std::string& text) {
+        MsgBox(text, vbOKOnly);
+        return {};
+    }
+
     // The error report box of a failure outside a run, under its title.
     virtual void ReportBox(const std::string& text, const std::string& title) {
         MsgBox(text, vbOKOnly + vbExclamation, title);

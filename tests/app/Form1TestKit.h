@@ -35,8 +35,12 @@ public:
 class RecordingShell : public shell::Shell {
 public:
     std::vector<std::string> addresses, folders;
+    bool opensFolders = true;  // false: no file manager can be started
     void OpenAddress(const std::string& url) override { addresses.push_back(url); }
-    void OpenFolder(const std::string& path) override { folders.push_back(path); }
+    bool OpenFolder(const std::string& path) override {
+        folders.push_back(path);
+        return opensFolders;
+    }
     bool IsSpreadsheetProgramRunning() override { return false; }
 };
 

@@ -79,6 +79,17 @@ TEST_F(SampleFilesTest, RecordedSamplesAreAddedOnceAndMissingOnesSkipped) {
     EXPECT_EQ(shell.folders, (std::vector<std::string>{folder.string() + "/Samples/"}));
 }
 
+TEST_F(SampleFilesTest, AFolderNoFileManagerCouldShowIsNamedInAPlainMessage) {
+    shell.opensFolders = false;
+    prompts.msgBoxAnswers = {ui::vbYes};
+    LoadSampleFiles(form, list);
+    ASSERT_EQ(prompts.shown.size(), 2u);
+    EXPECT_EQ(prompts.shown[1].text, SamplesFolderNotOpenedMessage(folder.string() + "/Samples/"));
+    EXPECT_NE(prompts.shown[1].text.find(folder.string() + "/Samples/"), std::string::npos);
+    EXPECT_EQ(prompts.shown[1].style, ui::vbOKOnly);
+    EXPECT_TRUE(prompts.Reports().empty());
+}
+
 TEST_F(SampleFilesTest, NoRecordingAddsNothingButStillAsks) {
     LoadSampleFiles(form, list);
     EXPECT_EQ(list.Count(), 0);

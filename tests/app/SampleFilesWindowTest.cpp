@@ -74,7 +74,7 @@ TEST(SampleFilesWindow, LoadSamplesThenStartChangesEverySample) {
     EXPECT_EQ(macro.rfind("Sub FreezeTopRow()", 0), 0u);
     QTest::mouseClick(rig.window->PushButton7, Qt::LeftButton);
     EXPECT_TRUE(rig.prompts.Reports().empty());
-    EXPECT_EQ(rig.prompts.shown.back().text, "Done.");
+    EXPECT_EQ(rig.prompts.shown.back().text, "Done.\r\n\r\n4 workbook(s) changed, 0 not changed.");
     for (const auto& path : expected) {
         std::string code = NewModuleCode(*excel, path);
         EXPECT_NE(code.find("Sub FreezeTopRow()"), std::string::npos) << path;

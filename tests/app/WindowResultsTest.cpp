@@ -169,15 +169,16 @@ TEST(WindowResults, ClosingDuringARunAsksAndYesStopsAfterTheRowAndCloses) {
         QTest::mouseClick(rig.window->PushButton7, Qt::LeftButton);
 
         EXPECT_FALSE(blocked);
-        ASSERT_GE(rig.prompts.shown.size(), 2u);
+        ASSERT_GE(rig.prompts.shown.size(), 1u);
         EXPECT_EQ(rig.prompts.shown[0].text, "Stop the run and close?");
         EXPECT_EQ(rig.prompts.shown[0].style, ui::vbYesNo);
         if (answer == ui::vbYes) {
-            EXPECT_EQ(rig.prompts.shown.back().text, "Done.\r\n\r\n3 workbook(s) changed, 0 not changed, 3 not reached.");
+            // The user chose to leave: no closing message holds the program open.
+            EXPECT_EQ(rig.prompts.shown.size(), 1u) << rig.prompts.shown.back().text;
             for (int i = 0; i < 6; ++i) EXPECT_EQ(Bytes(paths[i]) == untouched, i >= 3) << paths[i];
             EXPECT_EQ(rig.endProgramCalls, 1);
         } else {
-            EXPECT_EQ(rig.prompts.shown.back().text, "Done.");
+            EXPECT_EQ(rig.prompts.shown.back().text, "Done.\r\n\r\n6 workbook(s) changed, 0 not changed.");
             for (int i = 0; i < 6; ++i) EXPECT_NE(Bytes(paths[i]), untouched) << paths[i];
             EXPECT_EQ(rig.endProgramCalls, 0);
             EXPECT_TRUE(rig.window->isVisible());
@@ -186,6 +187,93 @@ TEST(WindowResults, ClosingDuringARunAsksAndYesStopsAfterTheRowAndCloses) {
             EXPECT_TRUE(rig.window->ListView1->isEnabled());
         }
     }
+}
+
+// A run over workbooks the user can mend (not a workbook, a locked project) and
+// stopped before its end: each refusal in a plain box, and the closing message
+// counting what happened, where the run stopped, and why each workbook was not
+// changed.
+TEST(WindowResults, RefusalsArePlainBoxesAndTheClosingMessageCountsAndListsEveryRowNotChanged) {
+    EngineRig rig;
+    rig.Start();
+    rig.ChooseMacroBook(Fixture("with-vba-xls/SquareMacro.xls"));
+    rig.prompts.shown.clear();
+    WorkFolder work;
+    const std::string text = work.dir.path().toStdString() + "/notes.xls";
+    std::ofstream(text) << "shopping list, not a workbook\n";
+    const std::vector<std::string> paths = {work.Copy("no-vba/empty.xls"), text,
+                                            work.Copy("with-vba-ooxml/form_pass_print.xlsm"),
+                                            work.Copy("no-vba/empty.xls"), work.Copy("no-vba/empty.xls"),
+                                            work.Copy("no-vba/empty.xls")};
+    rig.List(paths);
+    ui::ProgressWindow& progress = rig.Progress();
+    rig.form().DoEvents = [&] {
+        if (progress.rowLabel->text() == "row 5 of 6" && progress.stopButton->isEnabled())
+            QMetaObject::invokeMethod(progress.stopButton, "click", Qt::QueuedConnection);
+        QApplication::processEvents();
+    };
+    QTest::mouseClick(rig.window->PushButton7, Qt::LeftButton);
+
+    EXPECT_TRUE(rig.prompts.Reports().empty());
+    ASSERT_EQ(rig.prompts.shown.size(), 3u);
+    for (int row : {2, 3}) {
+        const testing::ShownBox& box = rig.prompts.shown[static_cast<std::size_t>(row - 2)];
+        EXPECT_EQ(box.style, ui::vbOKOnly) << box.text;
+        EXPECT_EQ(box.title, rig.prompts.ApplicationTitle());
+        EXPECT_NE(box.text.find(paths[static_cast<std::size_t>(row - 1)]), std::string::npos) << box.text;
+        EXPECT_EQ(box.text.find("at line"), std::string::npos) << box.text;
+        EXPECT_EQ("Not changed: " + box.text, rig.form().ListView1->Status(row).text);
+    }
+    const testing::ShownBox& done = rig.prompts.shown.back();
+    EXPECT_EQ(done.text, "Done.\r\n\r\n3 workbook(s) changed, 2 not changed.\r\nStopped after row 5; 1 rows not reached.");
+    EXPECT_EQ(done.details, "Not changed:\r\n" + paths[1] + ": " + rig.prompts.shown[0].text + "\r\n" + paths[2] + ": " +
+                                rig.prompts.shown[1].text + "\r\n");
+}
+
+// Workbooks whose format cannot hold macros are told by their rows alone while the
+// run goes; the offer at its end names them, and once their copies hold the macro
+// a later run only says so in their rows.
+TEST(WindowResults, AWorkbookWithoutMacrosIsToldOnceAndTheOfferNamesTheFirstTen) {
+    EngineRig rig;
+    rig.Start();
+    rig.ChooseMacroBook(Fixture("with-vba-xls/SquareMacro.xls"));
+    rig.prompts.shown.clear();
+    WorkFolder work;
+    std::vector<std::string> books;
+    for (int i = 0; i < 12; ++i) books.push_back(work.Copy("no-vba/55640.xlsx"));
+    rig.List(books);
+    rig.List({work.Copy("no-vba/empty.xls")});
+    rig.prompts.msgBoxAnswers = {ui::vbNo};
+    QTest::mouseClick(rig.window->PushButton7, Qt::LeftButton);
+
+    std::string question = "12 workbook(s) cannot hold macros:\r\n";
+    for (int i = 0; i < 10; ++i) question += books[static_cast<std::size_t>(i)] + "\r\n";
+    question += "and 2 more\r\n\r\nSave macro-enabled copies beside them?";
+    ASSERT_EQ(rig.prompts.shown.size(), 2u);
+    EXPECT_EQ(rig.prompts.shown[0].text, question);
+    EXPECT_EQ(rig.prompts.shown[0].style, ui::vbYesNo);
+    EXPECT_EQ(rig.prompts.shown[1].text, "Done.\r\n\r\n1 workbook(s) changed, 12 not changed.");
+    EXPECT_EQ(rig.Kinds().front(), RowOutcomeKind::NotChanged);
+
+    // Two of them, saved as copies.
+    rig.window->PushButton5->click();  // "Clear List"
+    rig.form().ClearedRows.clear();
+    rig.List({books[0], books[1]});
+    rig.prompts.shown.clear();
+    rig.prompts.msgBoxAnswers = {ui::vbYes};
+    QTest::mouseClick(rig.window->PushButton7, Qt::LeftButton);
+    ASSERT_EQ(rig.prompts.shown.size(), 2u);
+    EXPECT_EQ(rig.prompts.shown[0].text.rfind("2 workbook(s) cannot hold macros:", 0), 0u);
+    EXPECT_EQ(rig.Kinds(), (std::vector<RowOutcomeKind>(2, RowOutcomeKind::Changed)));
+
+    // Again: the copies hold the macro, so there is nothing to offer or report.
+    rig.prompts.shown.clear();
+    QTest::mouseClick(rig.window->PushButton7, Qt::LeftButton);
+    ASSERT_EQ(rig.prompts.shown.size(), 1u) << rig.prompts.shown.front().text;
+    EXPECT_EQ(rig.prompts.shown[0].text, "Done.\r\n\r\n0 workbook(s) changed, 2 already present.");
+    EXPECT_EQ(rig.Kinds(), (std::vector<RowOutcomeKind>(2, RowOutcomeKind::AlreadyPresent)));
+    const std::string copy = fs::path(books[0]).replace_extension(".xlsm").string();
+    EXPECT_EQ(rig.form().ListView1->Status(1).text, "Already present in " + copy);
 }
 
 TEST(WindowResults, TheMacroAndTheWindowsPlaceAreRememberedBesideTheEarlierSettings) {

@@ -117,5 +117,40 @@ TEST(ReportBoxes, ARunsFailureGetsTheRunsBoxAndItsAnswer) {
     EXPECT_EQ(prompts.shown[0].title, "Application Error");
 }
 
+// A workbook refused for what the user can see and mend is told plainly, with the
+// same choices; a fault keeps the report with its location and support line, and
+// outside a run every failure is reported as before.
+TEST(ReportBoxes, ARunsRefusalIsAPlainBoxWithTheSameChoicesAndAFaultStaysAReport) {
+    struct Case {
+        FailureKind kind;
+        long long row;
+        bool plain;
+    };
+    for (const Case& c : {Case{FailureKind::NotAWorkbook, 2, true}, Case{FailureKind::Damaged, 2, true},
+                          Case{FailureKind::ProjectLocked, 2, true}, Case{FailureKind::CannotHoldMacros, 2, true},
+                          Case{FailureKind::InUse, 2, true}, Case{FailureKind::NoPermission, 2, true},
+                          Case{FailureKind::ReadOnlyFileSystem, 2, true}, Case{FailureKind::Internal, 2, false},
+                          Case{FailureKind::ObjectNotSet, 2, false}, Case{FailureKind::Numbered, 2, false},
+                          Case{FailureKind::NotAWorkbook, 0, false}}) {
+        SCOPED_TRACE(static_cast<int>(c.kind));
+        testing::ScriptedPrompts prompts;
+        prompts.SetApplicationTitle("Tolvarin");
+        prompts.runReportAnswers = {{true, true}};
+        ReportBoxes boxes(prompts);
+        FailureReport failure{"in A.B.C ", 112, 513, "\"/w/b.xls\" cannot be opened: why.", c.row, "/w/b.xls", c.kind};
+        const ui::ReportChoice choice = boxes.Report(failure);
+        ASSERT_EQ(prompts.shown.size(), 1u);
+        if (c.plain) {
+            EXPECT_EQ(prompts.shown[0].text, failure.description);
+            EXPECT_EQ(prompts.shown[0].title, "Tolvarin");
+            EXPECT_EQ(prompts.shown[0].style, ui::vbOKOnly);
+        } else {
+            EXPECT_EQ(prompts.shown[0].text, ErrorReportText(failure.description, "in A.B.C ", 112));
+            EXPECT_EQ(prompts.shown[0].title, "Application Error");
+        }
+        EXPECT_EQ(choice.stopRun, c.row > 0);
+    }
+}
+
 }  // namespace
 }  // namespace tolvarin

@@ -66,7 +66,7 @@ TEST(StartButton, AddsTheSelectedMacroToEveryWorkbookInListOrder) {
         pointerAfterRow.push_back(f.pointer.MousePointer());
     });
 
-    EXPECT_EQ(f.Seen(), std::vector<std::string>{"Done."});
+    EXPECT_EQ(f.Seen(), std::vector<std::string>{"Done.\r\n\r\n3 workbook(s) changed, 0 not changed."});
     EXPECT_EQ(outcome.changed, 3);
     EXPECT_EQ(outcome.notChanged, 0);
     EXPECT_EQ(pointerAfterRow, (std::vector<int>{0, 0, 0}));
@@ -107,7 +107,7 @@ TEST(StartButton, ARunningSpreadsheetProgramAsksFirstAndNoStopsSilently) {
             EXPECT_EQ(f.prompts.shown.size(), 1u);
             EXPECT_TRUE(f.excel.calls.empty());
         } else {
-            EXPECT_EQ(f.Seen().back(), "Done.");
+            EXPECT_EQ(f.Seen().back(), "Done.\r\n\r\n3 workbook(s) changed, 0 not changed.");
             EXPECT_EQ(f.excel.files["/w/c.xlt"].saves, 1);
         }
     }
@@ -119,7 +119,7 @@ TEST(StartButton, NoQuestionWhenNothingRunsOrTheLookupFails) {
         Prepare(f);
         f.shell.lookupFails = lookupFails;
         PushButton7_Click(f.form);
-        EXPECT_EQ(f.Seen(), std::vector<std::string>{"Done."});
+        EXPECT_EQ(f.Seen(), std::vector<std::string>{"Done.\r\n\r\n3 workbook(s) changed, 0 not changed."});
         EXPECT_EQ(f.shell.lookups, 1);
     }
 }
@@ -136,10 +136,11 @@ TEST(StartButton, EachFailingWorkbookIsReportedOnceAndTheRunGoesOn) {
          "report Form1.PushButton7_Click 112"},
         {"refuses access", [](testing::ScriptedFile& file) { file.refuseAccess = true; },
          "report ExcelExtract.AddSelectedMacroToExcel 100"},
+        // What the user can mend is told plainly.
         {"locked project", [](testing::ScriptedFile& file) { file.projectFailure = errors::kProjectLocked; },
-         "report ExcelExtract.AddSelectedMacroToExcel 102"},
+         "refused: The project is locked"},
         {"cannot be saved", [](testing::ScriptedFile& file) { file.saveFails = true; },
-         "report Form1.PushButton7_Click 122"},
+         "refused: Permission denied: /w/b.xlsm"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -215,9 +216,12 @@ TEST(StartButton, StopInAReportEndsTheRunAfterThatRowAndCountsTheRowsNotReached)
     f.excel.files["/w/2.xls"].saveFails = true;
     f.prompts.runReportAnswers = {{true, false}};
     BatchOutcome outcome = RunBatch(f.form, nullptr);
-    EXPECT_EQ(f.Seen(), (std::vector<std::string>{"report Form1.PushButton7_Click 122",
-                                                  "Done.\r\n\r\n1 workbook(s) changed, 1 not changed, 3 not reached."}));
+    // A save refused for permission is the user's to mend: a plain box, with the run's choices.
+    EXPECT_EQ(f.Seen(), (std::vector<std::string>{
+                            "refused: Permission denied: /w/2.xls",
+                            "Done.\r\n\r\n1 workbook(s) changed, 1 not changed.\r\nStopped after row 2; 3 rows not reached."}));
     EXPECT_EQ(outcome.notReached, 3);
+    EXPECT_EQ(outcome.stoppedAfterRow, 2);
     // The row of the report was finished: its instance quit; the next rows were never opened.
     EXPECT_EQ(f.excel.calls.back(), "Quit");
     EXPECT_EQ(std::count(f.excel.calls.begin(), f.excel.calls.end(), "Create"), 2);
@@ -301,7 +305,7 @@ TEST(StartButton, TwiceOverTheSameFilesAddsTheMacroTwice) {
     PushButton7_Click(f.form);
     f.combo.SetListIndex(0);
     PushButton7_Click(f.form);
-    EXPECT_EQ(f.Seen(), (std::vector<std::string>{"Done.", "Done."}));
+    EXPECT_EQ(f.Seen(), std::vector<std::string>(2, "Done.\r\n\r\n3 workbook(s) changed, 0 not changed."));
     for (const char* path : {"/w/a.xls", "/w/b.xlsm", "/w/c.xlt"}) {
         EXPECT_EQ(Modules(f, path), (std::vector<std::string>{"Module1", "Module2"}));
         EXPECT_EQ(f.excel.ModuleCode(path, "Module1"), kBye);
@@ -323,7 +327,8 @@ TEST(StartButton, ListsLongerThanASixteenBitCounterAreWorkedThrough) {
     EXPECT_EQ(last, rows);
     EXPECT_EQ(outcome.changed, rows);
     EXPECT_EQ(f.excel.files["/w/32770.xls"].saves, 1);
-    EXPECT_EQ(f.Seen(), std::vector<std::string>{"Done."});
+    EXPECT_EQ(f.Seen(), std::vector<std::string>{"Done.\r\n\r\n" + std::to_string(rows) +
+                                                 " workbook(s) changed, 0 not changed."});
 }
 
 // Workbooks for a re-run of entry 1 (Bye): its procedure with the same text but
@@ -411,9 +416,12 @@ TEST(StartButton, AReplacementThatIsRefusedLeavesThatWorkbookUnsavedAndSaysWhy) 
     std::vector<RowOutcome> rows;
     BatchOutcome outcome = RunBatch(f.form, [&](const RowOutcome& row) { rows.push_back(row); });
 
-    EXPECT_EQ(f.Seen(), (std::vector<std::string>{"report ExcelExtract.AddSelectedMacroToExcel 108",
-                                                  "report ExcelExtract.AddSelectedMacroToExcel 108",
-                                                  "Done.\r\n\r\n1 workbook(s) changed, 2 not changed."}));
+    EXPECT_EQ(f.Seen(), (std::vector<std::string>{
+                            "refused: The workbook's Function Hello (in \"Tools\") is not replaced by the macro's Sub "
+                            "Hello: they are different kinds of procedure.",
+                            "refused: Sub Hello in \"Tools\" is not replaced: with the macro's text in its place, the "
+                            "module's conditional compilation would not pair up (#Else without #If at line 4).",
+                            "Done.\r\n\r\n1 workbook(s) changed, 2 not changed."}));
     EXPECT_EQ(outcome.notChanged, 2);
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].reason,
@@ -453,7 +461,7 @@ TEST(StartButton, ADryRunChecksEachSaveAndSavesNothing) {
     BatchOutcome outcome = RunBatch(f.form, [&](const RowOutcome& row) { rows.push_back(row); });
 
     EXPECT_TRUE(outcome.dryRun);
-    EXPECT_EQ(f.Seen(), (std::vector<std::string>{"report Form1.PushButton7_Click 122",
+    EXPECT_EQ(f.Seen(), (std::vector<std::string>{"refused: Permission denied: /w/elsewhere.xlt",
                                                   "Done.\r\n\r\nNothing was written: 1 workbook(s) would change, "
                                                   "1 already present, 1 not changed."}));
     ASSERT_EQ(rows.size(), 3u);

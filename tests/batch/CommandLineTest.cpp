@@ -195,7 +195,7 @@ TEST_F(CommandLine, ApplyPrintsOneLinePerWorkbookAndWhereAFailureHappenedOnlyWhe
 
     Result again = RunCli({"apply", Fixture("with-vba-xls/SquareMacro.xls"), "0", a, b, "--yes"});
     EXPECT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(again.out, "changed: " + a + "\nchanged: " + b + "\nDone.\n");
+    EXPECT_EQ(again.out, "changed: " + a + "\nchanged: " + b + "\nDone.\n\n2 workbook(s) changed, 0 not changed.\n");
     EXPECT_EQ(again.err, "");
     Result modules = RunCli({"modules", a});
     EXPECT_NE(modules.out.find("Module1"), std::string::npos);
@@ -234,7 +234,7 @@ TEST_F(CommandLine, AWorkbookListedTwiceIsChangedOnceWhateverThePathSaysAndItsLa
 
     // Each row alone still changes its workbook.
     Result single = RunCli({"apply", Fixture("with-vba-xls/SquareMacro.xls"), "SQR", link, "--yes"});
-    EXPECT_EQ(single.out, "changed: " + link + "\nDone.\n");
+    EXPECT_EQ(single.out, "changed: " + link + "\nDone.\n\n1 workbook(s) changed, 0 not changed.\n");
 }
 
 TEST_F(CommandLine, OutputThatCannotBeWrittenMakesEveryCommandFail) {
@@ -292,7 +292,7 @@ TEST_F(CommandLine, ApplyTakesTheFilesOfAFolderWithTheExtensionGiven) {
     Result run = RunCli({"apply", Fixture("with-vba-xls/SquareMacro.xls"), "SQR", "--yes", "--folder",
                       work.path().toStdString() + "/tree", "--extension", "xlsm"});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "changed: " + xlsm + "\nDone.\n");
+    EXPECT_EQ(run.out, "changed: " + xlsm + "\nDone.\n\n1 workbook(s) changed, 0 not changed.\n");
     EXPECT_EQ(run.out.find("empty.xls"), std::string::npos);
     EXPECT_EQ(Bytes(xls), xlsBytes);
 }
@@ -417,7 +417,7 @@ TEST_F(CommandLine, ARerunWithSkipPresentSavesNothingAndExitsZero) {
     // Another entry is not present: it is added, and the first stays as it was.
     Result other = RunCli({"apply", book, "ONE", paths[0], "--yes", "--skip-present"});
     EXPECT_EQ(other.status, 0) << other.err;
-    EXPECT_EQ(other.out, "changed: " + paths[0] + "\nDone.\n");
+    EXPECT_EQ(other.out, "changed: " + paths[0] + "\nDone.\n\n1 workbook(s) changed, 0 not changed.\n");
     const auto texts = ModuleTexts(paths[0]);
     EXPECT_EQ(texts.at("Module2"), "Function TWO()\r\n    TWO = 2\r\nEnd Function");
     EXPECT_EQ(texts.at("Module3"), "Function ONE()\r\n    ONE = 1\r\nEnd Function");
@@ -443,7 +443,7 @@ TEST_F(CommandLine, ReplaceRewritesTheProcedureWhereItIsAndAddsItWhereItIsNot) {
     Result run = RunCli({"apply", macroBook, "ONE", among, earlier, template_, absent, "--yes", "--replace"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "changed: " + among + "\nchanged: " + earlier + "\nchanged: " + template_ + "\nchanged: " +
-                           absent + "\nDone.\n");
+                           absent + "\nDone.\n\n4 workbook(s) changed, 0 not changed.\n");
 
     const std::string oldOne = "Function ONE()\r\n    ONE = 1\r\nEnd Function";
     const auto replacedIn = [&](const std::string& path, const std::string& module) {
@@ -537,7 +537,7 @@ TEST_F(CommandLine, AReRunReadsConditionalCompilationAndRefusesAnotherKindOfProc
     addModule(platformsBook, "platforms", "' per platform\r\n" + platformsMacro + "\r\n");
     EXPECT_EQ(RunCli({"show", platformsBook, "Hello"}).out, platformsMacro + "\n");
     Result header = RunCli({"apply", platformsBook, "Hello", platforms, "--yes", "--replace"});
-    EXPECT_EQ(header.out, "changed: " + platforms + "\nDone.\n");
+    EXPECT_EQ(header.out, "changed: " + platforms + "\nDone.\n\n1 workbook(s) changed, 0 not changed.\n");
     EXPECT_EQ(helloModule(platforms), "Option Explicit\r\n' says hello\r\n" + platformsMacro + "\r\nSub After()\r\nEnd Sub");
 }
 

@@ -39,6 +39,12 @@ namespace tolvarin {
 namespace {
 
 namespace fs = std::filesystem;
+
+// The closing message of a run that changed each of its workbooks in place.
+std::string EveryWorkbookChanged(int workbooks) {
+    return "Done.\r\n\r\n" + std::to_string(workbooks) + " workbook(s) changed, 0 not changed.";
+}
+
 using testing::ScriptedFileDialog;
 using testing::ScriptedPrompts;
 using testing::ScriptedShell;
@@ -131,6 +137,13 @@ struct Rig {
     std::vector<std::string> Seen() {
         std::vector<std::string> seen;
         for (const auto& box : prompts.shown) {
+            if (box.kind == "RunRefusalBox") {
+                // By the name of the file it names first.
+                const auto open = box.text.find('"');
+                const std::string path = box.text.substr(open + 1, box.text.find('"', open + 1) - open - 1);
+                seen.push_back("refused " + fs::path(path).filename().string());
+                continue;
+            }
             if (box.title != "Application Error") {
                 seen.push_back(box.text);
                 continue;
@@ -202,10 +215,9 @@ TEST(Form1Run, ChoosesTheMacroWorkbookShowsItsCodeAndAppliesItToEveryKindOfWorkb
     rig.window->PushButton7->click();
 
     EXPECT_EQ(rig.Seen(), (std::vector<std::string>{
-                              "ExcelExtract.AddSelectedMacroToExcel 102",  // xlwings.xlam: project locked
-                              "Form1.PushButton7_Click 122",               // 55640.xlsx cannot hold macros
-                              "Form1.PushButton7_Click 112",               // too_small.xls is no workbook
-                              MacroEnabledCopiesQuestion(1),               // answered No
+                              "refused xlwings.xlam",  // project locked
+                              "refused too_small.xls",  // no workbook; 55640.xlsx is told by its row alone
+                              MacroEnabledCopiesQuestion({paths[9]}),  // answered No
                               "Done.\r\n\r\n8 workbook(s) changed, 3 not changed.",
                           }));
     EXPECT_EQ(rig.excel->seen, std::vector<int>(books.size(), ui::kPointerBusy));
@@ -231,7 +243,7 @@ TEST(Form1Run, ChoosesTheMacroWorkbookShowsItsCodeAndAppliesItToEveryKindOfWorkb
     rig.window->List().Add(paths[0]);
     rig.window->List().Add(paths[6]);
     rig.window->PushButton7->click();
-    EXPECT_EQ(rig.Seen(), std::vector<std::string>{"Done."});
+    EXPECT_EQ(rig.Seen(), std::vector<std::string>{EveryWorkbookChanged(2)});
     for (const std::string& path : {paths[0], paths[6]}) {
         std::vector<Module> after = ReadModules(*rig.excel->engine, path);
         ASSERT_EQ(after.size(), modulesBefore[path].size() + 2);
@@ -278,34 +290,45 @@ const std::vector<std::string> kTenBadKinds = {
     "no-vba/55640.xlsx",                    // cannot hold macros
 };
 
-// The report a run shows for a workbook it cannot change: the first failure of the
-// contract calls that the run and the transfer make, made here before the run.
-std::string ExpectedReport(excelfile::ExcelFactory& engine, const std::string& path, const std::string& code) {
-    auto fails = [](const std::function<void()>& call) -> std::optional<std::string> {
+// What a run tells of a workbook it cannot change: the first failure of the
+// contract calls that the run and the transfer make, made here before the run, and
+// the box it shows (a plain one for what the user can mend, the report for a
+// fault, none for a format without macros, which its row tells).
+struct ExpectedRefusal {
+    std::string reason;
+    std::string box;
+};
+
+ExpectedRefusal ExpectedReport(excelfile::ExcelFactory& engine, const std::string& path, const std::string& code) {
+    std::optional<ExpectedRefusal> refusal;
+    auto fails = [&](const std::string& location, long statement, const std::function<void()>& call) {
         try {
             call();
-            return std::nullopt;
+            return false;
+        } catch (const Failure& failure) {
+            const std::string why = failure.what();
+            if (failure.Kind() == FailureKind::CannotHoldMacros) refusal = ExpectedRefusal{why, ""};
+            else if (IsExpectedCondition(failure.Kind())) refusal = ExpectedRefusal{why, why};
+            else refusal = ExpectedRefusal{why, ErrorReportText(why, location, statement)};
         } catch (const std::exception& failure) {
-            return failure.what();
+            refusal = ExpectedRefusal{failure.what(), ErrorReportText(failure.what(), location, statement)};
         }
+        return true;
     };
     auto application = engine.CreateApplication();
     std::shared_ptr<excelfile::Workbook> book;
     std::shared_ptr<excelfile::VBProject> project;
     std::shared_ptr<excelfile::VBComponent> component;
     std::shared_ptr<excelfile::CodeModule> module;
-    if (auto why = fails([&] { book = application->Workbooks()->Open(path); }))
-        return ErrorReportText(*why, kPushButton7Location, 112);
-    if (auto why = fails([&] { project = book->VBProject(); }))
-        return ErrorReportText(*why, kAddSelectedMacroToExcelLocation, 100);
-    if (auto why = fails([&] { component = project->VBComponents()->Add(excelfile::vbext_ct_StdModule); }))
-        return ErrorReportText(*why, kAddSelectedMacroToExcelLocation, 102);
-    if (auto why = fails([&] { module = component->CodeModule(); }))
-        return ErrorReportText(*why, kAddSelectedMacroToExcelLocation, 104);
-    if (auto why = fails([&] { module->AddFromString(code); }))
-        return ErrorReportText(*why, kAddSelectedMacroToExcelLocation, 108);
-    if (auto why = fails([&] { book->Save(); })) return ErrorReportText(*why, kPushButton7Location, 122);
-    return "this workbook takes the macro";
+    if (fails(kPushButton7Location, 112, [&] { book = application->Workbooks()->Open(path); }) ||
+        fails(kAddSelectedMacroToExcelLocation, 100, [&] { project = book->VBProject(); }) ||
+        fails(kAddSelectedMacroToExcelLocation, 102,
+              [&] { component = project->VBComponents()->Add(excelfile::vbext_ct_StdModule); }) ||
+        fails(kAddSelectedMacroToExcelLocation, 104, [&] { module = component->CodeModule(); }) ||
+        fails(kAddSelectedMacroToExcelLocation, 108, [&] { module->AddFromString(code); }) ||
+        fails(kPushButton7Location, 122, [&] { book->Save(); }))
+        return *refusal;
+    return {"this workbook takes the macro", ""};
 }
 
 void ChooseSquareMacro(Rig& rig) {
@@ -325,7 +348,7 @@ TEST(Form1Run, ARunOverGoodAndBadWorkbooksShowsOneReportPerBadOneAndItsProgress)
     Rig rig;
     ChooseSquareMacro(rig);
     WorkFolder work;
-    std::vector<std::string> expectedReports;
+    std::vector<ExpectedRefusal> expectedReports;
     std::vector<std::string> paths;
     for (const std::string& bad : kTenBadKinds) {
         paths.push_back(work.Copy("no-vba/empty.xls"));
@@ -346,14 +369,19 @@ TEST(Form1Run, ARunOverGoodAndBadWorkbooksShowsOneReportPerBadOneAndItsProgress)
     };
     rig.window->PushButton7->click();
 
-    EXPECT_EQ(rig.prompts.Reports(), expectedReports);
+    std::vector<std::string> boxes, expectedBoxes;
+    for (std::size_t i = 0; i + 1 < rig.prompts.shown.size(); ++i) {
+        if (rig.prompts.shown[i].text.rfind("1 workbook(s) cannot hold macros", 0) == 0) continue;  // the offer at the end
+        boxes.push_back(rig.prompts.shown[i].text);
+    }
+    for (const ExpectedRefusal& refusal : expectedReports)
+        if (!refusal.box.empty()) expectedBoxes.push_back(refusal.box);
+    EXPECT_EQ(boxes, expectedBoxes);
     EXPECT_EQ(rig.Seen().back(), "Done.\r\n\r\n11 workbook(s) changed, 10 not changed.");
     const std::string& details = rig.prompts.shown.back().details;
-    for (std::size_t i = 0; i < kTenBadKinds.size(); ++i) {
-        const std::string& report = expectedReports[i];
-        EXPECT_NE(details.find(paths[2 * i + 1] + ": " + report.substr(0, report.rfind("\r\nin "))), std::string::npos)
+    for (std::size_t i = 0; i < kTenBadKinds.size(); ++i)
+        EXPECT_NE(details.find(paths[2 * i + 1] + ": " + expectedReports[i].reason), std::string::npos)
             << kTenBadKinds[i];
-    }
     std::vector<std::string> everyRow;
     for (std::size_t row = 1; row <= paths.size(); ++row) everyRow.push_back(ui::RowOfRowsText(row, paths.size()));
     EXPECT_EQ(rowsShown, everyRow);
@@ -379,7 +407,8 @@ TEST(Form1Run, StopAfterTheThirdRowEndsTheRunAndCountsTheRowsNotReached) {
     };
     rig.window->PushButton7->click();
 
-    EXPECT_EQ(rig.Seen(), std::vector<std::string>{"Done.\r\n\r\n3 workbook(s) changed, 0 not changed, 3 not reached."});
+    EXPECT_EQ(rig.Seen(), std::vector<std::string>{
+                              "Done.\r\n\r\n3 workbook(s) changed, 0 not changed.\r\nStopped after row 3; 3 rows not reached."});
     for (int i = 0; i < 6; ++i) EXPECT_EQ(Bytes(paths[i]) == untouched, i >= 3) << paths[i];
     EXPECT_FALSE(progress.isVisible());
     EXPECT_EQ(rig.form().Pointer->MousePointer(), ui::kPointerDefault);
@@ -403,15 +432,15 @@ TEST(Form1Run, YesToTheQuestionSavesMacroEnabledCopiesOfTheWorkbooksThatCannotHo
     rig.prompts.msgBoxAnswers = {ui::vbYes};
     rig.window->PushButton7->click();
 
-    const std::string question = MacroEnabledCopiesQuestion(3);
-    EXPECT_EQ(question, "3 workbook(s) cannot hold macros. Save macro-enabled copies beside them?");
+    const std::string question = MacroEnabledCopiesQuestion({paths[1], paths[2], paths[3]});
+    EXPECT_EQ(question, "3 workbook(s) cannot hold macros:\r\n" + paths[1] + "\r\n" + paths[2] + "\r\n" + paths[3] +
+                            "\r\n\r\nSave macro-enabled copies beside them?");
     EXPECT_EQ(rig.Seen(), (std::vector<std::string>{
-                              "Form1.PushButton7_Click 122", "Form1.PushButton7_Click 122", "Form1.PushButton7_Click 122",
                               question,
-                              "Form1.PushButton7_Click 122",  // 4-55640.xlsm is there already
+                              "refused 4-55640.xlsm",  // there already
                               "Done.\r\n\r\n3 workbook(s) changed (2 of them as macro-enabled copies), 1 not changed.",
                           }));
-    EXPECT_EQ(rig.prompts.shown[3].style, ui::vbYesNo);
+    EXPECT_EQ(rig.prompts.shown[0].style, ui::vbYesNo);
     const std::string& details = rig.prompts.shown.back().details;
     EXPECT_EQ(details.rfind("Saved as macro-enabled copies:\r\n" + paths[1] + ": " + xlsm + "\r\n" + paths[2] + ": " +
                                 xltm + "\r\n\r\nNot changed:\r\n" + paths[3] + ": \"" + taken + "\" already exists",
@@ -447,8 +476,7 @@ TEST(Form1Run, AWorkbookListedTwiceIsWorkedOnOnceAndItsLaterRowsNameTheRowThatDi
 
     // The .xlsx is refused once and copied once; its second row waits for neither.
     EXPECT_EQ(rig.Seen(), (std::vector<std::string>{
-                              "Form1.PushButton7_Click 122",
-                              MacroEnabledCopiesQuestion(1),
+                              MacroEnabledCopiesQuestion({xlsx}),
                               "Done.\r\n\r\n2 workbook(s) changed (1 of them as macro-enabled copies), 0 not changed, "
                               "2 listed twice.",
                           }));
@@ -473,7 +501,7 @@ TEST(Form1Run, ARefusalKeptForTheEndIsNoFailureOnceItsCopyIsSaved) {
     rig.prompts.msgBoxAnswers = {ui::vbYes};
     rig.window->PushButton7->click();
     EXPECT_EQ(rig.Seen(), (std::vector<std::string>{
-                              "Form1.PushButton7_Click 122", MacroEnabledCopiesQuestion(2),
+                              MacroEnabledCopiesQuestion({rig.form().ListView1->Text(1), rig.form().ListView1->Text(2)}),
                               "Done.\r\n\r\n2 workbook(s) changed (2 of them as macro-enabled copies), 0 not changed."}));
     const std::string& details = rig.prompts.shown.back().details;
     EXPECT_EQ(details.find("Failures not shown"), std::string::npos) << details;
@@ -520,9 +548,9 @@ TEST(Form1Run, ASecondRunFindsTheCopiesOfTheFirstHoldingTheMacroAndCountsThemAlr
     rig.window->PushButton7->click();
 
     EXPECT_EQ(rig.Seen(), (std::vector<std::string>{
-                              "Form1.PushButton7_Click 122", "Form1.PushButton7_Click 122", "Form1.PushButton7_Click 122",
-                              MacroEnabledCopiesQuestion(3),
-                              "Form1.PushButton7_Click 122",  // 3-55640.xlsm holds ONE, not SQR
+                              // The copies of the first two hold the macro: only the third is offered.
+                              MacroEnabledCopiesQuestion({paths[2]}),
+                              "refused 3-55640.xlsm",  // it holds ONE, not SQR
                               "Done.\r\n\r\n0 workbook(s) changed, 2 already present, 1 not changed.",
                           }));
     EXPECT_EQ(rig.prompts.shown.back().details.rfind("Already present in macro-enabled copies:\r\n" + paths[0] + ": " +
@@ -544,7 +572,7 @@ TEST(Form1Run, NoToTheQuestionLeavesTheRunAsItWasAndARunWithoutSuchWorkbooksAsks
     rig.window->List().Add(xls);
     rig.window->List().Add(xlsx);
     rig.window->PushButton7->click();  // the question is answered No
-    EXPECT_EQ(rig.Seen(), (std::vector<std::string>{"Form1.PushButton7_Click 122", MacroEnabledCopiesQuestion(1),
+    EXPECT_EQ(rig.Seen(), (std::vector<std::string>{MacroEnabledCopiesQuestion({xlsx}),
                                                     "Done.\r\n\r\n1 workbook(s) changed, 1 not changed."}));
     EXPECT_EQ(Bytes(xlsx), untouched);
     EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(xls).parent_path()), fs::directory_iterator()), 2);
@@ -553,7 +581,7 @@ TEST(Form1Run, NoToTheQuestionLeavesTheRunAsItWasAndARunWithoutSuchWorkbooksAsks
     rig.window->List().Clear();
     rig.window->List().Add(xls);
     rig.window->PushButton7->click();
-    EXPECT_EQ(rig.Seen(), std::vector<std::string>{"Done."});
+    EXPECT_EQ(rig.Seen(), std::vector<std::string>{EveryWorkbookChanged(1)});
 }
 
 // Answers the boxes the real prompts show, as a user would, and records them.
@@ -598,7 +626,7 @@ TEST(Form1Run, TheReportsCheckBoxKeepsTheRunsFurtherFailuresForTheClosingDetails
     WorkFolder work;
     const std::vector<std::string> paths = {work.Copy("bad/too_small.xls"), work.Copy("no-vba/empty.xls"),
                                             work.Copy("bad/oleloop.xls"), work.Copy("no-vba/55640.xlsx")};
-    const std::string firstReport = ExpectedReport(*rig.excel->engine, paths[0], rig.form().MacroCodes[0]);
+    const std::string firstReport = ExpectedReport(*rig.excel->engine, paths[0], rig.form().MacroCodes[0]).box;
     for (const auto& path : paths) rig.window->List().Add(path);
 
     BoxAnswerer user;
@@ -607,8 +635,8 @@ TEST(Form1Run, TheReportsCheckBoxKeepsTheRunsFurtherFailuresForTheClosingDetails
     ASSERT_EQ(user.seen.size(), 3u);
     EXPECT_TRUE(user.seen[0].hadCheckBox);
     EXPECT_EQ(user.seen[0].text, ui::DisplayLineBreaks(firstReport));
-    // The failures kept for the end include 55640.xlsx's, and the question about it is still asked.
-    EXPECT_EQ(user.seen[1].text, MacroEnabledCopiesQuestion(1));
+    // The question about 55640.xlsx is still asked; its row alone told of it.
+    EXPECT_EQ(user.seen[1].text, ui::DisplayLineBreaks(MacroEnabledCopiesQuestion({paths[3]})));
     EXPECT_FALSE(user.seen[2].hadCheckBox);
     EXPECT_EQ(user.seen[2].text, "Done.\n\n1 workbook(s) changed, 3 not changed.");
     const std::string& details = user.seen[2].details;
@@ -616,7 +644,8 @@ TEST(Form1Run, TheReportsCheckBoxKeepsTheRunsFurtherFailuresForTheClosingDetails
     ASSERT_NE(kept, std::string::npos) << details;
     EXPECT_EQ(details.find(paths[0] + ": ", kept), std::string::npos);  // it was shown
     EXPECT_NE(details.find(paths[2] + ": ", kept), std::string::npos);
-    EXPECT_NE(details.find(paths[3] + ": ", kept), std::string::npos);
+    EXPECT_EQ(details.find(paths[3] + ": ", kept), std::string::npos);
+    EXPECT_NE(details.find(paths[3] + ": "), std::string::npos);
 }
 
 TEST(Form1Run, TheSkipCheckBoxSitsUnderTheMacroListIsRememberedAndSkipsWorkbooksThatHoldTheMacro) {
@@ -667,7 +696,7 @@ TEST(Form1Run, TheSkipCheckBoxSitsUnderTheMacroListIsRememberedAndSkipsWorkbooks
                                             work.Copy("with-vba-ooxml/testVarious.xlsb")};
     for (const auto& path : paths) rig.window->List().Add(path);
     rig.window->PushButton7->click();
-    EXPECT_EQ(rig.Seen(), std::vector<std::string>{"Done."});
+    EXPECT_EQ(rig.Seen(), std::vector<std::string>{EveryWorkbookChanged(3)});
     std::map<std::string, std::string> saved;
     for (const auto& path : paths) saved[path] = Bytes(path);
     rig.prompts.shown.clear();
@@ -680,7 +709,7 @@ TEST(Form1Run, TheSkipCheckBoxSitsUnderTheMacroListIsRememberedAndSkipsWorkbooks
     EXPECT_EQ(rig.settings.saved["SkipPresent"], "False");
     rig.prompts.shown.clear();
     rig.window->PushButton7->click();
-    EXPECT_EQ(rig.Seen(), std::vector<std::string>{"Done."});
+    EXPECT_EQ(rig.Seen(), std::vector<std::string>{EveryWorkbookChanged(3)});
     for (const auto& path : paths) {
         const std::vector<Module> modules = ReadModules(*rig.excel->engine, path);
         ASSERT_GE(modules.size(), 2u);
@@ -739,7 +768,7 @@ TEST(Form1Run, TheEventLoopTurnsBetweenTheStepsOfEveryRowOfAThousandRowRun) {
     };
     rig.window->PushButton7->click();
 
-    EXPECT_EQ(rig.Seen(), std::vector<std::string>{"Done."});
+    EXPECT_EQ(rig.Seen(), std::vector<std::string>{EveryWorkbookChanged(kRows)});
     EXPECT_GE(turns, kRows * kTurnsPerRow);
     const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
     RecordProperty("longest_gap_ms", std::to_string(ms(longest)));

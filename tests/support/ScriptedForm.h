@@ -19,7 +19,10 @@ public:
     int lookups = 0;
     std::vector<std::string> opened;
     void OpenAddress(const std::string& url) override { opened.push_back(url); }
-    void OpenFolder(const std::string& path) override { opened.push_back(path); }
+    bool OpenFolder(const std::string& path) override {
+        opened.push_back(path);
+        return true;
+    }
     bool IsSpreadsheetProgramRunning() override {
         ++lookups;
         if (lookupFails) throw Failure(errors::kCannotCreateObject, "lookup failed");
@@ -92,6 +95,8 @@ struct ScriptedForm {
                 auto end = box.text.find('\r', at + 1);
                 seen.push_back("report " + box.text.substr(name, at - name) + " " +
                                box.text.substr(at + 9, end - at - 9));
+            } else if (box.kind == "RunRefusalBox") {
+                seen.push_back("refused: " + box.text);
             } else {
                 seen.push_back(box.text);
             }
@@ -100,9 +105,13 @@ struct ScriptedForm {
     }
 
     // The descriptions of the error reports, in order.
+    // The failures told during a run: a report's description, a refusal's text.
     std::vector<std::string> ReportDescriptions() const {
         std::vector<std::string> descriptions;
-        for (const auto& report : prompts.Reports()) descriptions.push_back(report.substr(0, report.rfind("\r\nin ")));
+        for (const auto& box : prompts.shown) {
+            if (box.kind == "RunRefusalBox") descriptions.push_back(box.text);
+            else if (box.title == "Application Error") descriptions.push_back(box.text.substr(0, box.text.rfind("\r\nin ")));
+        }
         return descriptions;
     }
 };

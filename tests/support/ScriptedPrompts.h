@@ -9,7 +9,7 @@
 namespace tolvarin::testing {
 
 struct ShownBox {
-    std::string kind;   // "MsgBox" or "InputBox"
+    std::string kind;   // "MsgBox", "RunRefusalBox" (a plain box with the run's choices) or "InputBox"
     std::string text;   // message or prompt
     int style = 0;
     std::string title;  // as shown: an empty title became the application title
@@ -40,6 +40,15 @@ public:
     // Recorded as the report box it is, with its style and title.
     ui::ReportChoice RunReportBox(const std::string& text, const std::string& title) override {
         shown.push_back({"MsgBox", text, ui::vbOKOnly + ui::vbExclamation, title.empty() ? title_ : title, {}, {}});
+        if (runReportAnswers.empty()) return {};
+        ui::ReportChoice answer = runReportAnswers.front();
+        runReportAnswers.pop_front();
+        return answer;
+    }
+
+    // Recorded as the plain box it is; answered from the run's report answers.
+    ui::ReportChoice RunRefusalBox(const std::string& text) override {
+        shown.push_back({"RunRefusalBox", text, ui::vbOKOnly, title_, {}, {}});
         if (runReportAnswers.empty()) return {};
         ui::ReportChoice answer = runReportAnswers.front();
         runReportAnswers.pop_front();

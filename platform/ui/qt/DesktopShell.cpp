@@ -9,8 +9,8 @@ void DesktopShell::OpenAddress(const std::string& url) {
     QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
 }
 
-void DesktopShell::OpenFolder(const std::string& path) {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
+bool DesktopShell::OpenFolder(const std::string& path) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)));
 }
 
 bool DesktopShell::IsSpreadsheetProgramRunning() { return IsOwnSpreadsheetProgramRunning(); }

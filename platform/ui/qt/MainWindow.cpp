@@ -209,8 +209,11 @@ void MainWindow::SetButtonEnabled(int number, bool enabled) {
 }
 
 WindowPlacement MainWindow::Placement() const {
-    const QRect frame = geometry();
-    return {frame.x(), frame.y(), frame.width(), frame.height()};
+    // The place is the frame's, as move() takes it; the inner geometry's place would
+    // move the window down by its title bar at every start.
+    const QPoint place = pos();
+    const QSize size = geometry().size();
+    return {place.x(), place.y(), size.width(), size.height()};
 }
 
 void MainWindow::SetPlacement(const WindowPlacement& placement) {

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QMessageBox>
@@ -66,16 +67,19 @@ TEST(ProgressWindow, ShowsTheRowAndFileAndAsksToStopByButtonCloseOrEscape) {
     }
 }
 
-TEST(QtPrompts, TheRunsReportBoxOffersToStopAndToKeepTheRestForTheEnd) {
+// The report box of a fault and the plain box of a refused workbook offer the same choices.
+TEST(QtPrompts, TheRunsBoxesOfferToStopAndToKeepTheRestForTheEndAndOnlyAFaultHasAnIcon) {
     struct Case {
         const char* what;
         bool tick;
         bool stop;
         bool escape;
     };
+    for (bool refusal : {false, true})
     for (const Case& c : {Case{"OK", false, false, false}, Case{"check box and OK", true, false, false},
                           Case{"Stop", false, true, false}, Case{"check box and Stop", true, true, false},
                           Case{"Escape", false, false, true}}) {
+        SCOPED_TRACE(refusal ? "refusal" : "fault");
         QtPrompts prompts;
         prompts.SetApplicationTitle("Tolvarin");
         QString text, title, checkBoxText;
@@ -93,13 +97,22 @@ TEST(QtPrompts, TheRunsReportBoxOffersToStopAndToKeepTheRestForTheEnd) {
             for (QAbstractButton* button : box->buttons())
                 if ((button->text() == kStopRunButton) == c.stop) return button->click();
         });
-        ReportChoice choice = prompts.RunReportBox("It failed\r\nin A.B.C at line 112\r\rPlease", "Application Error");
-        EXPECT_EQ(text, "It failed\nin A.B.C at line 112\n\nPlease") << c.what;
-        EXPECT_EQ(title, "Application Error") << c.what;
-        EXPECT_EQ(icon, QMessageBox::Warning) << c.what;
+        if (refusal) {
+            ReportChoice choice = prompts.RunRefusalBox("\"/w/a.xls\" cannot be opened: it is no workbook.");
+            EXPECT_EQ(text, "\"/w/a.xls\" cannot be opened: it is no workbook.") << c.what;
+            EXPECT_EQ(title, "Tolvarin") << c.what;
+            EXPECT_EQ(icon, QMessageBox::NoIcon) << c.what;
+            EXPECT_EQ(choice.stopRun, c.stop) << c.what;
+            EXPECT_EQ(choice.restAtEnd, c.tick) << c.what;
+        } else {
+            ReportChoice choice = prompts.RunReportBox("It failed\r\nin A.B.C at line 112\r\rPlease", "Application Error");
+            EXPECT_EQ(text, "It failed\nin A.B.C at line 112\n\nPlease") << c.what;
+            EXPECT_EQ(title, "Application Error") << c.what;
+            EXPECT_EQ(icon, QMessageBox::Warning) << c.what;
+            EXPECT_EQ(choice.stopRun, c.stop) << c.what;
+            EXPECT_EQ(choice.restAtEnd, c.tick) << c.what;
+        }
         EXPECT_EQ(checkBoxText, kRestAtEndCheckBox) << c.what;
-        EXPECT_EQ(choice.stopRun, c.stop) << c.what;
-        EXPECT_EQ(choice.restAtEnd, c.tick) << c.what;
     }
 }
 
@@ -124,18 +137,47 @@ TEST(QtPrompts, TheRunsReportBoxLeavesTheProgressWindowInView) {
     progress.End();
 }
 
-TEST(QtPrompts, AMessageWithDetailsLetsThemBeUnfolded) {
+TEST(QtPrompts, AMessageWithDetailsLetsThemBeUnfoldedAndCopiedWithTheBoxStayingOpen) {
     QtPrompts prompts;
     prompts.SetApplicationTitle("Tolvarin");
-    QString text, details;
+    QGuiApplication::clipboard()->clear();
+    QString text, details, copied;
+    bool openAfterCopy = false;
     OnNextBox([&](QMessageBox* box) {
         text = box->text();
         details = box->detailedText();
+        for (QAbstractButton* button : box->buttons())
+            if (button->text() == kCopyDetailsButton) button->click();
+        QApplication::processEvents();
+        copied = QGuiApplication::clipboard()->text();
+        openAfterCopy = box->isVisible();
         box->button(QMessageBox::Ok)->click();
     });
     prompts.MsgBoxWithDetails("Done.\r\n\r\n1 workbook(s) changed, 1 not changed.", "Not changed:\r\n/w/b.xls: bad\r\n");
     EXPECT_EQ(text, "Done.\n\n1 workbook(s) changed, 1 not changed.");
     EXPECT_EQ(details, "Not changed:\n/w/b.xls: bad\n");
+    EXPECT_EQ(copied, "Done.\n\n1 workbook(s) changed, 1 not changed.\n\nNot changed:\n/w/b.xls: bad\n");
+    EXPECT_TRUE(openAfterCopy);
+}
+
+// The longest line of a box wraps where the box itself stops growing, so none of
+// it is cut off, whatever the screen.
+TEST(QtPrompts, ALongMessageLineWrapsInsideTheBox) {
+    QtPrompts prompts;
+    prompts.SetApplicationTitle("Tolvarin");
+    const std::string line(60, 'x');
+    std::string text;
+    for (int i = 0; i < 8; ++i) text += line + " ";
+    QRect box, label;
+    OnNextBox([&](QMessageBox* shown) {
+        box = shown->rect();
+        for (QLabel* part : shown->findChildren<QLabel*>())
+            if (part->text() == shown->text()) label = QRect(part->mapTo(shown, QPoint(0, 0)), part->size());
+        shown->button(QMessageBox::Yes)->click();
+    });
+    prompts.MsgBox(text, vbYesNo);
+    ASSERT_FALSE(label.isEmpty());
+    EXPECT_TRUE(box.contains(label)) << label.right() << " > " << box.right();
 }
 
 }  // namespace
