@@ -11,15 +11,18 @@ namespace tolvarin::shell {
 
 namespace {
 
-void OpenWithHandler(const std::string& target) {
-    ShellExecuteW(nullptr, L"open", excelfile::text::Wide(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+// ShellExecuteW tells success by a value above 32; below, nothing was started.
+bool OpenWithHandler(const std::string& target) {
+    const HINSTANCE started =
+        ShellExecuteW(nullptr, L"open", excelfile::text::Wide(target).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+    return reinterpret_cast<INT_PTR>(started) > 32;
 }
 
 }  // namespace
 
 void DesktopShell::OpenAddress(const std::string& url) { OpenWithHandler(url); }
 
-void DesktopShell::OpenFolder(const std::string& path) { OpenWithHandler(path); }
+bool DesktopShell::OpenFolder(const std::string& path) { return OpenWithHandler(path); }
 
 bool DesktopShell::IsSpreadsheetProgramRunning() { return IsOwnSpreadsheetProgramRunning(); }
 

@@ -10,7 +10,7 @@ namespace tolvarin::shell {
 class DesktopShell : public Shell {
 public:
     void OpenAddress(const std::string& url) override;
-    void OpenFolder(const std::string& path) override;
+    bool OpenFolder(const std::string& path) override;
     bool IsSpreadsheetProgramRunning() override;
     std::vector<SpreadsheetProcess> SpreadsheetProgramsRunning() override;
 };

@@ -212,7 +212,9 @@ int Win32Prompts::MsgBox(const std::string& text, int style, const std::string& 
     return MessageBoxW(BoxOwner(), Wide(WindowsLineBreaks(text)).c_str(), Wide(titleOr(title)).c_str(), flags);
 }
 
-ReportChoice Win32Prompts::RunReportBox(const std::string& text, const std::string& title) {
+// The run's box, with the way to stop the run and the check box; icon is null for a
+// refusal the user can act on, which is told plainly.
+ReportChoice Win32Prompts::RunBox(const std::string& text, const std::string& title, const wchar_t* icon) {
     const std::wstring body = Wide(WindowsLineBreaks(text));
     const std::wstring caption = Wide(titleOr(title));
     const std::wstring stop = Wide(kStopRunButtonCaption);
@@ -224,7 +226,7 @@ ReportChoice Win32Prompts::RunReportBox(const std::string& text, const std::stri
     config.dwFlags = TDF_ALLOW_DIALOG_CANCELLATION | TDF_POSITION_RELATIVE_TO_WINDOW;
     config.dwCommonButtons = TDCBF_OK_BUTTON;
     config.pszWindowTitle = caption.c_str();
-    config.pszMainIcon = TD_WARNING_ICON;
+    config.pszMainIcon = icon;
     config.pszContent = body.c_str();
     config.cButtons = 1;
     config.pButtons = buttons;
@@ -233,9 +235,15 @@ ReportChoice Win32Prompts::RunReportBox(const std::string& text, const std::stri
     int pressed = IDOK;
     BOOL restChecked = FALSE;
     if (FAILED(TaskDialogIndirect(&config, &pressed, nullptr, &restChecked)))
-        return Prompts::RunReportBox(text, title);
+        return icon == nullptr ? Prompts::RunRefusalBox(text) : Prompts::RunReportBox(text, title);
     return {pressed == kStopRunButtonId, restChecked != FALSE};
 }
+
+ReportChoice Win32Prompts::RunReportBox(const std::string& text, const std::string& title) {
+    return RunBox(text, title, TD_WARNING_ICON);
+}
+
+ReportChoice Win32Prompts::RunRefusalBox(const std::string& text) { return RunBox(text, {}, nullptr); }
 
 void Win32Prompts::MsgBoxWithDetails(const std::string& text, const std::string& details) {
     if (details.empty()) {

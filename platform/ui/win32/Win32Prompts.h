@@ -11,6 +11,7 @@ class Win32Prompts : public Prompts {
 public:
     int MsgBox(const std::string& text, int style = vbOKOnly, const std::string& title = {}) override;
     ReportChoice RunReportBox(const std::string& text, const std::string& title) override;
+    ReportChoice RunRefusalBox(const std::string& text) override;
     void MsgBoxWithDetails(const std::string& text, const std::string& details) override;
     std::string InputBox(const std::string& prompt, const std::string& title,
                          const std::string& defaultText) override;
@@ -18,6 +19,7 @@ public:
     std::string ApplicationTitle() const override { return title_; }
 
 private:
+    ReportChoice RunBox(const std::string& text, const std::string& title, const wchar_t* icon);
     std::string titleOr(const std::string& title) const { return title.empty() ? title_ : title; }
     std::string title_;
 };

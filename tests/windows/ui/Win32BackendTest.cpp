@@ -42,7 +42,10 @@ class RecordingShell : public shell::Shell {
 public:
     std::vector<std::string> folders;
     void OpenAddress(const std::string&) override {}
-    void OpenFolder(const std::string& path) override { folders.push_back(path); }
+    bool OpenFolder(const std::string& path) override {
+        folders.push_back(path);
+        return true;
+    }
     bool IsSpreadsheetProgramRunning() override { return false; }
 };
 
@@ -206,7 +209,7 @@ TEST_F(MainWindowRig, ARunFromTheStartButtonChangesTheSamplesAndShowsEachRowsOut
     SendMessageW(window->Button(7), BM_CLICK, 0, 0);
     ASSERT_FALSE(prompts.shown.empty());
     const ShownBox& closing = prompts.shown.back();
-    EXPECT_EQ(closing.text, "Done.");
+    EXPECT_EQ(closing.text, "Done.\r\n\r\n4 workbook(s) changed, 0 not changed.");
     EXPECT_TRUE(closing.details.empty()) << closing.details;
     for (int row = 1; row <= window->List().Count(); ++row) {
         EXPECT_EQ(window->List().Status(row).kind, ui::RowOutcomeKind::Changed) << row;
