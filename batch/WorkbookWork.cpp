@@ -7,7 +7,7 @@ namespace tolvarin {
 
 using excelfile::Need;
 
-RowWork WorkbookWork::Do(const RowJob& job, FailureSink& sink, RowSaves& saves, const RowPace& pace) const {
+RowWork WorkbookWork::Do(const RowJob& job, FailureSink& sink, SaveHandOff& saves, const RowPace& pace) const {
     Steps steps(sink, kPushButton7Location);
     const auto paced = [&pace](long statement) {
         if (pace) pace(statement);
