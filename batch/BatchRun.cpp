@@ -128,14 +128,15 @@ private:
     void Rows() {
         long long bound = 0;  // wide: a list of any length is worked through
         steps_.Run(106, [&] { bound = form_.ListView1->Count(); });
-        const std::vector<long long> firstRows = FirstRowsOfSameFile(ListedPaths(bound));
+        const std::vector<std::string> paths = ListedPaths(bound);
+        const std::vector<long long> firstRows = FirstRowsOfSameFile(paths);
         DuringRun during(form_, chain_, bound);
         RowSaves saves(form_, ReportLate(), [this](long long row, const RowEnding& ending) { RowEnded(row, ending); },
                        form_.RunOptions.dryRun);
         std::optional<RowPool> pool;
         if (const unsigned workers = RowPool::Workers(form_.RunOptions.workers);
             workers > 1 && RowPool::CanWorkAhead(form_.Excel))
-            pool.emplace(work_, *form_.Excel, form_.RunOptions.dryRun, JobsAhead(firstRows), workers);
+            pool.emplace(work_, *form_.Excel, form_.RunOptions.dryRun, JobsAhead(paths, firstRows), workers);
         for (long long row = 1; row <= bound; ++row) {
             if (StopRequested()) {
                 outcome_.notReached = bound - row + 1;
@@ -153,8 +154,7 @@ private:
 
     // The rows that open a workbook, as the list reads before the first of them:
     // a row whose path or macro reads otherwise in its turn is worked on then.
-    std::vector<RowJob> JobsAhead(const std::vector<long long>& firstRows) const {
-        const std::vector<std::string> paths = ListedPaths(static_cast<long long>(firstRows.size()));
+    std::vector<RowJob> JobsAhead(const std::vector<std::string>& paths, const std::vector<long long>& firstRows) const {
         const std::optional<MacroText> macro = MacroToAdd(form_);
         std::vector<RowJob> jobs;
         for (std::size_t i = 0; i < firstRows.size(); ++i) {

@@ -13,6 +13,11 @@ namespace {
 // back, and keep a long run's memory and open files as small as a short run's.
 constexpr std::size_t kRowsAheadPerWorker = 2;
 
+// Each row in flight holds up to five open files (its workbook, and its new file
+// with the original and their folder); with the run's group of saves beside them
+// this keeps a run far below the usual limit of 1,024 open files on any machine.
+constexpr unsigned kMostWorkers = 8;
+
 // How often the run's thread turns the window's events while it waits for a row.
 constexpr auto kWaitTurn = std::chrono::milliseconds(10);
 
@@ -102,8 +107,8 @@ RowWork PlayBack(PreparedRow& prepared, FailureSink& sink, RowSaves& saves, cons
 }
 
 unsigned RowPool::Workers(unsigned asked) {
-    if (asked != 0) return asked;
-    return std::max(1u, std::thread::hardware_concurrency());
+    if (asked == 0) asked = std::thread::hardware_concurrency();
+    return std::clamp(asked, 1u, kMostWorkers);
 }
 
 bool RowPool::CanWorkAhead(excelfile::ExcelFactory* excel) { return excel != nullptr && excel->CreateHeldSaveGroup() != nullptr; }

@@ -54,7 +54,8 @@ RowWork PlayBack(PreparedRow& prepared, FailureSink& sink, RowSaves& saves, cons
 class RowPool {
 public:
     // How many rows are worked on side by side for a run that asks for asked
-    // (0: one per processor). Never less than one.
+    // (0: one per processor): at least one, and never so many that the rows in
+    // flight run out of open files.
     static unsigned Workers(unsigned asked);
     // True when excel's workbooks may be worked on on other threads.
     static bool CanWorkAhead(excelfile::ExcelFactory* excel);
