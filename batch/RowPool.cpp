@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 
 #include "batch/BatchRun.h"
 
@@ -121,9 +120,6 @@ RowPool::RowPool(const WorkbookWork& work, excelfile::ExcelFactory& excel, bool 
       dryRun_(dryRun),
       jobs_(std::move(jobs)),
       ahead_(kRowsAheadPerWorker * std::max(1u, workers)) {
-    // Opening a package reads the local time zone, which the C library sets up on
-    // first use: set up here, before the workers, so none of them does it.
-    ::tzset();
     try {
         for (unsigned i = 0; i < std::max(1u, workers); ++i) threads_.emplace_back([this] { Work(); });
     } catch (...) {
