@@ -424,10 +424,12 @@ TEST(SaveGroups, AHeldSaveReachesItsOriginalOnlyThroughTheGroupThatAbsorbsIt) {
     std::vector<std::shared_ptr<SaveGroup>> held;
     std::vector<std::string> outcomes(paths.size(), "not told");
     std::vector<std::thread> workers;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-        originals.push_back(ReadBytes(paths[i]));
+    for (const std::string& path : paths) {
+        originals.push_back(ReadBytes(path));
         held.push_back(factory->CreateHeldSaveGroup());
         ASSERT_NE(held.back(), nullptr);
+    }
+    for (std::size_t i = 0; i < paths.size(); ++i) {
         workers.emplace_back([&, i] {
             auto excel = factory->CreateApplication();
             auto book = excel->Workbooks()->Open(paths[i]);
