@@ -45,6 +45,9 @@ struct RunOptions {
     bool offerMacroEnabledCopies = false;
     // The macro to add, given as it is; without it, the macro list's selected entry.
     std::optional<MacroText> macro;
+    // How many workbooks are opened, changed and checked side by side: 0 for one per
+    // processor, 1 for one after another on the thread that runs the window.
+    unsigned workers = 0;
 };
 
 // A row of the file list with what the last run made of it.

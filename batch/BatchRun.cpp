@@ -4,10 +4,12 @@
 #include <map>
 #include <set>
 #include <memory>
+#include <optional>
 
 #include "base/ErrorReport.h"
 #include "batch/ListedTwice.h"
 #include "batch/MacroTransfer.h"
+#include "batch/RowPool.h"
 #include "batch/RowSaves.h"
 #include "batch/WorkbookWork.h"
 
@@ -134,10 +136,15 @@ private:
     void Rows() {
         long long bound = 0;  // wide: a list of any length is worked through
         steps_.Run(106, [&] { bound = form_.ListView1->Count(); });
-        const std::vector<long long> firstRows = FirstRowsOfSameFile(ListedPaths(bound));
+        const std::vector<std::string> paths = ListedPaths(bound);
+        const std::vector<long long> firstRows = FirstRowsOfSameFile(paths);
         DuringRun during(form_, chain_, bound);
         RowSaves saves(form_, ReportLate(), [this](long long row, const RowEnding& ending) { RowEnded(row, ending); },
                        form_.RunOptions.dryRun);
+        std::optional<RowPool> pool;
+        if (const unsigned workers = RowPool::Workers(form_.RunOptions.workers);
+            workers > 1 && RowPool::CanWorkAhead(form_.Excel))
+            pool.emplace(work_, *form_.Excel, form_.RunOptions.dryRun, JobsAhead(paths, firstRows), workers);
         for (long long row = 1; row <= bound; ++row) {
             if (StopRequested()) {
                 outcome_.notReached = bound - row + 1;
@@ -147,9 +154,28 @@ private:
             if (const long long first = firstRows[static_cast<std::size_t>(row - 1)]; first != 0)
                 RowListedBefore(saves, row, bound, first);
             else
-                Row(saves, row, row, bound, form_.RunOptions.macroEnabledCopy);
+                Row(saves, row, row, bound, form_.RunOptions.macroEnabledCopy, pool ? &*pool : nullptr);
         }
+        // What was worked on ahead of a stop is dropped before the last saves are committed.
+        pool.reset();
         saves.Finish();
+    }
+
+    // The rows that open a workbook, as the list reads before the first of them:
+    // a row whose path or macro reads otherwise in its turn is worked on then.
+    std::vector<RowJob> JobsAhead(const std::vector<std::string>& paths, const std::vector<long long>& firstRows) const {
+        const std::optional<MacroText> macro = MacroToAdd(form_);
+        std::vector<RowJob> jobs;
+        for (std::size_t i = 0; i < firstRows.size(); ++i) {
+            if (firstRows[i] != 0) continue;
+            RowJob job;
+            job.row = static_cast<long long>(i) + 1;
+            job.path = paths[i];
+            job.asCopy = form_.RunOptions.macroEnabledCopy;
+            job.macro = macro;
+            jobs.push_back(std::move(job));
+        }
+        return jobs;
     }
 
     std::vector<std::string> ListedPaths(long long rows) const {
@@ -176,7 +202,8 @@ private:
     // macro added, the save handed on; asCopy saves a workbook that cannot hold
     // macros as a macro-enabled copy. place and rows: where the row stands in what
     // the progress shows.
-    void Row(RowSaves& saves, long long row, long long place, long long rows, bool asCopy) {
+    // pool: where the row may have been worked on ahead.
+    void Row(RowSaves& saves, long long row, long long place, long long rows, bool asCopy, RowPool* pool = nullptr) {
         chain_.Restart();
         reports_.StartRow(row);
 
@@ -192,10 +219,18 @@ private:
         rowSteps_.Run(110, [&] { form_.Pointer->SetMousePointer(ui::kPointerBusy); });
         job.macro = MacroToAdd(form_);
 
-        RowWork work = work_.Do(job, chain_, saves, [&](long statement) {
+        const RowPace pace = [&](long statement) {
             if (statement != 118) form_.DoEvents();
             if (statement != 0) rowSteps_.Run(statement, [&] { form_.Pointer->SetMousePointer(ui::kPointerBusy); });
-        });
+        };
+        std::unique_ptr<PreparedRow> prepared = pool ? pool->Take(row, form_.DoEvents) : nullptr;
+        RowWork work;
+        if (prepared && SameJob(prepared->job, job)) {
+            work = PlayBack(*prepared, chain_, saves, pace);
+        } else {
+            prepared.reset();  // lets go of the workbook before it is opened again
+            work = work_.Do(job, chain_, saves, pace);
+        }
         if (work.refusedForFormat) withoutMacros_.push_back(row);
         if (!work.savedAs.empty()) copies_[row] = work.savedAs;
         if (!work.presentIn.empty()) presentIn_[row] = work.presentIn;
@@ -207,6 +242,13 @@ private:
 
         saves.RowOver(row, job.path, chain_.First() ? chain_.First()->description : std::string());
         form_.DoEvents();
+    }
+
+    static bool SameJob(const RowJob& a, const RowJob& b) {
+        const auto sameMacro = [](const std::optional<MacroText>& x, const std::optional<MacroText>& y) {
+            return x.has_value() == y.has_value() && (!x || (x->code == y->code && x->exportedSource == y->exportedSource));
+        };
+        return a.row == b.row && a.path == b.path && a.asCopy == b.asCopy && sameMacro(a.macro, b.macro);
     }
 
     // The end of a row of the first pass: counted and told.

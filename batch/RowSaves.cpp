@@ -2,6 +2,22 @@
 
 namespace tolvarin {
 
+HeldSave::HeldSave(std::shared_ptr<excelfile::SaveGroup> group, std::shared_ptr<excelfile::Workbook> workbook)
+    : group_(std::move(group)), workbook_(std::move(workbook)) {}
+
+excelfile::SaveDone HeldSave::Done() const {
+    return [end = end_](const Failure* failure) {
+        if (end->tell) return end->tell(failure);
+        end->ended = true;
+        if (failure) end->failure = *failure;
+    };
+}
+
+void HeldSave::TellTo(excelfile::SaveDone tell) {
+    end_->tell = std::move(tell);
+    if (end_->ended) end_->tell(end_->failure ? &*end_->failure : nullptr);
+}
+
 RowSaves::RowSaves(AppContext& form, ReportLate reportLate, Tell tell, bool dryRun)
     : group_(form.Excel ? form.Excel->CreateSaveGroup() : std::make_shared<excelfile::ImmediateSaveGroup>()),
       dryRun_(dryRun),
@@ -17,13 +33,32 @@ void RowSaves::Save(const std::shared_ptr<excelfile::Workbook>& workbook, long l
     excelfile::Workbook& saved = excelfile::Need(workbook);
     if (dryRun_) {
         saved.CheckSave();
-        finished_[row] = {path, RowResult::Changed, "", {}};
-        handedOn_[row] = true;
-        return;
+        return Checked(row, path);
     }
+    MakeRoom();
+    saved.SaveInto(*group_, Done(row, path, workbook));
+    handedOn_[row] = true;
+}
+
+void RowSaves::MakeRoom() {
     if (group_->Full()) group_->Commit();
+}
+
+void RowSaves::TakeHeld(HeldSave& held, long long row, const std::string& path) {
+    handedOn_[row] = true;
+    held.TellTo(Done(row, path, held.Workbook()));
+    group_->Absorb(held.Group());
+}
+
+void RowSaves::Checked(long long row, const std::string& path) {
+    finished_[row] = {path, RowResult::Changed, "", {}};
+    handedOn_[row] = true;
+}
+
+excelfile::SaveDone RowSaves::Done(long long row, const std::string& path,
+                                   const std::shared_ptr<excelfile::Workbook>& workbook) {
     // The workbook is held until its save has ended, to tell what the save noted.
-    saved.SaveInto(*group_, [this, row, path, workbook](const Failure* failure) {
+    return [this, row, path, workbook](const Failure* failure) {
         if (failure && reportLate_) reportLate_(row, path, *failure);
         RowEnding& ending = finished_[row];
         ending = {path, failure ? RowResult::NotChanged : RowResult::Changed, failure ? failure->what() : "", {}};
@@ -34,8 +69,7 @@ void RowSaves::Save(const std::shared_ptr<excelfile::Workbook>& workbook, long l
                 ending.notes.clear();  // the save is done; only its notes are not known
             }
         }
-    });
-    handedOn_[row] = true;
+    };
 }
 
 void RowSaves::AlreadyPresent(long long row, const std::string& path) {

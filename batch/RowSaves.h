@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,7 +32,39 @@ struct RowEnding {
     long long firstRow = 0;           // listed twice: the earlier row that worked on its workbook
 };
 
-class RowSaves {
+// Where the work of a row hands its save (step 122).
+class SaveHandOff {
+public:
+    virtual ~SaveHandOff() = default;
+    virtual void Save(const std::shared_ptr<excelfile::Workbook>& workbook, long long row, const std::string& path) = 0;
+    virtual void AlreadyPresent(long long row, const std::string& path) = 0;
+};
+
+// A row's save written and checked ahead of its turn, waiting in a group that puts
+// nothing in place. How it ends is told to the run once the run has taken it over:
+// an end told before that (a save with nothing to write ends at once) waits for it.
+class HeldSave {
+public:
+    HeldSave(std::shared_ptr<excelfile::SaveGroup> group, std::shared_ptr<excelfile::Workbook> workbook);
+    excelfile::SaveGroup& Group() { return *group_; }
+    const std::shared_ptr<excelfile::Workbook>& Workbook() const { return workbook_; }
+    // For the workbook's SaveInto.
+    excelfile::SaveDone Done() const;
+    // From now on the end goes to tell.
+    void TellTo(excelfile::SaveDone tell);
+
+private:
+    struct End {
+        bool ended = false;
+        std::optional<Failure> failure;
+        excelfile::SaveDone tell;
+    };
+    std::shared_ptr<excelfile::SaveGroup> group_;
+    std::shared_ptr<excelfile::Workbook> workbook_;
+    std::shared_ptr<End> end_ = std::make_shared<End>();
+};
+
+class RowSaves : public SaveHandOff {
 public:
     using Tell = std::function<void(long long row, const RowEnding& ending)>;
     // Reports, as the row's step 122, a failure found when its save was committed,
@@ -44,9 +77,16 @@ public:
     // Step 122 for the row: the save is handed on. A failure found now is thrown
     // (the step reports it); one found when the group commits is reported then,
     // as step 122. In a dry run the save is checked and the row counts as changed.
-    void Save(const std::shared_ptr<excelfile::Workbook>& workbook, long long row, const std::string& path);
+    void Save(const std::shared_ptr<excelfile::Workbook>& workbook, long long row, const std::string& path) override;
     // The row's workbook held the macro already: nothing to save.
-    void AlreadyPresent(long long row, const std::string& path);
+    void AlreadyPresent(long long row, const std::string& path) override;
+
+    // The parts of Save, for a save made ahead on another thread and taken in its
+    // row's turn. Before it, a full group commits; then either the save, held, joins
+    // the group, or (in a dry run) the save was checked and the row counts as changed.
+    void MakeRoom();
+    void TakeHeld(HeldSave& held, long long row, const std::string& path);
+    void Checked(long long row, const std::string& path);
     // An earlier row, firstRow, names the same workbook: the row does nothing.
     void ListedTwice(long long row, const std::string& path, long long firstRow);
     // The row is over; one whose save was not handed on counts as not changed, for
@@ -57,6 +97,7 @@ public:
 
 private:
     void TellFinishedRows();
+    excelfile::SaveDone Done(long long row, const std::string& path, const std::shared_ptr<excelfile::Workbook>& workbook);
 
     std::shared_ptr<excelfile::SaveGroup> group_;
     bool dryRun_ = false;

@@ -1,10 +1,9 @@
 #include "batch/WorkbookWork.h"
 
-#include <filesystem>
-
 #include "batch/BatchRun.h"
 #include "excel/ExcelInstances.h"
 #include "platform/excelfile/WorkbookFormatTable.h"
+#include "platform/excelfile/text/Utf8Path.h"
 
 namespace tolvarin {
 
@@ -17,12 +16,13 @@ namespace {
 std::string MacroEnabledCopyPath(const std::string& path, int fileFormat) {
     const excelfile::WorkbookFormat* format = excelfile::FormatOfNumber(fileFormat);
     if (format == nullptr || format->copyExtension.empty()) return {};
-    return std::filesystem::path(path).replace_extension(format->copyExtension).string();
+    return excelfile::text::Utf8FromPath(
+        excelfile::text::PathFromUtf8(path).replace_extension(excelfile::text::PathFromUtf8(format->copyExtension)));
 }
 
 }  // namespace
 
-RowWork WorkbookWork::Do(const RowJob& job, FailureSink& sink, RowSaves& saves, const RowPace& pace) const {
+RowWork WorkbookWork::Do(const RowJob& job, FailureSink& sink, SaveHandOff& saves, const RowPace& pace) const {
     Steps steps(sink, kPushButton7Location);
     const auto paced = [&pace](long statement) {
         if (pace) pace(statement);

@@ -43,7 +43,7 @@ public:
 
     // The row's steps 112 to 122; each failure goes to sink as a step of "&Start Tolvarin"
     // (or of the transfer), and the work goes on as the steps do.
-    RowWork Do(const RowJob& job, FailureSink& sink, RowSaves& saves, const RowPace& pace) const;
+    RowWork Do(const RowJob& job, FailureSink& sink, SaveHandOff& saves, const RowPace& pace) const;
 
 private:
     excelfile::ExcelFactory* excel_;

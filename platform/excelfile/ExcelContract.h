@@ -92,6 +92,12 @@ public:
     // Called every few milliseconds while a commit waits for the disk, so that a
     // window can go on handling its events meanwhile.
     void SetWhileWaiting(std::function<void()> whileWaiting) { whileWaiting_ = std::move(whileWaiting); }
+    // Takes the saves waiting in held, a group of the same factory's CreateHeldSaveGroup,
+    // after those it has; a full group commits its own first. held is left empty.
+    virtual void Absorb(SaveGroup& held) {
+        if (held.Pending() != 0)
+            throw Failure(FailureKind::Internal, {}, "saves held by another kind of group cannot be taken over");
+    }
 
 protected:
     std::function<void()> whileWaiting_;
@@ -183,6 +189,12 @@ public:
     virtual std::shared_ptr<Application> CreateApplication() = 0;
     // A group for the saves of this factory's workbooks.
     virtual std::shared_ptr<SaveGroup> CreateSaveGroup() { return std::make_shared<ImmediateSaveGroup>(); }
+    // A group whose saves are written and checked but never put in place by it: they
+    // wait until a group of CreateSaveGroup absorbs them, and a held group dropped
+    // with saves in it leaves their files as they were. It may be made and filled on
+    // another thread than the one that absorbs it. nullptr where the factory's objects
+    // must all be used from one thread: its workbooks are then worked on one at a time.
+    virtual std::shared_ptr<SaveGroup> CreateHeldSaveGroup() { return nullptr; }
 };
 
 }  // namespace tolvarin::excelfile

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/excelfile/OriginalFile.h"
@@ -165,17 +167,28 @@ private:
 // The engine's saves made durable together: each workbook's new file is written and
 // checked when it is handed in, and the group flushes them all at once before each
 // replaces its original. Saves still pending when the group goes are dropped: their
-// files stay as they were.
+// files stay as they were. A held group only keeps its saves for a group that
+// commits to absorb: it commits nothing itself, so work done ahead of its turn
+// never reaches an original.
 class EngineSaveGroup : public SaveGroup {
 public:
-    EngineSaveGroup() { LiveGroups().push_back(this); }
-    ~EngineSaveGroup() override { std::erase(LiveGroups(), this); }
+    explicit EngineSaveGroup(bool held = false) : held_(held), owner_(std::this_thread::get_id()) {
+        if (held_) return;
+        const std::lock_guard<std::mutex> lock(LiveGroupsMutex());
+        LiveGroups().push_back(this);
+    }
+    ~EngineSaveGroup() override {
+        if (held_) return;
+        const std::lock_guard<std::mutex> lock(LiveGroupsMutex());
+        std::erase(LiveGroups(), this);
+    }
 
     // A workbook opened again while a save of it waits (a list that names a file
     // twice): the waiting save is put in place first, so the second opening reads
-    // it and is not refused as held by another run.
+    // it and is not refused as held by another run. Only the groups of the thread
+    // that opens are looked at: another thread's group commits in its own order.
     static void CommitSavesOf(const std::string& path) {
-        for (EngineSaveGroup* group : std::vector<EngineSaveGroup*>(LiveGroups()))
+        for (EngineSaveGroup* group : GroupsOfThisThread())
             for (const Entry& entry : group->pending_) {
                 if (entry.save->original->IsAt(path)) {
                     group->Commit();
@@ -190,6 +203,7 @@ public:
     }
 
     void Commit() override {
+        if (held_) return;
         std::vector<Entry> saves = std::move(pending_);
         pending_.clear();
         std::vector<Replacement> replacing;
@@ -206,7 +220,18 @@ public:
     }
 
     std::size_t Pending() const override { return pending_.size(); }
-    bool Full() const override { return pending_.size() >= kMaxPendingSaves; }
+    bool Full() const override { return !held_ && pending_.size() >= kMaxPendingSaves; }
+
+    void Absorb(SaveGroup& other) override {
+        auto* held = dynamic_cast<EngineSaveGroup*>(&other);
+        if (held == nullptr) return SaveGroup::Absorb(other);
+        std::vector<Entry> taken = std::move(held->pending_);
+        held->pending_.clear();
+        for (Entry& entry : taken) {
+            if (Full()) Commit();
+            pending_.push_back(std::move(entry));
+        }
+    }
 
 private:
     // Each save waiting holds four descriptors (the original, its folder, the new
@@ -218,6 +243,17 @@ private:
         static std::vector<EngineSaveGroup*> groups;
         return groups;
     }
+    static std::mutex& LiveGroupsMutex() {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::vector<EngineSaveGroup*> GroupsOfThisThread() {
+        const std::lock_guard<std::mutex> lock(LiveGroupsMutex());
+        std::vector<EngineSaveGroup*> own;
+        for (EngineSaveGroup* group : LiveGroups())
+            if (group->owner_ == std::this_thread::get_id()) own.push_back(group);
+        return own;
+    }
 
     struct Entry {
         std::unique_ptr<PendingSave> save;
@@ -225,6 +261,8 @@ private:
         SaveDone done;
     };
     std::vector<Entry> pending_;
+    bool held_ = false;
+    std::thread::id owner_;
 };
 
 class EngineWorkbook : public Workbook {
@@ -328,6 +366,9 @@ class EngineFactory : public ExcelFactory {
 public:
     std::shared_ptr<Application> CreateApplication() override { return std::make_shared<EngineApplication>(); }
     std::shared_ptr<SaveGroup> CreateSaveGroup() override { return std::make_shared<EngineSaveGroup>(); }
+    // Each workbook is its own: the engine shares nothing between them that is not
+    // guarded, so they may be worked on side by side.
+    std::shared_ptr<SaveGroup> CreateHeldSaveGroup() override { return std::make_shared<EngineSaveGroup>(true); }
 };
 
 }  // namespace

@@ -411,6 +411,59 @@ TEST(SaveGroups, ReplaceNothingBeforeTheCommitAndEachOnItsOwnAfter) {
     for (const std::string& name : folder.Names()) EXPECT_NE(name.rfind(".~tolvarin-", 0), 0u) << name;
 }
 
+// Saves made on other threads wait in held groups: such a group never puts a file
+// in place, not even when asked to commit or when the workbook is opened again;
+// dropped, it leaves the original as it was and no file beside it; absorbed, its
+// save is the run's group's like any other.
+TEST(SaveGroups, AHeldSaveReachesItsOriginalOnlyThroughTheGroupThatAbsorbsIt) {
+    TempFolder folder;
+    auto factory = MakeExcelFileFactory();
+    const std::vector<std::string> paths = {folder.Copy("no-vba/empty.xls", "dropped.xls"),
+                                            folder.Copy("with-vba-ooxml/SimpleMacro.xlsm", "absorbed.xlsm")};
+    std::vector<Bytes> originals;
+    std::vector<std::shared_ptr<SaveGroup>> held;
+    std::vector<std::string> outcomes(paths.size(), "not told");
+    std::vector<std::thread> workers;
+    for (const std::string& path : paths) {
+        originals.push_back(ReadBytes(path));
+        held.push_back(factory->CreateHeldSaveGroup());
+        ASSERT_NE(held.back(), nullptr);
+    }
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        workers.emplace_back([&, i] {
+            auto excel = factory->CreateApplication();
+            auto book = excel->Workbooks()->Open(paths[i]);
+            book->VBProject()->VBComponents()->Add(vbext_ct_StdModule)->CodeModule()->AddFromString(testing::kMacro);
+            book->SaveInto(*held[i], [&outcomes, i](const Failure* failure) { outcomes[i] = failure ? failure->what() : ""; });
+            held[i]->Commit();
+            excel->Quit();
+        });
+    }
+    for (std::thread& worker : workers) worker.join();
+    for (std::size_t i = 0; i < paths.size(); ++i) {
+        EXPECT_EQ(held[i]->Pending(), 1u);
+        EXPECT_FALSE(held[i]->Full());
+        EXPECT_TRUE(ReadBytes(paths[i]) == originals[i]) << paths[i];
+        EXPECT_EQ(outcomes[i], "not told");
+    }
+
+    held[0].reset();
+    auto group = factory->CreateSaveGroup();
+    group->Absorb(*held[1]);
+    EXPECT_EQ(held[1]->Pending(), 0u);
+    EXPECT_EQ(group->Pending(), 1u);
+    group->Commit();
+
+    EXPECT_EQ(outcomes[0], "not told");
+    EXPECT_TRUE(ReadBytes(paths[0]) == originals[0]);
+    testing::AddMacro(paths[0]);  // let go of: the next run saves it
+    EXPECT_EQ(outcomes[1], "");
+    EXPECT_EQ(testing::Read(paths[1]).back().code, testing::kMacro);
+    std::vector<std::string> names = folder.Names();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"absorbed.xlsm", "dropped.xls"}));
+}
+
 // A disk slow to take a group's files does not hold up the caller's events: they
 // go on while the flush waits, and the saves still end saved.
 TEST(SaveGroups, TheCallerGoesOnWhileTheGroupWaitsForTheDisk) {
