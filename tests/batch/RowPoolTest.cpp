@@ -108,8 +108,9 @@ public:
     StopOnceWrittenAhead(WrittenFiles& written, int count) : written_(written), count_(count) {
         SetApplicationTitle("Tolvarin");
     }
-    ui::ReportChoice RunReportBox(const std::string& text, const std::string& title) override {
-        testing::ScriptedPrompts::RunReportBox(text, title);
+    // The stopped row is refused as no workbook, which is told in the plain box.
+    ui::ReportChoice RunRefusalBox(const std::string& text) override {
+        testing::ScriptedPrompts::RunRefusalBox(text);
         writtenAhead = written_.WaitFor(count_);
         return {true, false};
     }
