@@ -25,19 +25,6 @@ namespace {
 
 using tolvarin::excelfile::text::Narrow;
 
-std::string ExecutableFolder() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length < path.size()) {
-            path.resize(length);
-            break;
-        }
-        path.resize(path.size() * 2);
-    }
-    return Narrow(path.substr(0, path.find_last_of(L"\\/")));
-}
-
 // The arguments after the program's name, in UTF-8 whatever the code page.
 std::vector<std::string> Arguments() {
     int count = 0;
@@ -71,7 +58,7 @@ int main() {
         std::fflush(nullptr);
         std::_Exit(0);
     };
-    services.programFolder = tolvarin::shell::ProgramDataFolder(ExecutableFolder());
+    services.programFolder = tolvarin::shell::ProgramDataFolder(tolvarin::shell::ExecutableFolder());
     services.samplesFolder =
         tolvarin::shell::UserSamplesFolder(services.programFolder, tolvarin::shell::UserDataFolder());
 
