@@ -46,6 +46,10 @@ for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.2; done
 openbox >"$out/openbox.log" 2>&1 &
 openbox=$!
 
+# A Wine session another test began without a screen could draw no window here:
+# wait for it to end, so this one begins on our screen.
+WINEPREFIX=${WINEPREFIX:-$(cd "$(dirname "$wine_run")/.." && pwd)/build-windows/wine} wineserver -w || true
+
 # A first start: no remembered samples, macro or window place.
 "$wine_run" reg delete 'HKCU\Software\Quillmere\Tolvarin' /f >/dev/null 2>&1 || true
 
