@@ -56,7 +56,15 @@ void CompareStorages(const cfb::Entry& original, const cfb::Entry& saved, const 
 
 class CompoundWorkbook : public WorkbookFile {
 public:
-    CompoundWorkbook(const std::string& path, const cfb::FileBytes& file) : WorkbookFile(path) {
+    CompoundWorkbook(const std::string& path, const cfb::FileBytes& file) : WorkbookFile(path) { Read(file); }
+    CompoundWorkbook(const std::string& path, std::vector<std::uint8_t> whole)
+        : WorkbookFile(path), opened_(std::move(whole)) {
+        Read(cfb::FileBytes(opened_));
+    }
+
+private:
+    void Read(const cfb::FileBytes& file) {
+        const std::string& path = path_;
         root_ = cfb::ReadCompoundFile(file, path);
         if (root_.Find("EncryptedPackage") || root_.Find("EncryptionInfo"))
             throw OpenFailure(FailureKind::Unsupported, path, "the workbook is encrypted (protected with a password to open)");
@@ -86,7 +94,6 @@ public:
         }
     }
 
-private:
     void WriteChanges(std::FILE* file) override {
         // The project storage and the Workbook stream are changed on copies and swapped
         // into the tree only for the write, so the model stays as it was.
@@ -116,7 +123,8 @@ private:
         try {
             // The file as it was opened, changed where the tree now differs from it.
             if (!original_) throw Failure(FailureKind::Internal, path_, "was not opened from a file");
-            const cfb::FileBytes onDisk(original_->Descriptor(), static_cast<std::uint64_t>(original_->Identity().st_size));
+            const cfb::FileBytes onDisk = opened_.empty() ? cfb::FileBytes(original_->Descriptor(), static_cast<std::uint64_t>(original_->Identity().st_size))
+                                                          : cfb::FileBytes(opened_);
             cfb::EditCompoundFile(onDisk, root_, file, path_);
         } catch (...) {
             Restore(undo, workbookStream, creating, link);
@@ -157,6 +165,9 @@ private:
         auto& saved = static_cast<CompoundWorkbook&>(savedFile);
         root_ = std::move(saved.root_);
         info_ = std::move(saved.info_);
+        // The saved file is read from its descriptor when it is saved again.
+        opened_.clear();
+        opened_.shrink_to_fit();
     }
 
     struct Undo {
@@ -211,6 +222,8 @@ private:
             *root_.Find(kProjectStorage) = std::move(*undo.oldProject);
     }
 
+    // The file's bytes as opened, when it was small enough to be read whole.
+    std::vector<std::uint8_t> opened_;
     cfb::Entry root_;
     biff::WorkbookInfo info_;
     struct Written {
@@ -223,6 +236,10 @@ private:
 
 std::unique_ptr<WorkbookFile> OpenCompoundWorkbook(const std::string& path, const cfb::FileBytes& file) {
     return std::make_unique<CompoundWorkbook>(path, file);
+}
+
+std::unique_ptr<WorkbookFile> OpenCompoundWorkbook(const std::string& path, std::vector<std::uint8_t> whole) {
+    return std::make_unique<CompoundWorkbook>(path, std::move(whole));
 }
 
 }  // namespace tolvarin::excelfile

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <future>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "platform/excelfile/FileFailures.h"
@@ -35,6 +36,10 @@ void RemoveLeftover(int folder, const std::string& hiddenName, const std::string
     if (free) ::unlinkat(folder, hiddenName.c_str(), 0);
     ::close(leftover);
     if (regular && !free) throw SaveFailure(FailureKind::InUse, path, "another Tolvarin run is saving it at this moment");
+}
+
+int OpenHidden(int folder, const std::string& hiddenName) {
+    return ::openat(folder, hiddenName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
 bool OnReadOnlyFileSystem(int descriptor) {
@@ -67,6 +72,7 @@ void CopyExtendedAttributes(int from, int to, const std::string& path) {
         if (errno == ENOTSUP) return;
         throw SaveFailure(KindOfErrno(errno), path, "its extended attributes cannot be read (" + ErrnoText(errno) + ")");
     }
+    if (size == 0) return;
     std::vector<char> names(static_cast<std::size_t>(size) + 1, '\0');
     size = ::flistxattr(from, names.data(), names.size());
     if (size < 0) throw SaveFailure(KindOfErrno(errno), path, "its extended attributes cannot be read (" + ErrnoText(errno) + ")");
@@ -98,7 +104,6 @@ void CheckMayMakeCopy(const OriginalFile& original, const std::string& copyPath,
 
 NewFile::NewFile(const OriginalFile& original)
     : path_(original.Path()), hiddenName_(HiddenNameFor(original.Name())) {
-    CheckMaySave(original);
     Create(original);
 }
 
@@ -107,8 +112,6 @@ NewFile::NewFile(const OriginalFile& original, std::string copyPath, std::string
       copyPath_(std::move(copyPath)),
       copyName_(std::move(copyName)),
       hiddenName_(HiddenNameFor(copyName_)) {
-    if (original.HeldElsewhere()) throw SaveFailure(FailureKind::InUse, path_, *original.HeldElsewhere());
-    CheckMayMakeCopy(original, copyPath_, copyName_);
     Create(original);
 }
 
@@ -116,11 +119,15 @@ void NewFile::Create(const OriginalFile& original) {
     folder_ = ::dup(original.Folder());
     if (folder_ < 0) throw SaveFailure(KindOfErrno(errno), path_, ErrnoText(errno));
     try {
-        RemoveLeftover(folder_, hiddenName_, path_);
         // Unnamed until it replaces the original: a kill leaves nothing behind.
         descriptor_ = ::openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
         if (descriptor_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
-            descriptor_ = ::openat(folder_, hiddenName_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+            descriptor_ = OpenHidden(folder_, hiddenName_);
+            // What a killed save left under the name goes only when the name is wanted.
+            if (descriptor_ < 0 && errno == EEXIST) {
+                RemoveLeftover(folder_, hiddenName_, path_);
+                descriptor_ = OpenHidden(folder_, hiddenName_);
+            }
             named_ = descriptor_ >= 0;
         }
         if (descriptor_ < 0 && errno == EROFS) throw SaveFailure(errno == EROFS ? FailureKind::ReadOnlyFileSystem : FailureKind::NoPermission, path_, kReadOnlyFileSystem);
@@ -153,13 +160,55 @@ void NewFile::Discard() {
     folder_ = -1;
 }
 
-void NewFile::Write(const std::function<void(std::FILE*)>& write) {
-    const int copy = ::dup(descriptor_);
-    std::FILE* file = copy >= 0 ? ::fdopen(copy, "wb") : nullptr;
-    if (!file) {
-        if (copy >= 0) ::close(copy);
-        throw SaveFailure(KindOfErrno(errno), path_, ErrnoText(errno));
+namespace {
+
+// A stream straight onto the new file's descriptor, which stays open after the
+// stream is closed. It keeps its own position, as the package writer seeks back
+// to fill in sizes; errno tells the caller what failed.
+struct DescriptorStream {
+    int descriptor;
+    off64_t position = 0;
+    off64_t end = 0;
+};
+
+ssize_t WriteToDescriptor(void* cookie, const char* data, std::size_t size) {
+    auto& stream = *static_cast<DescriptorStream*>(cookie);
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t now = ::pwrite(stream.descriptor, data + done, size - done, stream.position);
+        if (now < 0 && errno == EINTR) continue;
+        if (now <= 0) break;
+        done += static_cast<std::size_t>(now);
+        stream.position += now;
     }
+    stream.end = std::max(stream.end, stream.position);
+    return static_cast<ssize_t>(done);
+}
+
+int SeekInDescriptor(void* cookie, off64_t* offset, int whence) {
+    auto& stream = *static_cast<DescriptorStream*>(cookie);
+    const off64_t from = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? stream.position : stream.end;
+    if (whence != SEEK_SET && whence != SEEK_CUR && whence != SEEK_END) return errno = EINVAL, -1;
+    if (from + *offset < 0) return errno = EINVAL, -1;
+    stream.position = *offset = from + *offset;
+    return 0;
+}
+
+// A small workbook goes to the disk in one write.
+constexpr std::size_t kWriteBuffer = 64 * 1024;
+
+}  // namespace
+
+void NewFile::Write(const std::function<void(std::FILE*)>& write) {
+    cookie_io_functions_t functions{};
+    functions.write = WriteToDescriptor;
+    functions.seek = SeekInDescriptor;
+    DescriptorStream stream{descriptor_};
+    std::FILE* file = ::fopencookie(&stream, "wb", functions);
+    if (!file) throw SaveFailure(KindOfErrno(errno), path_, ErrnoText(errno));
+    const std::unique_ptr<char[]> buffer(new char[kWriteBuffer]);
+    std::setvbuf(file, buffer.get(), _IOFBF, kWriteBuffer);
+    errno = 0;
     try {
         write(file);
         if (std::fflush(file) == 0) Interfere(SaveMoment::kWritten, descriptor_);
@@ -168,9 +217,11 @@ void NewFile::Write(const std::function<void(std::FILE*)>& write) {
         throw;
     }
     const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
-    const int error = errno;
-    if (std::fclose(file) != 0 || !flushed)
-        throw SaveFailure(KindOfErrno(flushed ? errno : error), path_, "the new content could not be written (" + ErrnoText(flushed ? errno : error) + ")");
+    // A short write without a reason from the system is a full disk.
+    const int error = errno != 0 ? errno : ENOSPC;
+    std::fclose(file);
+    if (!flushed)
+        throw SaveFailure(KindOfErrno(error), path_, "the new content could not be written (" + ErrnoText(error) + ")");
 }
 
 void NewFile::CopyOwnerAndRights(const OriginalFile& original) {
@@ -243,7 +294,14 @@ void NewFile::Replace(OriginalFile& original) {
         return;
     }
     if (!named_) {
-        if (LinkUnnamed(hiddenName_) != 0) {
+        int linked = LinkUnnamed(hiddenName_);
+        if (linked != 0 && errno == EEXIST) {
+            // Left by a save killed between naming and renaming, or another run's
+            // save at this very moment, which still holds its lock.
+            RemoveLeftover(folder_, hiddenName_, path_);
+            linked = LinkUnnamed(hiddenName_);
+        }
+        if (linked != 0) {
             if (errno == EEXIST) throw SaveFailure(FailureKind::InUse, path_, "another Tolvarin run is saving it at this moment");
             throw SaveFailure(KindOfErrno(errno), path_, "the new file cannot be named in its folder (" + ErrnoText(errno) + ")");
         }

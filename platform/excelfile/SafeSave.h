@@ -20,16 +20,17 @@ namespace tolvarin::excelfile {
 // The new content of one workbook, beside its original until it replaces it.
 class NewFile {
 public:
-    // Checks that this user may save the original as it is (not held by another run,
-    // writable, one name only) and makes the new file with the original's owner,
-    // group, mode, access control list and extended attributes, or refuses. Throws
-    // Failure naming the file.
+    // Makes the new file with the original's owner, group, mode, access control
+    // list and extended attributes, or refuses. The caller has just asked
+    // CheckMaySave whether this user may save the original at all. Throws Failure
+    // naming the file.
     explicit NewFile(const OriginalFile& original);
     // A file of its own beside the original, named copyName in its folder (copyPath
     // names it to the user): a copy in another format, as Excel's "Save As" makes.
     // The original need not be writable and is never replaced; the copy belongs to
     // this user, with the original's permissions and write access for its owner.
-    // Replace gives it its name only where no file has that name yet.
+    // Replace gives it its name only where no file has that name yet. The caller has
+    // just asked CheckMayMakeCopy, and whether another run holds the original.
     NewFile(const OriginalFile& original, std::string copyPath, std::string copyName);
     // Discards the new file unless it replaced the original.
     ~NewFile();

@@ -14,6 +14,9 @@ namespace tolvarin::excelfile {
 // .xls, .xlt, .xla: a compound file with a BIFF8 Workbook stream, read from the
 // file as the reader needs it.
 std::unique_ptr<WorkbookFile> OpenCompoundWorkbook(const std::string& path, const cfb::FileBytes& file);
+// The same from the whole file, read once: a save then copies what it keeps from
+// these bytes instead of reading the file again.
+std::unique_ptr<WorkbookFile> OpenCompoundWorkbook(const std::string& path, std::vector<std::uint8_t> whole);
 // .xlsx, .xlsm, .xltx, .xltm, .xlam, .xlsb: a ZIP package.
 std::unique_ptr<WorkbookFile> OpenPackageWorkbook(const std::string& path, std::vector<std::uint8_t> bytes);
 

@@ -28,15 +28,19 @@ std::unique_ptr<WorkbookFile> OpenWorkbookFile(const std::string& path, FileAcce
     if (FormatOfExtension(extension) == nullptr)
         throw OpenFailure(FailureKind::NotAWorkbook, path, "\"" + extension + "\" is not a workbook format the engine handles (" +
                                     HandledExtensions() + ")");
-    // A compound file is read as its reader needs it; a package is unpacked from memory.
-    const cfb::FileBytes onDisk(original->Descriptor(), static_cast<std::uint64_t>(original->Identity().st_size));
+    // A small file is read once, whole; a large compound file is read as its
+    // reader needs it, and a package is unpacked from memory.
+    const std::uint64_t size = static_cast<std::uint64_t>(original->Identity().st_size);
+    std::vector<std::uint8_t> whole;
+    if (size <= cfb::kReadWholeAtMost) whole = original->ReadAll();
+    const cfb::FileBytes onDisk = whole.empty() ? cfb::FileBytes(original->Descriptor(), size) : cfb::FileBytes(whole);
     const std::vector<std::uint8_t> start =
-        onDisk.Read(0, static_cast<std::size_t>(std::min<std::uint64_t>(onDisk.Size(), cfb::kSignatureLength)), path);
+        onDisk.Read(0, static_cast<std::size_t>(std::min<std::uint64_t>(size, cfb::kSignatureLength)), path);
     std::unique_ptr<WorkbookFile> file;
     if (cfb::LooksLikeCompoundFile(start))
-        file = OpenCompoundWorkbook(path, onDisk);
+        file = whole.empty() ? OpenCompoundWorkbook(path, onDisk) : OpenCompoundWorkbook(path, std::move(whole));
     else if (ooxml::ZipPackage::LooksLikeZip(start))
-        file = OpenPackageWorkbook(path, original->ReadAll());
+        file = OpenPackageWorkbook(path, whole.empty() ? original->ReadAll() : std::move(whole));
     else
         throw OpenFailure(FailureKind::NotAWorkbook, path, "it is not an Excel workbook (neither a compound file nor a ZIP package)");
     file->original_ = std::move(original);

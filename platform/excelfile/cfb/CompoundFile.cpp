@@ -9,8 +9,6 @@ namespace tolvarin::excelfile::cfb {
 
 namespace {
 
-constexpr std::uint64_t kReadWholeAtMost = 1 << 20;
-
 // The tree of entries as the directory holds them, each storage's in the order
 // the entries were made in (their directory index), so that a rewritten file
 // keeps its directory like the original's.

@@ -20,6 +20,9 @@ inline constexpr std::array<std::uint8_t, kSignatureLength> kSignature = {0xD0, 
 bool LooksLikeCompoundFile(const std::vector<std::uint8_t>& bytes);
 Entry ReadCompoundFile(const std::vector<std::uint8_t>& bytes, const std::string& displayName);
 Entry ReadCompoundFile(const FileBytes& file, const std::string& displayName);
+// Up to this size a file costs less read whole in one call than sector by sector,
+// and holding it whole beside its streams costs little.
+constexpr std::uint64_t kReadWholeAtMost = 1 << 20;
 
 // A new compound file holding the tree: version 3 (512-byte sectors) or 4
 // (4,096-byte sectors).

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
@@ -136,6 +137,8 @@ std::string DecodeCodePage(std::string_view bytes, int codePage) {
 }
 
 std::string EncodeCodePage(const std::string& utf8, int codePage) {
+    // Every code page here writes ASCII as ASCII; names and most code are nothing else.
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return utf8;
     const std::string target = IconvNameForCodePage(codePage);
     Converter converter(target, "UTF-8");
     std::string out;

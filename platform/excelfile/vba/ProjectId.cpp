@@ -7,7 +7,9 @@
 namespace tolvarin::excelfile::vba {
 
 std::string NewProjectId() {
-    std::random_device source;
+    // Made once for each thread: making one costs more than the few numbers a
+    // project id takes from it.
+    thread_local std::random_device source;
     std::array<std::uint8_t, 16> bytes{};
     for (std::size_t i = 0; i < bytes.size(); i += 4) {
         const std::uint32_t random = source();

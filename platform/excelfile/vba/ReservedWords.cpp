@@ -50,8 +50,13 @@ constexpr std::array kReservedIdentifiers = {
 }  // namespace
 
 bool IsReservedIdentifier(std::string_view name) {
-    return std::any_of(kReservedIdentifiers.begin(), kReservedIdentifiers.end(),
-                       [&](const char* word) { return text::SameVbaName(name, word); });
+    // Every reserved word is ASCII: an ASCII name can only match one of its own
+    // length. Others go through the full comparison, where case folding may change
+    // a character's length.
+    const bool ascii = std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return std::any_of(kReservedIdentifiers.begin(), kReservedIdentifiers.end(), [&](std::string_view word) {
+        return (!ascii || word.size() == name.size()) && text::SameVbaName(name, word);
+    });
 }
 
 }  // namespace tolvarin::excelfile::vba

@@ -104,7 +104,6 @@ void CheckMayMakeCopy(const OriginalFile& original, const std::string& copyPath,
 
 NewFile::NewFile(const OriginalFile& original)
     : path_(original.Path()), hiddenName_(FolderOf(original.ResolvedPath()) + "\\" + HiddenNameFor(original.Name())) {
-    CheckMaySave(original);
     Create(original);
 }
 
@@ -113,8 +112,6 @@ NewFile::NewFile(const OriginalFile& original, std::string copyPath, std::string
       copyPath_(std::move(copyPath)),
       copyName_(std::move(copyName)),
       hiddenName_(FolderOf(original.ResolvedPath()) + "\\" + HiddenNameFor(copyName_)) {
-    if (original.HeldElsewhere()) throw SaveFailure(FailureKind::InUse, path_, *original.HeldElsewhere());
-    CheckMayMakeCopy(original, copyPath_, copyName_);
     Create(original);
 }
 
