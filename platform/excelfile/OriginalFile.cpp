@@ -102,18 +102,16 @@ void OriginalFile::OpenAndLock() {
             if (errno == ENOENT) throw OpenFailure(FailureKind::NotFound, path_, "the file does not exist");
             throw OpenFailure(KindOfErrno(errno), path_, ErrnoText(errno));
         }
+        // Locked before anything is learnt of it: the status that a save compares
+        // against is the one of the locked file, and the name must still lead to it.
+        const std::string held = LockForSaving(descriptor_, writable);
+        heldElsewhere_.reset();
+        if (!held.empty()) heldElsewhere_ = held;
         if (::fstat(descriptor_, &identity_) != 0) throw OpenFailure(KindOfErrno(errno), path_, ErrnoText(errno));
         if (S_ISDIR(identity_.st_mode)) throw OpenFailure(FailureKind::NotAWorkbook, path_, "it is a folder, not a workbook");
         if (!S_ISREG(identity_.st_mode)) throw OpenFailure(FailureKind::NotAWorkbook, path_, "it is not a regular file");
 
-        const std::string held = LockForSaving(descriptor_, writable);
-        heldElsewhere_.reset();
-        if (!held.empty()) heldElsewhere_ = held;
-
-        // The status that a save compares against is the one of the locked file, and
-        // the name must still lead to it.
         struct stat atName {};
-        if (::fstat(descriptor_, &identity_) != 0) throw OpenFailure(KindOfErrno(errno), path_, ErrnoText(errno));
         if (::fstatat(folder_, name_.c_str(), &atName, AT_SYMLINK_NOFOLLOW) != 0 ||
             atName.st_dev != identity_.st_dev || atName.st_ino != identity_.st_ino)
             continue;

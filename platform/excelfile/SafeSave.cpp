@@ -318,9 +318,12 @@ void NewFile::Replace(OriginalFile& original) {
 
 namespace {
 
+// The folder each new file was made in, which is on the new file's file system.
+using FolderKey = std::optional<std::pair<dev_t, ino_t>>;
+
 // Several files: one flush for each file system; should one fail, each file alone
 // tells which did not make it.
-void FlushAll(std::vector<Replacement>& replacements) {
+void FlushAll(std::vector<Replacement>& replacements, const std::vector<FolderKey>& folders) {
     for (Replacement& item : replacements) Interfere(SaveMoment::kFlushing, item.file->Descriptor());
     if (replacements.size() == 1) {
         try {
@@ -332,11 +335,13 @@ void FlushAll(std::vector<Replacement>& replacements) {
     }
     std::set<dev_t> flushed;
     bool allFlushed = true;
-    for (Replacement& item : replacements) {
-        struct stat info {};
-        if (::fstat(item.file->Descriptor(), &info) != 0 || flushed.count(info.st_dev)) continue;
-        flushed.insert(info.st_dev);
-        if (::syncfs(item.file->Descriptor()) != 0) allFlushed = false;
+    for (std::size_t i = 0; i < replacements.size(); ++i) {
+        if (!folders[i]) {
+            allFlushed = false;
+            continue;
+        }
+        if (!flushed.insert(folders[i]->first).second) continue;
+        if (::syncfs(replacements[i].file->Descriptor()) != 0) allFlushed = false;
     }
     if (allFlushed && !flushed.empty()) return;
     for (Replacement& item : replacements) try {
@@ -373,7 +378,12 @@ void WaitFor(const std::function<void()>& work, const std::function<void()>& whi
 }  // namespace
 
 void ReplaceTogether(std::vector<Replacement>& replacements, const std::function<void()>& whileFlushing) {
-    WaitFor([&replacements] { FlushAll(replacements); }, whileFlushing);
+    std::vector<FolderKey> folders(replacements.size());
+    for (std::size_t i = 0; i < replacements.size(); ++i) {
+        struct stat folder {};
+        if (::fstat(replacements[i].original->Folder(), &folder) == 0) folders[i] = std::make_pair(folder.st_dev, folder.st_ino);
+    }
+    WaitFor([&replacements, &folders] { FlushAll(replacements, folders); }, whileFlushing);
     for (Replacement& item : replacements) {
         if (item.failure) continue;
         try {
@@ -384,13 +394,12 @@ void ReplaceTogether(std::vector<Replacement>& replacements, const std::function
     }
     // Each folder once, however many of its files were saved.
     WaitFor(
-        [&replacements] {
+        [&replacements, &folders] {
             std::map<std::pair<dev_t, ino_t>, bool> folderFlushed;
-            for (Replacement& item : replacements) {
-                if (item.failure) continue;
-                struct stat folder {};
-                if (::fstat(item.original->Folder(), &folder) != 0) continue;
-                auto [entry, first] = folderFlushed.try_emplace({folder.st_dev, folder.st_ino}, false);
+            for (std::size_t i = 0; i < replacements.size(); ++i) {
+                Replacement& item = replacements[i];
+                if (item.failure || !folders[i]) continue;
+                auto [entry, first] = folderFlushed.try_emplace(*folders[i], false);
                 if (first) entry->second = FlushFolder(item.original->Folder());
                 item.folderFlushed = entry->second;
             }
