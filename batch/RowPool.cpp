@@ -134,7 +134,8 @@ void RowPool::Stop() {
         const std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
     }
-    changed_.notify_all();
+    roomMade_.notify_all();
+    rowDone_.notify_all();
     for (std::thread& thread : threads_) thread.join();
     threads_.clear();
     done_.clear();
@@ -147,16 +148,19 @@ std::unique_ptr<PreparedRow> RowPool::Take(long long row, const std::function<vo
     const auto index = static_cast<std::size_t>(job - jobs_.begin());
     std::unique_lock<std::mutex> lock(mutex_);
     if (threads_.empty() || stopping_ || index < taken_) return nullptr;
+    const std::size_t freed = index + 1 - taken_;
     taken_ = index + 1;
     done_.erase(done_.begin(), done_.lower_bound(index));
-    changed_.notify_all();
+    for (std::size_t i = 0; i < freed && i < threads_.size(); ++i) roomMade_.notify_one();
     for (;;) {
         if (auto found = done_.find(index); found != done_.end()) {
             std::unique_ptr<PreparedRow> prepared = std::move(found->second);
             done_.erase(found);
+            awaited_.reset();
             return prepared;
         }
-        changed_.wait_for(lock, kWaitTurn);
+        awaited_ = index;
+        rowDone_.wait_for(lock, kWaitTurn);
         if (whileWaiting && !done_.count(index)) {
             lock.unlock();
             whileWaiting();
@@ -168,7 +172,7 @@ std::unique_ptr<PreparedRow> RowPool::Take(long long row, const std::function<vo
 void RowPool::Work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return stopping_ || (next_ < jobs_.size() && next_ < taken_ + ahead_); });
+        roomMade_.wait(lock, [this] { return stopping_ || (next_ < jobs_.size() && next_ < taken_ + ahead_); });
         if (stopping_) return;
         const std::size_t index = next_++;
         lock.unlock();
@@ -176,7 +180,7 @@ void RowPool::Work() {
         lock.lock();
         // A row the run has passed meanwhile is dropped here, with its held save.
         if (index >= taken_ - (taken_ > 0 ? 1 : 0)) done_[index] = std::move(prepared);
-        changed_.notify_all();
+        if (awaited_ == index) rowDone_.notify_one();
     }
 }
 

@@ -87,9 +87,12 @@ private:
     std::size_t ahead_;  // how many rows past the one taken may be begun
 
     std::mutex mutex_;
-    std::condition_variable changed_;
+    // Each side is woken only when there is something for it: a worker when a row
+    // may be begun, the run when the row it waits for is done.
+    std::condition_variable roomMade_, rowDone_;
     std::size_t next_ = 0;   // the first job no worker has begun
     std::size_t taken_ = 0;  // jobs before this one are the run's or dropped
+    std::optional<std::size_t> awaited_;  // the job the run waits for
     bool stopping_ = false;
     std::map<std::size_t, std::unique_ptr<PreparedRow>> done_;  // by job; nullptr for work that could not be done ahead
     std::vector<std::thread> threads_;
