@@ -164,11 +164,12 @@ namespace {
 
 // A stream straight onto the new file's descriptor, which stays open after the
 // stream is closed. It keeps its own position, as the package writer seeks back
-// to fill in sizes; errno tells the caller what failed.
+// to fill in sizes.
 struct DescriptorStream {
     int descriptor;
     off64_t position = 0;
     off64_t end = 0;
+    int error = 0;  // why the last write stopped short
 };
 
 ssize_t WriteToDescriptor(void* cookie, const char* data, std::size_t size) {
@@ -177,7 +178,11 @@ ssize_t WriteToDescriptor(void* cookie, const char* data, std::size_t size) {
     while (done < size) {
         const ssize_t now = ::pwrite(stream.descriptor, data + done, size - done, stream.position);
         if (now < 0 && errno == EINTR) continue;
-        if (now <= 0) break;
+        if (now <= 0) {
+            // A regular file that takes nothing more has no room left.
+            stream.error = now < 0 ? errno : ENOSPC;
+            break;
+        }
         done += static_cast<std::size_t>(now);
         stream.position += now;
     }
@@ -208,7 +213,6 @@ void NewFile::Write(const std::function<void(std::FILE*)>& write) {
     if (!file) throw SaveFailure(KindOfErrno(errno), path_, ErrnoText(errno));
     const std::unique_ptr<char[]> buffer(new char[kWriteBuffer]);
     std::setvbuf(file, buffer.get(), _IOFBF, kWriteBuffer);
-    errno = 0;
     try {
         write(file);
         if (std::fflush(file) == 0) Interfere(SaveMoment::kWritten, descriptor_);
@@ -217,11 +221,11 @@ void NewFile::Write(const std::function<void(std::FILE*)>& write) {
         throw;
     }
     const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
-    // A short write without a reason from the system is a full disk.
-    const int error = errno != 0 ? errno : ENOSPC;
     std::fclose(file);
-    if (!flushed)
+    if (!flushed) {
+        const int error = stream.error != 0 ? stream.error : EIO;
         throw SaveFailure(KindOfErrno(error), path_, "the new content could not be written (" + ErrnoText(error) + ")");
+    }
 }
 
 void NewFile::CopyOwnerAndRights(const OriginalFile& original) {
