@@ -178,6 +178,21 @@ private:
         return jobs;
     }
 
+    // The copies of the rows refused for their format, as the list reads now.
+    std::vector<RowJob> CopyJobs(const std::vector<long long>& rows) const {
+        const std::optional<MacroText> macro = MacroToAdd(form_);
+        std::vector<RowJob> jobs;
+        for (long long row : rows) {
+            RowJob job;
+            job.row = row;
+            job.path = form_.ListView1->Text(static_cast<int>(row));
+            job.asCopy = true;
+            job.macro = macro;
+            jobs.push_back(std::move(job));
+        }
+        return jobs;
+    }
+
     std::vector<std::string> ListedPaths(long long rows) const {
         std::vector<std::string> paths;
         paths.reserve(static_cast<std::size_t>(rows));
@@ -300,10 +315,15 @@ private:
             DuringRun during(form_, chain_, rows);
             RowSaves saves(form_, ReportLate(),
                            [this](long long row, const RowEnding& ending) { CopyRowEnded(row, ending); });
+            std::optional<RowPool> pool;
+            if (const unsigned workers = RowPool::Workers(form_.RunOptions.workers);
+                workers > 1 && RowPool::CanWorkAhead(form_.Excel))
+                pool.emplace(work_, *form_.Excel, false, CopyJobs(refused), workers);
             for (long long i = 0; i < rows; ++i) {
                 if (StopRequested()) break;
-                Row(saves, refused[static_cast<std::size_t>(i)], i + 1, rows, true);
+                Row(saves, refused[static_cast<std::size_t>(i)], i + 1, rows, true, pool ? &*pool : nullptr);
             }
+            pool.reset();
             saves.Finish();
         }
         // A refusal kept for the end is no failure once its copy is saved or found holding the macro.

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -174,10 +175,13 @@ struct Seen {
     std::vector<std::string> boxes;
     std::vector<Told> told;
     std::vector<bool> holdsMacro;
+    std::vector<std::string> names;  // the folder's files after the run: copies made, nothing left over
 };
 
-// The same list, and the same run options, over fresh copies.
-Seen RunOver(const std::vector<std::string>& fixtures, unsigned workers, const RunOptions& options) {
+// The same list, and the same run options, over fresh copies; the questions are
+// answered in order with answers, then No.
+Seen RunOver(const std::vector<std::string>& fixtures, unsigned workers, const RunOptions& options,
+             const std::deque<int>& answers = {}) {
     Folder folder;
     std::vector<std::string> paths;
     for (std::size_t i = 0; i < fixtures.size(); ++i) {
@@ -192,6 +196,7 @@ Seen RunOver(const std::vector<std::string>& fixtures, unsigned workers, const R
     f.form.Excel = engine.get();
     f.form.RunOptions = options;
     f.form.RunOptions.workers = workers;
+    f.prompts.msgBoxAnswers = answers;
     for (const auto& path : paths) f.list.Add(path);
     // The folder's name differs from run to run.
     const auto inAnyFolder = [&](std::string text) {
@@ -212,6 +217,7 @@ Seen RunOver(const std::vector<std::string>& fixtures, unsigned workers, const R
         }
         seen.holdsMacro.push_back(holds);
     }
+    seen.names = folder.Names();
     return seen;
 }
 
@@ -236,16 +242,50 @@ TEST(RowPool, WorkersShowTheReportsRowsAndClosingMessageOfARunOneRowAfterAnother
     copies.macroEnabledCopy = true;
     RunOptions skip;
     skip.skipPresent = true;
-    for (const auto& [name, options] : std::vector<std::pair<std::string, RunOptions>>{
-             {"plain", {}}, {"dry run", dryRun}, {"macro-enabled copies", copies}, {"skip present", skip}}) {
-        const Seen alone = RunOver(fixtures, 1, options);
-        const Seen sideBySide = RunOver(fixtures, 3, options);
+    RunOptions offered;
+    offered.offerMacroEnabledCopies = true;
+    struct Case {
+        std::string name;
+        RunOptions options;
+        std::deque<int> answers;
+    };
+    for (const auto& [name, options, answers] :
+         std::vector<Case>{{"plain", {}, {}},
+                           {"dry run", dryRun, {}},
+                           {"macro-enabled copies", copies, {}},
+                           {"skip present", skip, {}},
+                           {"copies offered at the end and taken", offered, {ui::vbYes}}}) {
+        const Seen alone = RunOver(fixtures, 1, options, answers);
+        const Seen sideBySide = RunOver(fixtures, 3, options, answers);
         EXPECT_EQ(sideBySide.boxes, alone.boxes) << name;
         EXPECT_TRUE(sideBySide.told == alone.told) << name;
         EXPECT_EQ(sideBySide.holdsMacro, alone.holdsMacro) << name;
+        EXPECT_EQ(sideBySide.names, alone.names) << name;
         EXPECT_EQ(alone.told.size(), fixtures.size()) << name;
         EXPECT_GE(alone.boxes.size(), 5u) << name;  // a report for every kind of failure, and the closing message
     }
+}
+
+// The copies pass works side by side too: each workbook that cannot hold macros
+// gets its macro-enabled copy beside it, and every copy holds the macro.
+TEST(RowPool, TheCopiesPassMakesEveryCopyWorkingSideBySide) {
+    Folder folder;
+    const std::vector<std::pair<std::string, std::string>> listed = {{"a.xlsx", "no-vba/55640.xlsx"},
+                                                                     {"b.xls", "no-vba/empty.xls"},
+                                                                     {"c.xlsx", "no-vba/Test_LotsOfSheets.xlsx"},
+                                                                     {"d.xls", "with-vba-xls/SimpleMacro.xls"}};
+    testing::ScriptedForm f;
+    ChooseHello(f);
+    auto engine = excelfile::MakeExcelFileFactory();
+    f.form.Excel = engine.get();
+    f.form.RunOptions.offerMacroEnabledCopies = true;
+    f.form.RunOptions.workers = 3;
+    f.prompts.msgBoxAnswers = {ui::vbYes};
+    for (const auto& [name, fixture] : listed) f.list.Add(folder.Add(name, fixture));
+    RunBatch(f.form, {});
+    EXPECT_EQ(folder.Names(), (std::vector<std::string>{"a.xlsm", "a.xlsx", "b.xls", "c.xlsm", "c.xlsx", "d.xls"}));
+    for (const char* name : {"a.xlsm", "b.xls", "c.xlsm", "d.xls"})
+        EXPECT_EQ(testing::LastModuleCode((folder.Path() / name).string()), kHello) << name;
 }
 
 }  // namespace
