@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "platform/Failure.h"
+#include "platform/excelfile/vba/SingleByteText.h"
 #include "platform/excelfile/text/Unicode.h"
 
 namespace tolvarin::excelfile::vba {
@@ -78,15 +79,13 @@ std::string IconvNameForCodePage(int codePage) {
     }
 }
 
-// Single-byte code pages decode through a table made once with iconv: a module
-// of a megabyte reads in a millisecond, where iconv itself takes tens.
-using ByteTable = std::array<std::string, 256>;
-
 bool IsSingleByte(const std::string& iconvName) {
     return iconvName != "CP932" && iconvName != "CP936" && iconvName != "CP949" && iconvName != "CP950" &&
            iconvName != "UTF-8";
 }
 
+// Made once with iconv, which itself takes tens of milliseconds for a module of a
+// megabyte.
 const ByteTable& TableFor(const std::string& iconvName) {
     static std::mutex mutex;
     static std::map<std::string, std::unique_ptr<ByteTable>> tables;
@@ -110,19 +109,9 @@ const ByteTable& TableFor(const std::string& iconvName) {
 
 std::string DecodeCodePage(std::string_view bytes, int codePage) {
     const std::string iconvName = IconvNameForCodePage(codePage);
+    if (IsSingleByte(iconvName)) return DecodeSingleByte(bytes, TableFor(iconvName));
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 4);
-    if (IsSingleByte(iconvName)) {
-        const ByteTable& table = TableFor(iconvName);
-        for (char c : bytes) {
-            // Every single-byte code page here keeps ASCII as it is.
-            if (static_cast<unsigned char>(c) < 0x80)
-                out += c;
-            else
-                out += table[static_cast<unsigned char>(c)];
-        }
-        return out;
-    }
     Converter converter("UTF-8", iconvName);
     // iconv takes its input through a char* but never writes to it, so the bytes are
     // converted where they are rather than copied first.

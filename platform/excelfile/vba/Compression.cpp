@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 
 #include "platform/Failure.h"
@@ -65,9 +66,15 @@ void DecompressTokens(const std::uint8_t* p, const std::uint8_t* end, Bytes& out
             if (offset > difference) Damaged("a copy token points before the start of its chunk");
             grow(length);
             budget.Take(length);
-            // Byte by byte: a copy may overlap the bytes it is producing.
-            std::size_t source = out.size() - offset;
-            for (std::size_t i = 0; i < length; ++i) out.push_back(out[source + i]);
+            const std::size_t at = out.size();
+            out.resize(at + length);
+            std::uint8_t* bytes = out.data();
+            if (offset >= length) {
+                std::memcpy(bytes + at, bytes + at - offset, length);
+            } else {
+                // Byte by byte: the copy repeats the bytes it is producing.
+                for (std::size_t i = 0; i < length; ++i) bytes[at + i] = bytes[at - offset + i];
+            }
         }
     }
 }
@@ -78,8 +85,8 @@ class MatchFinder {
 public:
     MatchFinder(const std::uint8_t* data, std::size_t chunkStart, std::size_t chunkEnd)
         : data_(data), start_(chunkStart), end_(chunkEnd) {
+        // prev_ needs no filling: a chain only ever reaches positions inserted.
         head_.fill(kNone);
-        prev_.fill(kNone);
     }
 
     void Insert(std::size_t pos) {
@@ -96,6 +103,9 @@ public:
         int steps = 0;
         for (std::uint16_t c = head_[Hash(pos)]; c != kNone && steps < kMaxSteps; c = prev_[c], ++steps) {
             const std::size_t candidate = start_ + c;
+            // Only a longer run than the best replaces it, and one that differs at
+            // the best's length is not longer.
+            if (best > 0 && data_[candidate + best] != data_[pos + best]) continue;
             std::size_t length = 0;
             while (length < maxLength && data_[candidate + length] == data_[pos + length]) ++length;
             if (length > best) {
@@ -232,6 +242,8 @@ Bytes Compress(const std::uint8_t* data, std::size_t size) {
 
 bool HasExactForm(const std::uint8_t* data, std::size_t size) {
     const std::size_t last = size % kChunkBytes;
+    // Even all literals, a flag byte for every eight, fit a chunk this short.
+    if (last + (last + 7) / 8 <= kMaxTokenBytes) return true;
     return last == 0 || CompressChunk(data, size - last, size).size() <= kMaxTokenBytes;
 }
 

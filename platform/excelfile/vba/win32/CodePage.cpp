@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "platform/Failure.h"
+#include "platform/excelfile/vba/SingleByteText.h"
 #include "platform/excelfile/text/Unicode.h"
 
 // Windows converts between its code pages itself (MultiByteToWideChar and
@@ -62,8 +63,6 @@ bool DecodeStrictly(UINT codePage, const char* bytes, int length, std::string& o
     return true;
 }
 
-using ByteTable = std::array<std::string, 256>;
-
 const ByteTable& TableFor(UINT codePage) {
     static std::mutex mutex;
     static std::map<UINT, std::unique_ptr<ByteTable>> tables;
@@ -99,18 +98,9 @@ std::size_t CharacterLength(UINT codePage, std::string_view bytes, std::size_t a
 
 std::string DecodeCodePage(std::string_view bytes, int codePage) {
     const UINT windows = Supported(codePage);
+    if (IsSingleByte(windows)) return DecodeSingleByte(bytes, TableFor(windows));
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 4);
-    if (IsSingleByte(windows)) {
-        const ByteTable& table = TableFor(windows);
-        for (char c : bytes) {
-            if (static_cast<unsigned char>(c) < 0x80)
-                out += c;
-            else
-                out += table[static_cast<unsigned char>(c)];
-        }
-        return out;
-    }
     if (bytes.empty() || DecodeStrictly(windows, bytes.data(), static_cast<int>(bytes.size()), out)) return out;
     // A stray byte somewhere: character by character, each undefined one replaced.
     for (std::size_t at = 0; at < bytes.size();) {
