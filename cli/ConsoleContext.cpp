@@ -82,8 +82,10 @@ void ConsoleFailures::Print(const FailureReport& failure) const {
     std::cerr << "\n";
 }
 
+ConsoleProgress::ConsoleProgress() : toTerminal_(isatty(STDERR_FILENO) != 0) {}
+
 void ConsoleProgress::ShowRow(long long row, long long rows, const std::string& path) {
-    if (quiet || !isatty(STDERR_FILENO)) return;
+    if (quiet || !toTerminal_) return;
     std::cerr << "[" << row << "/" << rows << "] " << path << "\n";
 }
 

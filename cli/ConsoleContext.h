@@ -60,11 +60,15 @@ private:
 // "[i/n] path" on standard error when it is a terminal, where someone watches.
 class ConsoleProgress : public ui::RunProgress {
 public:
+    ConsoleProgress();
     bool quiet = false;
     void Begin(long long) override {}
     void ShowRow(long long row, long long rows, const std::string& path) override;
     bool StopRequested() const override { return false; }
     void End() override {}
+
+private:
+    bool toTerminal_;  // rows are shown only to a person watching
 };
 
 // Settings held for one command only: the command line never changes the user's store.

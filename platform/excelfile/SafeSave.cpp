@@ -116,8 +116,7 @@ NewFile::NewFile(const OriginalFile& original, std::string copyPath, std::string
 }
 
 void NewFile::Create(const OriginalFile& original) {
-    folder_ = ::dup(original.Folder());
-    if (folder_ < 0) throw SaveFailure(KindOfErrno(errno), path_, ErrnoText(errno));
+    folder_ = original.Folder();
     try {
         // Unnamed until it replaces the original: a kill leaves nothing behind.
         descriptor_ = ::openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
@@ -156,8 +155,6 @@ void NewFile::Discard() {
     }
     if (descriptor_ >= 0 && !replaced_) ::close(descriptor_);
     descriptor_ = -1;
-    if (folder_ >= 0) ::close(folder_);
-    folder_ = -1;
 }
 
 namespace {

@@ -17,7 +17,9 @@
 
 namespace tolvarin::excelfile {
 
-// The new content of one workbook, beside its original until it replaces it.
+// The new content of one workbook, beside its original until it replaces it. It
+// works in the original's folder through the original's own descriptor of it, so
+// it must not outlive the original.
 class NewFile {
 public:
     // Makes the new file with the original's owner, group, mode, access control
