@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -306,15 +307,55 @@ void VbaProject::CheckCodeName(const std::string& name) {
         refuse("is longer than " + std::to_string(kMaxCodeNameLength) + " characters");
 }
 
-cfb::Entry VbaProject::CreateStorage(const std::string& workbookCodeName, const std::vector<DocumentModule>& sheets,
-                                     int codePage) {
+namespace {
+
+// A project made for a workbook, but for its id, and what a new id is written with.
+struct MadeStorage {
+    cfb::Entry storage;
+    std::vector<std::string> nameBytes;
+};
+
+// Workbooks without a project mostly have the same code names (ThisWorkbook,
+// Sheet1, Sheet2 …): the project made for them, its sources compressed, is made
+// once and copied, and only its id is new each time.
+class MadeStorages {
+public:
+    std::shared_ptr<const MadeStorage> Find(const std::string& key) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        const auto found = made_.find(key);
+        return found == made_.end() ? nullptr : found->second;
+    }
+    void Keep(const std::string& key, std::shared_ptr<const MadeStorage> made) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (made_.size() >= kMost) made_.clear();
+        made_.emplace(key, std::move(made));
+    }
+
+private:
+    static constexpr std::size_t kMost = 64;
+    std::mutex mutex_;
+    std::unordered_map<std::string, std::shared_ptr<const MadeStorage>> made_;
+};
+
+MadeStorages& Made() {
+    static MadeStorages made;
+    return made;
+}
+
+std::string MadeStorageKey(const std::string& workbookCodeName, const std::vector<DocumentModule>& sheets, int codePage) {
+    std::string key = std::to_string(codePage) + '\0' + workbookCodeName;
+    for (const DocumentModule& sheet : sheets) key += '\0' + std::to_string(sheet.kind) + sheet.name;
+    return key;
+}
+
+MadeStorage MakeStorage(const std::string& workbookCodeName, const std::vector<DocumentModule>& sheets, int codePage) {
     std::vector<DocumentModule> documents{
         {workbookCodeName.empty() ? std::string("ThisWorkbook") : workbookCodeName, DocumentModule::Workbook}};
     documents.insert(documents.end(), sheets.begin(), sheets.end());
     std::vector<std::string> names;
     std::unordered_set<std::string> nameKeys;
     for (const DocumentModule& document : documents) {
-        CheckCodeName(document.name);
+        VbaProject::CheckCodeName(document.name);
         if (!nameKeys.insert(text::VbaNameKey(document.name)).second)
             throw Failure(FailureKind::InvalidCall, {}, "two components would both be named \"" + document.name + "\"");
         names.push_back(document.name);
@@ -341,8 +382,25 @@ cfb::Entry VbaProject::CreateStorage(const std::string& workbookCodeName, const 
     storage.isStorage = true;
     storage.children.push_back(std::move(vba));
     cfb::EntryIndex entries(storage);
-    PutStream(storage, entries, "PROJECT", NewProjectStream(NewProjectId(), nameBytes));
+    // The id is written anew for every copy; the stream is here so that it keeps its place.
+    PutStream(storage, entries, "PROJECT", {});
     PutStream(storage, entries, "PROJECTwm", AddNameMapEntries(Bytes{0, 0}, nameMap));
+    return {std::move(storage), std::move(nameBytes)};
+}
+
+}  // namespace
+
+cfb::Entry VbaProject::CreateStorage(const std::string& workbookCodeName, const std::vector<DocumentModule>& sheets,
+                                     int codePage) {
+    const std::string key = MadeStorageKey(workbookCodeName, sheets, codePage);
+    std::shared_ptr<const MadeStorage> made = Made().Find(key);
+    if (!made) {
+        made = std::make_shared<const MadeStorage>(MakeStorage(workbookCodeName, sheets, codePage));
+        Made().Keep(key, made);
+    }
+    cfb::Entry storage = made->storage;
+    cfb::EntryIndex entries(storage);
+    PutStream(storage, entries, "PROJECT", NewProjectStream(NewProjectId(), made->nameBytes));
     return storage;
 }
 
