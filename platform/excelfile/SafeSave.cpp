@@ -199,6 +199,10 @@ int SeekInDescriptor(void* cookie, off64_t* offset, int whence) {
 // A small workbook goes to the disk in one write.
 constexpr std::size_t kWriteBuffer = 64 * 1024;
 
+// From this size on a new file's writing to the disk begins at once, beside the
+// work on the next workbooks; below it, the one flush of the group writes it.
+constexpr std::uint64_t kFlushEarlyFrom = 1 << 20;
+
 }  // namespace
 
 void NewFile::Write(const std::function<void(std::FILE*)>& write) {
@@ -219,6 +223,7 @@ void NewFile::Write(const std::function<void(std::FILE*)>& write) {
     }
     const bool flushed = std::fflush(file) == 0 && !std::ferror(file);
     std::fclose(file);
+    written_ = static_cast<std::uint64_t>(stream.end);
     if (!flushed) {
         const int error = stream.error != 0 ? stream.error : EIO;
         throw SaveFailure(KindOfErrno(error), path_, "the new content could not be written (" + ErrnoText(error) + ")");
@@ -250,7 +255,9 @@ std::uint64_t NewFile::Size() const {
     return static_cast<std::uint64_t>(info.st_size);
 }
 
-void NewFile::StartFlush() { ::sync_file_range(descriptor_, 0, 0, SYNC_FILE_RANGE_WRITE); }
+void NewFile::StartFlush() {
+    if (written_ >= kFlushEarlyFrom) ::sync_file_range(descriptor_, 0, 0, SYNC_FILE_RANGE_WRITE);
+}
 
 void NewFile::Flush() {
     if (::fsync(descriptor_) != 0)

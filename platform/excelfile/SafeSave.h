@@ -44,7 +44,9 @@ public:
     void Write(const std::function<void(std::FILE*)>& write);
     // The content's size as the disk now holds it.
     std::uint64_t Size() const;
-    // Starts writing the content to the disk without waiting for it.
+    // Starts writing a large content to the disk without waiting for it; a small one
+    // waits for the flush of its group, where starting it alone would cost more
+    // than it saves.
     void StartFlush();
     // Returns once the content is on the disk.
     void Flush();
@@ -67,6 +69,7 @@ private:
     std::string hiddenName_;
     int folder_ = -1;
     int descriptor_ = -1;
+    std::uint64_t written_ = 0;  // bytes the content's writer put into the file
     bool named_ = false;     // the file has its hidden name in the folder
     bool replaced_ = false;
 };
