@@ -2,16 +2,24 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <numeric>
+#include <system_error>
 
 #include "batch/BatchRun.h"
+#include "platform/excelfile/text/Utf8Path.h"
 
 namespace tolvarin {
 
 namespace {
 
 // Two rows per worker in flight keep every worker busy while the run plays one
-// back, and keep a long run's memory and open files as small as a short run's.
+// back. More keep them busy while the run waits for a group of saves to reach the
+// disk, as long as the workbooks in flight are small: the budget keeps a run of
+// large workbooks' memory as small as before.
 constexpr std::size_t kRowsAheadPerWorker = 2;
+constexpr std::size_t kMostRowsAheadPerWorker = 16;
+constexpr std::uint64_t kBytesAhead = 32ull << 20;
 
 // Each row in flight holds up to five open files (its workbook, and its new file
 // with the original and their folder); with the run's group of saves beside them
@@ -119,7 +127,9 @@ RowPool::RowPool(const WorkbookWork& work, excelfile::ExcelFactory& excel, bool 
       excel_(excel),
       dryRun_(dryRun),
       jobs_(std::move(jobs)),
-      ahead_(kRowsAheadPerWorker * std::max(1u, workers)) {
+      sizes_(jobs_.size(), 0),
+      fewestAhead_(kRowsAheadPerWorker * std::max(1u, workers)),
+      mostAhead_(kMostRowsAheadPerWorker * std::max(1u, workers)) {
     try {
         for (unsigned i = 0; i < std::max(1u, workers); ++i) threads_.emplace_back([this] { Work(); });
     } catch (...) {
@@ -172,9 +182,14 @@ std::unique_ptr<PreparedRow> RowPool::Take(long long row, const std::function<vo
 void RowPool::Work() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        roomMade_.wait(lock, [this] { return stopping_ || (next_ < jobs_.size() && next_ < taken_ + ahead_); });
+        roomMade_.wait(lock, [this] { return stopping_ || MayBegin(); });
         if (stopping_) return;
         const std::size_t index = next_++;
+        lock.unlock();
+        std::error_code unknown;
+        const std::uintmax_t size = std::filesystem::file_size(excelfile::text::PathFromUtf8(jobs_[index].path), unknown);
+        lock.lock();
+        sizes_[index] = unknown ? 0 : static_cast<std::uint64_t>(size);
         lock.unlock();
         std::unique_ptr<PreparedRow> prepared = Prepare(jobs_[index]);
         lock.lock();
@@ -182,6 +197,16 @@ void RowPool::Work() {
         if (index >= taken_ - (taken_ > 0 ? 1 : 0)) done_[index] = std::move(prepared);
         if (awaited_ == index) rowDone_.notify_one();
     }
+}
+
+bool RowPool::MayBegin() const {
+    if (next_ >= jobs_.size()) return false;
+    if (next_ < taken_ + fewestAhead_) return true;
+    if (next_ >= taken_ + mostAhead_) return false;
+    const std::size_t from = std::min(taken_, next_);
+    const std::uint64_t inFlight = std::accumulate(sizes_.begin() + static_cast<std::ptrdiff_t>(from),
+                                                   sizes_.begin() + static_cast<std::ptrdiff_t>(next_), std::uint64_t{0});
+    return inFlight < kBytesAhead;
 }
 
 std::unique_ptr<PreparedRow> RowPool::Prepare(const RowJob& job) const {

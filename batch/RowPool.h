@@ -9,6 +9,7 @@
 // its new file is removed and its workbook left as it was.
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -78,13 +79,17 @@ public:
 
 private:
     void Work();
+    bool MayBegin() const;  // with the lock held
     std::unique_ptr<PreparedRow> Prepare(const RowJob& job) const;
 
     const WorkbookWork& work_;
     excelfile::ExcelFactory& excel_;
     bool dryRun_;
     std::vector<RowJob> jobs_;
-    std::size_t ahead_;  // how many rows past the one taken may be begun
+    std::vector<std::uint64_t> sizes_;  // each job's workbook's size, once a worker begins it
+    // How many rows past the one taken may be begun: always the fewest, and up to
+    // the most while the workbooks begun and not yet taken are small.
+    std::size_t fewestAhead_, mostAhead_;
 
     std::mutex mutex_;
     // Each side is woken only when there is something for it: a worker when a row
