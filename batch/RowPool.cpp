@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <numeric>
 #include <system_error>
 
 #include "batch/BatchRun.h"
@@ -127,7 +126,7 @@ RowPool::RowPool(const WorkbookWork& work, excelfile::ExcelFactory& excel, bool 
       excel_(excel),
       dryRun_(dryRun),
       jobs_(std::move(jobs)),
-      sizes_(jobs_.size(), 0),
+      sizes_(jobs_.size()),
       fewestAhead_(kRowsAheadPerWorker * std::max(1u, workers)),
       mostAhead_(kMostRowsAheadPerWorker * std::max(1u, workers)) {
     try {
@@ -188,9 +187,7 @@ void RowPool::Work() {
         lock.unlock();
         std::error_code unknown;
         const std::uintmax_t size = std::filesystem::file_size(excelfile::text::PathFromUtf8(jobs_[index].path), unknown);
-        lock.lock();
-        sizes_[index] = unknown ? 0 : static_cast<std::uint64_t>(size);
-        lock.unlock();
+        sizes_[index].store(unknown ? 0 : static_cast<std::uint64_t>(size), std::memory_order_relaxed);
         std::unique_ptr<PreparedRow> prepared = Prepare(jobs_[index]);
         lock.lock();
         // A row the run has passed meanwhile is dropped here, with its held save.
@@ -203,9 +200,9 @@ bool RowPool::MayBegin() const {
     if (next_ >= jobs_.size()) return false;
     if (next_ < taken_ + fewestAhead_) return true;
     if (next_ >= taken_ + mostAhead_) return false;
-    const std::size_t from = std::min(taken_, next_);
-    const std::uint64_t inFlight = std::accumulate(sizes_.begin() + static_cast<std::ptrdiff_t>(from),
-                                                   sizes_.begin() + static_cast<std::ptrdiff_t>(next_), std::uint64_t{0});
+    // A row whose size is not known yet counts as nothing: one more row may begin.
+    std::uint64_t inFlight = 0;
+    for (std::size_t i = std::min(taken_, next_); i < next_; ++i) inFlight += sizes_[i].load(std::memory_order_relaxed);
     return inFlight < kBytesAhead;
 }
 

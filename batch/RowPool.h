@@ -7,6 +7,7 @@
 // as a run one row after another shows them, and no original is replaced before
 // the run reaches its row. A row the run never takes (after a stop) is dropped:
 // its new file is removed and its workbook left as it was.
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -86,7 +87,7 @@ private:
     excelfile::ExcelFactory& excel_;
     bool dryRun_;
     std::vector<RowJob> jobs_;
-    std::vector<std::uint64_t> sizes_;  // each job's workbook's size, once a worker begins it
+    std::vector<std::atomic<std::uint64_t>> sizes_;  // each job's workbook's size, once a worker begins it
     // How many rows past the one taken may be begun: always the fewest, and up to
     // the most while the workbooks begun and not yet taken are small.
     std::size_t fewestAhead_, mostAhead_;

@@ -122,6 +122,56 @@ private:
     int count_;
 };
 
+// A refusal box that, before it answers Stop, lets the workers go as far ahead of
+// its row as they may, and notes how many workbooks they opened meanwhile.
+class StopOnceWorkersRest : public testing::ScriptedPrompts {
+public:
+    explicit StopOnceWorkersRest(CountingExcel& excel) : excel_(excel) { SetApplicationTitle("Tolvarin"); }
+    ui::ReportChoice RunRefusalBox(const std::string& text) override {
+        testing::ScriptedPrompts::RunRefusalBox(text);
+        // Opened so far, once no worker has opened another for a good while.
+        int seen = -1;
+        for (int quiet = 0; quiet < 5;) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const int now = excel_.created.load();
+            quiet = now == seen ? quiet + 1 : 0;
+            seen = now;
+        }
+        openedAhead = seen - 1;  // the stopped row's own
+        return {true, false};
+    }
+    int openedAhead = -1;
+
+private:
+    CountingExcel& excel_;
+};
+
+// Workers go up to sixteen rows ahead each while the workbooks in flight are small,
+// and only two each once they are large.
+TEST(RowPool, HowFarWorkersGoAheadDependsOnTheSizeOfTheWorkbooksInFlight) {
+    constexpr unsigned kWorkers = 2;
+    constexpr int kRows = 60;
+    for (const bool large : {false, true}) {
+        Folder folder;
+        testing::ScriptedForm f;
+        ChooseHello(f);
+        CountingExcel excel;
+        f.form.Excel = &excel;
+        f.form.RunOptions.workers = kWorkers;
+        f.list.Add(folder.Add("stop.xls", "not a workbook"));
+        for (int row = 2; row <= kRows; ++row) {
+            const std::string path = folder.Add("book" + std::to_string(row) + ".xls", "no-vba/empty.xls");
+            // A sparse tail makes the file large without taking the disk's room.
+            if (large) fs::resize_file(path, 20ull << 20);
+            f.list.Add(path);
+        }
+        StopOnceWorkersRest prompts(excel);
+        f.form.Prompts = &prompts;
+        RunBatch(f.form, nullptr);
+        EXPECT_EQ(prompts.openedAhead, static_cast<int>((large ? 2 : 16) * kWorkers)) << (large ? "large" : "small");
+    }
+}
+
 TEST(RowPool, AfterStopNoWorkbookBeyondTheStoppedRowChangesThoughWorkersWroteTheirNewFiles) {
     constexpr int kRows = 14;
     constexpr int kStopRow = 3;  // no workbook: its report is answered with Stop
