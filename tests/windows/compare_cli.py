@@ -72,6 +72,17 @@ def run(command, folder):
     return done.returncode, done.stdout, done.stderr
 
 
+def run_under_wine(command, folder):
+    # Now and then, on a busy machine, Wine loses a program as it starts: it ends
+    # with status 1 having printed nothing, which the program itself never does.
+    # Such a start is tried once more.
+    done = run(command, folder)
+    if done[0] != 0 and not done[1] and not done[2]:
+        print(f"{command[2:]}: started again after Wine ended it silently")
+        done = run(command, folder)
+    return done
+
+
 def normalized(output, folder):
     text = output.replace(b"\r\n", b"\n").replace(b"\\", b"/").decode("utf-8", "replace")
     # Full paths name each program's own folder; Wine shows the Linux root as drive Z:.
@@ -95,7 +106,7 @@ def main():
     failures = []
     for name, arguments in CASES:
         on_linux = run([linux_cli] + arguments, linux_dir)
-        on_windows = run([wine_run, windows_cli] + arguments, windows_dir)
+        on_windows = run_under_wine([wine_run, windows_cli] + arguments, windows_dir)
         for what, a, b in (("exit status", on_linux[0], on_windows[0]),
                            ("output", normalized(on_linux[1], linux_dir), normalized(on_windows[1], windows_dir)),
                            ("errors",
