@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <utility>
 
 #include "platform/excelfile/FileFailures.h"
 #include "platform/excelfile/ReleasedFiles.h"
@@ -68,39 +70,67 @@ OriginalFile::~OriginalFile() {
     CloseQuietly(folder_);
 }
 
+namespace {
+
+// The folder part and the name of a path that ends in a name of its own, or
+// nothing when it ends in "/", "." or "..".
+std::optional<std::pair<std::string, std::string>> FolderAndName(const std::string& path) {
+    const std::size_t slash = path.rfind('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") return std::nullopt;
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    return std::make_pair(std::move(folder), std::move(name));
+}
+
+}  // namespace
+
+bool OriginalFile::OpenIn(const std::string& folder, bool& writable) {
+    CloseQuietly(descriptor_);
+    CloseQuietly(folder_);
+    folder_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder_ < 0) folder_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder_ < 0) return false;
+    // Not blocking: a named pipe under a workbook's name must not hang the open.
+    const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    writable = access_ == FileAccess::kForSaving;
+    if (writable) descriptor_ = ::openat(folder_, name_.c_str(), O_RDWR | flags);
+    const bool mayNotWrite = errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY;
+    if (!writable || (descriptor_ < 0 && mayNotWrite)) {
+        writable = false;
+        descriptor_ = ::openat(folder_, name_.c_str(), O_RDONLY | flags);
+    }
+    return descriptor_ >= 0;
+}
+
 void OriginalFile::OpenAndLock() {
     for (int attempt = 0; attempt < kOpenAttempts; ++attempt) {
-        CloseQuietly(descriptor_);
-        CloseQuietly(folder_);
-        // Links are resolved here and only here.
-        std::unique_ptr<char, decltype(&std::free)> real(::realpath(path_.c_str(), nullptr), &std::free);
-        if (!real) {
-            if (errno == ENOENT || errno == ENOTDIR) throw OpenFailure(FailureKind::NotFound, path_, "the file does not exist");
-            throw OpenFailure(KindOfErrno(errno), path_, ErrnoText(errno));
+        bool writable = false;
+        // Most paths end in the workbook's own name: opening their folder resolves
+        // every link on the way in one step. Any other path, and any that does not
+        // open so (its last name a link, or a failure to tell), is resolved whole.
+        const auto parts = FolderAndName(path_);
+        if (parts) {
+            resolved_.clear();  // found from the folder's descriptor when it is asked for
+            name_ = parts->second;
         }
-        resolved_ = real.get();
-        const std::size_t slash = resolved_.rfind('/');
-        name_ = resolved_.substr(slash + 1);
-        if (name_.empty()) throw OpenFailure(FailureKind::NotAWorkbook, path_, "it is a folder, not a workbook");
-        const std::string folder = slash == 0 ? "/" : resolved_.substr(0, slash);
-        folder_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (folder_ < 0) folder_ = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (folder_ < 0) throw OpenFailure(KindOfErrno(errno), path_, "its folder cannot be opened (" + ErrnoText(errno) + ")");
-
-        // Not blocking: a named pipe under a workbook's name must not hang the open.
-        const int flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-        bool writable = access_ == FileAccess::kForSaving;
-        if (writable) descriptor_ = ::openat(folder_, name_.c_str(), O_RDWR | flags);
-        const bool mayNotWrite = errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY;
-        if (!writable || (descriptor_ < 0 && mayNotWrite)) {
-            writable = false;
-            descriptor_ = ::openat(folder_, name_.c_str(), O_RDONLY | flags);
-        }
-        if (descriptor_ < 0) {
-            if (errno == ELOOP) continue;  // the name became a link after it was resolved
-            if (errno == EISDIR) throw OpenFailure(FailureKind::NotAWorkbook, path_, "it is a folder, not a workbook");
-            if (errno == ENOENT) throw OpenFailure(FailureKind::NotFound, path_, "the file does not exist");
-            throw OpenFailure(KindOfErrno(errno), path_, ErrnoText(errno));
+        if (!parts || !OpenIn(parts->first, writable)) {
+            // Links are resolved here and only here.
+            std::unique_ptr<char, decltype(&std::free)> real(::realpath(path_.c_str(), nullptr), &std::free);
+            if (!real) {
+                if (errno == ENOENT || errno == ENOTDIR) throw OpenFailure(FailureKind::NotFound, path_, "the file does not exist");
+                throw OpenFailure(KindOfErrno(errno), path_, ErrnoText(errno));
+            }
+            resolved_ = real.get();
+            const std::size_t slash = resolved_.rfind('/');
+            name_ = resolved_.substr(slash + 1);
+            if (name_.empty()) throw OpenFailure(FailureKind::NotAWorkbook, path_, "it is a folder, not a workbook");
+            if (!OpenIn(slash == 0 ? "/" : resolved_.substr(0, slash), writable)) {
+                if (folder_ < 0) throw OpenFailure(KindOfErrno(errno), path_, "its folder cannot be opened (" + ErrnoText(errno) + ")");
+                if (errno == ELOOP) continue;  // the name became a link after it was resolved
+                if (errno == EISDIR) throw OpenFailure(FailureKind::NotAWorkbook, path_, "it is a folder, not a workbook");
+                if (errno == ENOENT) throw OpenFailure(FailureKind::NotFound, path_, "the file does not exist");
+                throw OpenFailure(KindOfErrno(errno), path_, ErrnoText(errno));
+            }
         }
         // Locked before anything is learnt of it: the status that a save compares
         // against is the one of the locked file, and the name must still lead to it.
@@ -151,6 +181,25 @@ void OriginalFile::CheckUnchanged() const {
     if (::stat(path_.c_str(), &named) != 0 || named.st_dev != identity_.st_dev || named.st_ino != identity_.st_ino)
         throw SaveFailure(FailureKind::ChangedElsewhere, path_, "the path no longer leads to the file that was read (a link was pointed elsewhere "
                                  "or a folder renamed meanwhile)");
+}
+
+const std::string& OriginalFile::ResolvedPath() const {
+    if (resolved_.empty()) {
+        // Where the folder opened is now, as the system names it.
+        char folder[PATH_MAX];
+        const std::string self = "/proc/self/fd/" + std::to_string(folder_);
+        const ssize_t length = ::readlink(self.c_str(), folder, sizeof folder);
+        if (length > 0 && static_cast<std::size_t>(length) < sizeof folder && folder[0] == '/') {
+            resolved_.assign(folder, static_cast<std::size_t>(length));
+            if (resolved_ != "/") resolved_ += '/';
+            resolved_ += name_;
+        } else if (std::unique_ptr<char, decltype(&std::free)> real(::realpath(path_.c_str(), nullptr), &std::free); real) {
+            resolved_ = real.get();
+        } else {
+            resolved_ = path_;
+        }
+    }
+    return resolved_;
 }
 
 bool OriginalFile::IsAt(const std::string& path) const {

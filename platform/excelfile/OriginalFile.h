@@ -34,7 +34,7 @@ public:
     // The file's own name in its folder, links resolved.
     const std::string& Name() const { return name_; }
     // The whole path, links resolved.
-    const std::string& ResolvedPath() const { return resolved_; }
+    const std::string& ResolvedPath() const;
     int Folder() const { return folder_; }
     int Descriptor() const { return descriptor_; }
     // The file's status when it was opened (or last saved).
@@ -68,6 +68,11 @@ public:
 
 private:
     void OpenAndLock();
+#ifndef _WIN32
+    // Opens the folder and name_ in it; false, with errno telling why, when either
+    // does not open (folder_ is then -1 when the folder did not).
+    bool OpenIn(const std::string& folder, bool& writable);
+#endif
 #ifdef _WIN32
     // Windows tells files apart by the volume's serial number and the file's id.
     void ReadIdentity();
@@ -79,7 +84,7 @@ private:
 
     std::string path_;
     FileAccess access_;
-    std::string resolved_;
+    mutable std::string resolved_;  // found when first asked for, where it can be
     std::string name_;
     int folder_ = -1;
     int descriptor_ = -1;

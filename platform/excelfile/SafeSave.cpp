@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -264,13 +265,25 @@ void NewFile::Flush() {
         throw SaveFailure(KindOfErrno(errno), path_, "the disk did not take the new content (" + ErrnoText(errno) + ")");
 }
 
+namespace {
+
+// Set once linking a descriptor directly was refused: systems before Linux 6.10 let
+// only privileged users do so.
+std::atomic<bool> directLinkRefused{false};
+
+}  // namespace
+
 // Gives the unnamed new file a name in its folder; fails with EEXIST when the name
-// is taken. Linking through /proc needs no privilege; the direct form is the fallback.
+// is taken. The descriptor itself is linked where the system allows it, which costs
+// no lookup; elsewhere /proc names it, which needs no privilege.
 int NewFile::LinkUnnamed(const std::string& name) const {
+    if (!directLinkRefused.load(std::memory_order_relaxed)) {
+        const int linked = ::linkat(descriptor_, "", folder_, name.c_str(), AT_EMPTY_PATH);
+        if (linked == 0 || errno != ENOENT) return linked;
+        directLinkRefused.store(true, std::memory_order_relaxed);
+    }
     const std::string self = "/proc/self/fd/" + std::to_string(descriptor_);
-    const int linked = ::linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW);
-    if (linked != 0 && errno == ENOENT) return ::linkat(descriptor_, "", folder_, name.c_str(), AT_EMPTY_PATH);
-    return linked;
+    return ::linkat(AT_FDCWD, self.c_str(), folder_, name.c_str(), AT_SYMLINK_FOLLOW);
 }
 
 // The copy's name is taken in one step that fails when the name is there already,

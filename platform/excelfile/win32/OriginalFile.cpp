@@ -161,6 +161,8 @@ std::vector<std::uint8_t> OriginalFile::ReadAll() const {
     return bytes;
 }
 
+const std::string& OriginalFile::ResolvedPath() const { return resolved_; }
+
 void OriginalFile::CheckUnchanged() const {
     // The file that was read, by its resolved name, then by the path the user named.
     for (const std::string& path : {resolved_, path_}) {

@@ -240,6 +240,27 @@ const std::vector<FaultCase>& Cases() {
              std::filesystem::create_symlink(scene.In("other.xls"), scene.path);
          },
          Verdict::kRefused, "no longer leads"},
+        {"the workbook is reached through a linked folder", "with-vba-xls/SimpleMacro.xls",
+         [](Scene& scene) {
+             std::filesystem::create_directory_symlink(scene.folder.Path(), scene.In("linked"));
+             scene.path = scene.In("linked") + "/" + std::filesystem::path(scene.file).filename().string();
+         },
+         std::nullopt, nullptr, Verdict::kSaved, ""},
+        {"the linked folder is pointed at another folder during the run", "with-vba-xls/SimpleMacro.xls",
+         [](Scene& scene) {
+             std::filesystem::create_directory(scene.In("other"));
+             const std::string name = std::filesystem::path(scene.file).filename().string();
+             const std::string other = scene.folder.Copy("no-vba/empty.xls", "other/" + name);
+             scene.untouched[other] = ReadBytes(other);
+             std::filesystem::create_directory_symlink(scene.folder.Path(), scene.In("linked"));
+             scene.path = scene.In("linked") + "/" + name;
+         },
+         SaveMoment::kBeforeReplace,
+         [](Scene& scene, int) {
+             std::filesystem::remove(scene.In("linked"));
+             std::filesystem::create_directory_symlink(scene.In("other"), scene.In("linked"));
+         },
+         Verdict::kRefused, "no longer leads"},
         {"a second run holds the file", "with-vba-ooxml/SimpleMacro.xlsm",
          [](Scene& scene) {
              scene.holder = MakeExcelFileFactory()->CreateApplication();
