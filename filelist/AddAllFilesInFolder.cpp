@@ -1,5 +1,7 @@
 #include "filelist/AddAllFilesInFolder.h"
 
+#include <optional>
+
 #include "base/ErrorReport.h"
 #include "filelist/PathSeparators.h"
 #include "filelist/SkippedSummary.h"
@@ -95,7 +97,8 @@ void AddFolderFiles(AppContext& form, const std::string& folder, const std::stri
             std::string path;
             steps.Run(128, [&] { path = current + fs::kSeparator + name; });
             if (steps.Test(132, [&] {
-                    return IsExistingFile(path) && fs::Current().Attributes(path) != kHiddenArchive;
+                    const std::optional<int> attributes = fs::Current().ExistingFileAttributes(path);
+                    return attributes && *attributes != kHiddenArchive;
                 })) {
                 steps.Run(132, [&] { form.ListView1->Add(CollapseDoubleBackslashes(path)); });
             }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -86,6 +87,14 @@ public:
 
     // True when the path opens as an existing file; folders never do. Never throws.
     virtual bool IsExistingFile(const std::string& path) = 0;
+
+    // Attributes of the path when IsExistingFile holds for it, else nothing: a
+    // listing asks both of every name, and one look at the name answers both.
+    // Throws as Attributes does.
+    virtual std::optional<int> ExistingFileAttributes(const std::string& path) {
+        if (!IsExistingFile(path)) return std::nullopt;
+        return Attributes(path);
+    }
 
     // Calls onName with the name of every subfolder of folder, links to folders
     // included, "." and ".." left out, in name order. Throws Failure when the

@@ -66,6 +66,13 @@ bool PosixFileSystem::IsExistingFile(const std::string& path) {
     return !path.empty() && stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+std::optional<int> PosixFileSystem::ExistingFileAttributes(const std::string& path) {
+    if (path.empty()) return std::nullopt;
+    const int value = posix::RegularFileAttributesAt(AT_FDCWD, path);
+    if (value < 0) return std::nullopt;
+    return value;
+}
+
 void PosixFileSystem::ForEachSubFolder(const std::string& folder,
                                        const std::function<void(const std::string& name)>& onName) {
     DirHandle dir = OpenFolder(folder);

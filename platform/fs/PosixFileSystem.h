@@ -9,6 +9,7 @@ public:
     int Attributes(const std::string& path) override;
     bool Exists(const std::string& path) override;
     bool IsExistingFile(const std::string& path) override;
+    std::optional<int> ExistingFileAttributes(const std::string& path) override;
     void ForEachSubFolder(const std::string& folder,
                           const std::function<void(const std::string& name)>& onName) override;
     std::vector<std::string> MatchingFileNames(const std::string& folder, const std::string& pattern) override;
