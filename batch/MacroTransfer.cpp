@@ -129,10 +129,11 @@ bool IsExcelRunning(shell::Shell* shell) {
 std::vector<HeldOpenWorkbook> WorkbooksHeldOpen(const ui::ListView& list) {
     std::vector<HeldOpenWorkbook> held;
     try {
-        for (int row = 1; row <= list.Count(); ++row) {
-            std::string path = list.Text(row);
-            if (auto lockFile = excelfile::FindLockFile(path)) held.push_back({std::move(path), std::move(*lockFile)});
-        }
+        std::vector<std::string> paths;
+        for (int row = 1; row <= list.Count(); ++row) paths.push_back(list.Text(row));
+        std::vector<std::optional<std::string>> lockFiles = excelfile::FindLockFiles(paths);
+        for (std::size_t i = 0; i < paths.size(); ++i)
+            if (lockFiles[i]) held.push_back({std::move(paths[i]), std::move(*lockFiles[i])});
     } catch (...) {
         // Like the look at running programs, this look only ever adds a warning.
     }

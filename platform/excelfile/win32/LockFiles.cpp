@@ -19,4 +19,11 @@ std::optional<std::string> FindLockFile(const std::string& workbookPath) {
     return std::nullopt;
 }
 
+std::vector<std::optional<std::string>> FindLockFiles(const std::vector<std::string>& workbookPaths) {
+    std::vector<std::optional<std::string>> found;
+    found.reserve(workbookPaths.size());
+    for (const std::string& path : workbookPaths) found.push_back(FindLockFile(path));
+    return found;
+}
+
 }  // namespace tolvarin::excelfile
