@@ -148,11 +148,16 @@ bool HoldsMultiByteUtf8(std::string_view bytes) {
     return false;
 }
 
-std::optional<std::string> Utf8FromUtf16(const std::vector<std::uint16_t>& units) {
+namespace {
+
+// UTF-16 code units, `unitAt(i)` the i-th of `count`, to UTF-8; shared by the
+// converters so that units held as numbers and as bytes follow one rule.
+template <typename UnitAt>
+std::optional<std::string> Utf8FromUnits(std::size_t count, UnitAt unitAt) {
     std::string utf8;
-    utf8.reserve(units.size());
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        const std::uint16_t unit = units[i];
+    utf8.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint16_t unit = unitAt(i);
         // The formats count their characters, so a name holding U+0000 is not text
         // we can carry over either.
         if (unit == 0) return std::nullopt;
@@ -161,46 +166,65 @@ std::optional<std::string> Utf8FromUtf16(const std::vector<std::uint16_t>& units
             continue;
         }
         const bool high = unit < 0xDC00;
-        if (!high || i + 1 == units.size() || units[i + 1] < 0xDC00 || units[i + 1] >= 0xE000) return std::nullopt;
-        AppendUtf8(utf8, 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+        if (!high || i + 1 == count) return std::nullopt;
+        const std::uint16_t next = unitAt(i + 1);
+        if (next < 0xDC00 || next >= 0xE000) return std::nullopt;
+        AppendUtf8(utf8, 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (next - 0xDC00));
         ++i;
     }
     return utf8;
 }
 
+// Calls `each` with the UTF-16 code units of well-formed UTF-8 text, in order.
+template <typename Each>
+void ForEachUtf16Unit(std::string_view validUtf8, Each each) {
+    ForEachCodePoint(validUtf8, [&](char32_t c) {
+        if (c < 0x10000) {
+            each(static_cast<std::uint16_t>(c));
+        } else {
+            each(static_cast<std::uint16_t>(0xD800 + ((c - 0x10000) >> 10)));
+            each(static_cast<std::uint16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
+        }
+    });
+}
+
+}  // namespace
+
+std::optional<std::string> Utf8FromUtf16(const std::vector<std::uint16_t>& units) {
+    return Utf8FromUnits(units.size(), [&](std::size_t i) { return units[i]; });
+}
+
 std::optional<std::string> Utf8FromUtf16Le(const std::uint8_t* data, std::size_t size) {
     if (size % 2 != 0) return std::nullopt;
-    std::vector<std::uint16_t> units(size / 2);
-    for (std::size_t i = 0; i < units.size(); ++i)
-        units[i] = static_cast<std::uint16_t>(data[2 * i] | (data[2 * i + 1] << 8));
-    return Utf8FromUtf16(units);
+    return Utf8FromUnits(size / 2, [&](std::size_t i) {
+        return static_cast<std::uint16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+    });
 }
 
 std::optional<std::vector<std::uint16_t>> Utf16FromUtf8(std::string_view utf8) {
     if (!IsValidUtf8(utf8)) return std::nullopt;
     std::vector<std::uint16_t> units;
     units.reserve(utf8.size());
-    ForEachCodePoint(utf8, [&](char32_t c) {
-        if (c < 0x10000) {
-            units.push_back(static_cast<std::uint16_t>(c));
-        } else {
-            units.push_back(static_cast<std::uint16_t>(0xD800 + ((c - 0x10000) >> 10)));
-            units.push_back(static_cast<std::uint16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-        }
-    });
+    ForEachUtf16Unit(utf8, [&](std::uint16_t unit) { units.push_back(unit); });
     return units;
 }
 
 std::optional<std::vector<std::uint8_t>> Utf16LeFromUtf8(std::string_view utf8) {
-    const auto units = Utf16FromUtf8(utf8);
-    if (!units) return std::nullopt;
+    if (!IsValidUtf8(utf8)) return std::nullopt;
     std::vector<std::uint8_t> bytes;
-    bytes.reserve(units->size() * 2);
-    for (std::uint16_t unit : *units) {
+    bytes.reserve(utf8.size() * 2);
+    ForEachUtf16Unit(utf8, [&](std::uint16_t unit) {
         bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
         bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
-    }
+    });
     return bytes;
+}
+
+std::optional<std::size_t> Utf16Length(std::string_view utf8) {
+    if (!IsValidUtf8(utf8)) return std::nullopt;
+    std::size_t length = 0;
+    ForEachUtf16Unit(utf8, [&](std::uint16_t) { ++length; });
+    return length;
 }
 
 char32_t CodePointAt(std::string_view validUtf8, std::size_t at, std::size_t& length) {
