@@ -14,6 +14,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <numeric>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -254,19 +255,29 @@ private:
             changed_ = true;
         }
         const std::vector<std::uint32_t>& stored = layout_.entries[index].children;
-        std::unordered_map<std::string, std::uint32_t> byName;
-        for (std::uint32_t child : stored) byName.emplace(text::CompoundFileNameKey(names_[child]), child);
+        // The stored entries' positions in name order, where each child is looked up.
+        // Every name here is text (the reader and CheckTree saw to it), and one
+        // storage's names differ, so the order finds exactly the entry of that name.
+        const auto storedName = [&](std::size_t position) -> const std::string& { return names_[stored[position]]; };
+        std::vector<std::size_t> byName(stored.size());
+        std::iota(byName.begin(), byName.end(), std::size_t{0});
+        std::sort(byName.begin(), byName.end(), [&](std::size_t a, std::size_t b) {
+            return text::CompareCompoundFileNames(storedName(a), storedName(b)) < 0;
+        });
         std::vector<bool> kept(stored.size(), false);
-        std::unordered_map<std::uint32_t, std::size_t> position;
-        for (std::size_t i = 0; i < stored.size(); ++i) position[stored[i]] = i;
 
         std::vector<std::pair<const Entry*, std::uint32_t>> matched;
+        matched.reserve(storage.children.size());
         std::vector<const Entry*> added;
         for (const Entry& child : storage.children) {
-            const auto found = byName.find(text::CompoundFileNameKey(child.name));
-            if (found != byName.end() && layout_.entries[found->second].isStorage == child.isStorage) {
-                kept[position[found->second]] = true;
-                matched.emplace_back(&child, found->second);
+            const auto found = std::lower_bound(byName.begin(), byName.end(), child.name,
+                                                [&](std::size_t position, const std::string& name) {
+                                                    return text::CompareCompoundFileNames(storedName(position), name) < 0;
+                                                });
+            if (found != byName.end() && text::SameCompoundFileName(storedName(*found), child.name) &&
+                layout_.entries[stored[*found]].isStorage == child.isStorage) {
+                kept[*found] = true;
+                matched.emplace_back(&child, stored[*found]);
             } else {
                 added.push_back(&child);
             }
