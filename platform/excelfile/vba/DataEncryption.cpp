@@ -29,9 +29,10 @@ struct Chain {
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> DecryptProjectValue(const std::string& hex) {
+std::optional<std::vector<std::uint8_t>> DecryptProjectValue(std::string_view hex) {
     if (hex.size() % 2 != 0) return std::nullopt;
     std::vector<std::uint8_t> bytes;
+    bytes.reserve(hex.size() / 2);
     for (std::size_t i = 0; i < hex.size(); i += 2) {
         const int high = HexDigit(hex[i]), low = HexDigit(hex[i + 1]);
         if (high < 0 || low < 0) return std::nullopt;
@@ -63,6 +64,7 @@ std::optional<std::vector<std::uint8_t>> DecryptProjectValue(const std::string& 
     }
     if (length != bytes.size() - pos) return std::nullopt;
     std::vector<std::uint8_t> data;
+    data.reserve(length);
     for (std::uint32_t i = 0; i < length; ++i) data.push_back(*next());
     return data;
 }
@@ -74,6 +76,7 @@ std::string EncryptProjectValue(const std::vector<std::uint8_t>& data, const std
     const std::uint8_t versionEnc = static_cast<std::uint8_t>(seed ^ 2);
     const std::uint8_t projKeyEnc = static_cast<std::uint8_t>(seed ^ projKey);
     std::vector<std::uint8_t> out{seed, versionEnc, projKeyEnc};
+    out.reserve(out.size() + 3 + 4 + data.size());  // at most three ignored bytes, the length, the data
     Chain chain{projKey, projKeyEnc, versionEnc};
     const auto put = [&](std::uint8_t plain) {
         const std::uint8_t encrypted = static_cast<std::uint8_t>(plain ^ chain.Key());
@@ -87,6 +90,7 @@ std::string EncryptProjectValue(const std::vector<std::uint8_t>& data, const std
     for (std::uint8_t b : data) put(b);
 
     std::string hex;
+    hex.reserve(2 * out.size());
     char digits[3];
     for (std::uint8_t b : out) {
         std::snprintf(digits, sizeof digits, "%02X", b);
