@@ -285,10 +285,12 @@ private:
     // each child storage.
     void ReadStorage(std::uint32_t storage, int depth) {
         if (depth > kMaxDepth) throw Damaged(displayName_, "storages are nested too deeply");
-        // The storage's entry holds its children as they are found; the list of links
-        // still to follow is the reader's, empty again before it reads deeper.
-        std::vector<std::uint32_t>& children = entries_[storage].children;
+        // The children are gathered, and the links still to follow kept, in lists
+        // of the reader's, used again for every storage: the storage's entry is
+        // given its children in one piece.
+        std::vector<std::uint32_t>& found = found_;
         std::vector<std::uint32_t>& pending = pending_;
+        found.clear();
         pending.push_back(Field(storage, kEntryChild));
         while (!pending.empty()) {
             const std::uint32_t index = pending.back();
@@ -297,11 +299,13 @@ private:
             if (index >= rawCount_) throw Damaged(displayName_, "its directory points past its end");
             if (reached_[index]) throw Damaged(displayName_, "its directory lists an entry twice");
             reached_[index] = true;
-            children.push_back(index);
+            found.push_back(index);
             pending.push_back(Field(index, kEntryLeft));
             pending.push_back(Field(index, kEntryRight));
         }
-        std::sort(children.begin(), children.end());
+        std::sort(found.begin(), found.end());
+        std::vector<std::uint32_t>& children = entries_[storage].children;
+        children.assign(found.begin(), found.end());
 
         for (std::uint32_t index : children) {
             const std::uint8_t type = Type(index);
@@ -310,7 +314,7 @@ private:
             entries_[index].name = Name(index);
             entries_[index].isStorage = type == kTypeStorage;
         }
-        CheckNamesDiffer(children);
+        CheckNamesDiffer(found);
         for (std::uint32_t index : children) {
             if (entries_[index].isStorage) {
                 ReadClassId(index);
@@ -321,7 +325,8 @@ private:
         }
     }
 
-    void CheckNamesDiffer(std::vector<std::uint32_t> children) const {
+    // Sorts `children`, the reader's list of them, by name.
+    void CheckNamesDiffer(std::vector<std::uint32_t>& children) const {
         std::sort(children.begin(), children.end(), [&](std::uint32_t a, std::uint32_t b) {
             return text::CompareCompoundFileNames(entries_[a].name, entries_[b].name) < 0;
         });
@@ -355,7 +360,7 @@ private:
     std::vector<std::uint32_t> miniOwner_;
     std::vector<DirectoryEntry> entries_;
     std::vector<bool> reached_;
-    std::vector<std::uint32_t> pending_;
+    std::vector<std::uint32_t> pending_, found_;
 };
 
 }  // namespace
