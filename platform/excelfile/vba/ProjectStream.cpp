@@ -138,14 +138,14 @@ Bytes AddModuleLines(const Bytes& stream, const std::vector<std::string>& nameBy
 
 Bytes NewProjectStream(const std::string& projectId, const std::vector<std::string>& documentNameBytes) {
     std::string text = "ID=\"" + projectId + "\"\r\n";
-    for (const std::string& name : documentNameBytes) text += "Document=" + name + "/&H00000000\r\n";
+    for (const std::string& name : documentNameBytes) text.append("Document=").append(name).append("/&H00000000\r\n");
     text += "Name=\"VBAProject\"\r\n";
     text += "HelpContextID=\"0\"\r\n";
     text += "VersionCompatible32=\"393222000\"\r\n";
     // Unprotected: no protection bits, no password, visible.
-    text += "CMG=\"" + EncryptProjectValue({0, 0, 0, 0}, projectId, 0x15) + "\"\r\n";
-    text += "DPB=\"" + EncryptProjectValue({0}, projectId, 0x2C) + "\"\r\n";
-    text += "GC=\"" + EncryptProjectValue({0xFF}, projectId, 0x43) + "\"\r\n";
+    text.append("CMG=\"").append(EncryptProjectValue({0, 0, 0, 0}, projectId, 0x15)).append("\"\r\n");
+    text.append("DPB=\"").append(EncryptProjectValue({0}, projectId, 0x2C)).append("\"\r\n");
+    text.append("GC=\"").append(EncryptProjectValue({0xFF}, projectId, 0x43)).append("\"\r\n");
     text += "\r\n[Host Extender Info]\r\n";
     text += "&H00000001={3832D640-CF90-11CF-8E43-00A0C911005A};VBE;&H00000000\r\n";
     text += "\r\n[Workspace]\r\n";
