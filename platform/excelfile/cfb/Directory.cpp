@@ -186,9 +186,14 @@ private:
     void ReadRawDirectory() {
         directorySectors_ = Chain(U32(header_, kHeaderFirstDirectorySector), 0, kDirectoryOwner, "its directory");
         const std::vector<std::uint32_t>& sectors = directorySectors_;
-        directory_.resize(static_cast<std::size_t>(sectors.size() * sectorSize_));
-        for (std::size_t k = 0; k < sectors.size(); ++k)
-            ReadSectorsInto(sectors[k], sectorSize_, &directory_[static_cast<std::size_t>(k * sectorSize_)], "its directory");
+        directory_.reserve(sectors.size() * sectorSize_);
+        // Grown a sector at a time: a chain that leaves the file stops at its first
+        // sector outside, before the room for the rest is filled.
+        for (std::uint32_t directorySector : sectors) {
+            const std::size_t at = directory_.size();
+            directory_.resize(at + static_cast<std::size_t>(sectorSize_));
+            ReadSectorsInto(directorySector, sectorSize_, &directory_[at], "its directory");
+        }
         rawCount_ = directory_.size() / kEntrySize;
         if (rawCount_ == 0) throw Damaged(displayName_, "its directory is empty");
     }
