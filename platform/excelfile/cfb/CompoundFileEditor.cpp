@@ -115,6 +115,7 @@ struct Sector {
 // A tree no compound file can hold is refused before anything is written.
 void CheckTree(const Entry& storage, unsigned version, const std::string& displayName) {
     std::vector<const Entry*> children;
+    children.reserve(storage.children.size());
     for (const Entry& child : storage.children) {
         if (const std::string why = ForbiddenNameReason(child.name); !why.empty())
             throw Failure(FailureKind::Internal, {}, "cannot write entry \"" + child.name + "\" of \"" + displayName +
