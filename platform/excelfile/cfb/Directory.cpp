@@ -35,8 +35,8 @@ private:
 
 class DirectoryReader {
 public:
-    DirectoryReader(const FileBytes& file, const std::string& displayName, bool readLargeStreams)
-        : file_(file), displayName_(displayName), readLargeStreams_(readLargeStreams) {}
+    DirectoryReader(const FileBytes& file, const std::string& displayName, bool readStreams)
+        : file_(file), displayName_(displayName), readStreams_(readStreams) {}
 
     CompoundLayout ReadLayout() {
         CompoundLayout layout;
@@ -246,25 +246,26 @@ private:
         miniOwner_.assign(miniFat_.size(), kUnowned);
     }
 
-    // The bytes of a small stream, from the mini stream along its mini chain.
-    std::vector<std::uint8_t> MiniChainBytes(std::uint32_t start, std::uint64_t size, std::uint32_t owner,
-                                             const Part& what, std::vector<std::uint32_t>& sectors) {
-        std::vector<std::uint8_t> bytes;
-        bytes.reserve(static_cast<std::size_t>(size));
+    // A small stream's mini sectors along its mini chain, into `sectors`, and
+    // unless `bytes` is null its bytes from the mini stream.
+    void MiniChain(std::uint32_t start, std::uint64_t size, std::uint32_t owner, const Part& what,
+                   std::vector<std::uint32_t>& sectors, std::vector<std::uint8_t>* bytes) {
+        if (bytes) bytes->reserve(static_cast<std::size_t>(size));
         sectors.reserve(static_cast<std::size_t>((size + kMiniSectorSize - 1) / kMiniSectorSize));
         std::uint32_t sector = start;
-        while (bytes.size() < size) {
+        for (std::uint64_t done = 0; done < size; done += kMiniSectorSize) {
             if (sector >= miniFat_.size() || (std::uint64_t{sector} + 1) * kMiniSectorSize > miniStreamSize_)
                 throw Damaged(displayName_, what.Text() + " runs past the file");
             if (miniOwner_[sector] != kUnowned)
                 throw Damaged(displayName_, what.Text() + (miniOwner_[sector] == owner ? " loops" : " overlaps another entry"));
             miniOwner_[sector] = owner;
             sectors.push_back(sector);
-            const auto from = miniStream_.begin() + static_cast<std::ptrdiff_t>(sector * kMiniSectorSize);
-            bytes.insert(bytes.end(), from, from + static_cast<std::ptrdiff_t>(std::min(kMiniSectorSize, size - bytes.size())));
+            if (bytes) {
+                const auto from = miniStream_.begin() + static_cast<std::ptrdiff_t>(sector * kMiniSectorSize);
+                bytes->insert(bytes->end(), from, from + static_cast<std::ptrdiff_t>(std::min(kMiniSectorSize, size - done)));
+            }
             sector = miniFat_[sector];
         }
-        return bytes;
     }
 
     void ReadStream(std::uint32_t index, const std::string& name) {
@@ -276,13 +277,13 @@ private:
         const std::uint32_t start = Field(index, kEntryStartSector);
         if (size < kMiniStreamCutoff) {
             entries_[index].inMiniStream = true;
-            entries_[index].data = MiniChainBytes(start, size, index, what, entries_[index].sectors);
+            MiniChain(start, size, index, what, entries_[index].sectors, readStreams_ ? &entries_[index].data : nullptr);
             return;
         }
         std::vector<std::uint32_t> sectors = Chain(start, (size + sectorSize_ - 1) / sectorSize_, index, what);
         for (std::size_t i = 0; i < sectors.size(); ++i)
             SectorOffset(sectors[i], std::min(size - i * sectorSize_, sectorSize_), what);
-        if (readLargeStreams_) entries_[index].data = ChainBytes(sectors, size, what);
+        if (readStreams_) entries_[index].data = ChainBytes(sectors, size, what);
         entries_[index].sectors = std::move(sectors);
     }
 
@@ -348,7 +349,7 @@ private:
 
     const FileBytes& file_;
     const std::string& displayName_;
-    const bool readLargeStreams_;
+    const bool readStreams_;  // whether the streams' bytes are kept, or only their sectors
     std::vector<std::uint8_t> header_;
     std::vector<std::uint32_t> fatSectors_, difatSectors_, directorySectors_, miniFatSectors_;
     unsigned version_ = 3;
