@@ -1,6 +1,7 @@
 #include "platform/excelfile/text/Unicode.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/excelfile/text/CharacterProperties.h"
 
@@ -175,18 +176,44 @@ std::optional<std::string> Utf8FromUnits(std::size_t count, UnitAt unitAt) {
     return utf8;
 }
 
+// The UTF-16 code units of well-formed UTF-8 text, one at a time, so that two
+// texts can be compared unit by unit without converting either.
+class Utf16Units {
+public:
+    explicit Utf16Units(std::string_view validUtf8) : text_(validUtf8) {}
+    bool Done() const { return low_ == 0 && at_ >= text_.size(); }
+    std::uint16_t Next() {
+        if (low_ != 0) return std::exchange(low_, std::uint16_t{0});
+        const Decoded decoded = DecodeAt(text_, at_);
+        at_ += decoded.length;
+        const char32_t c = decoded.code;
+        if (c < 0x10000) return static_cast<std::uint16_t>(c);
+        low_ = static_cast<std::uint16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        return static_cast<std::uint16_t>(0xD800 + ((c - 0x10000) >> 10));
+    }
+
+private:
+    std::string_view text_;
+    std::size_t at_ = 0;
+    std::uint16_t low_ = 0;  // the second half of a surrogate pair, still to come
+};
+
 // Calls `each` with the UTF-16 code units of well-formed UTF-8 text, in order.
 template <typename Each>
 void ForEachUtf16Unit(std::string_view validUtf8, Each each) {
-    ForEachCodePoint(validUtf8, [&](char32_t c) {
-        if (c < 0x10000) {
-            each(static_cast<std::uint16_t>(c));
-        } else {
-            each(static_cast<std::uint16_t>(0xD800 + ((c - 0x10000) >> 10)));
-            each(static_cast<std::uint16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-        }
-    });
+    for (Utf16Units units(validUtf8); !units.Done();) each(units.Next());
 }
+
+std::size_t CountUtf16Units(std::string_view validUtf8) {
+    std::size_t count = 0;
+    ForEachUtf16Unit(validUtf8, [&](std::uint16_t) { ++count; });
+    return count;
+}
+
+// A code unit as compound-file names compare it. Surrogates stay as they are:
+// MS-CFB upper-cases code units, and no character outside the Basic Multilingual
+// Plane has a simple upper case inside it.
+char32_t FoldedUnit(std::uint16_t unit) { return IsSurrogate(unit) ? unit : Upper(unit); }
 
 }  // namespace
 
@@ -222,9 +249,7 @@ std::optional<std::vector<std::uint8_t>> Utf16LeFromUtf8(std::string_view utf8) 
 
 std::optional<std::size_t> Utf16Length(std::string_view utf8) {
     if (!IsValidUtf8(utf8)) return std::nullopt;
-    std::size_t length = 0;
-    ForEachUtf16Unit(utf8, [&](std::uint16_t) { ++length; });
-    return length;
+    return CountUtf16Units(utf8);
 }
 
 char32_t CodePointAt(std::string_view validUtf8, std::size_t at, std::size_t& length) {
@@ -282,16 +307,13 @@ int CompareCompoundFileNames(std::string_view a, std::string_view b) {
         if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
         return CompareAsciiUpper(a, b);
     }
-    const auto x = Utf16FromUtf8(a);
-    const auto y = Utf16FromUtf8(b);
-    if (!x || !y) return a.compare(b);
-    if (x->size() != y->size()) return x->size() < y->size() ? -1 : 1;
-    for (std::size_t i = 0; i < x->size(); ++i) {
-        // Surrogates stay as they are: MS-CFB upper-cases code units, and no
-        // character outside the Basic Multilingual Plane has a simple upper case
-        // inside it.
-        const char32_t u = IsSurrogate((*x)[i]) ? (*x)[i] : Upper((*x)[i]);
-        const char32_t v = IsSurrogate((*y)[i]) ? (*y)[i] : Upper((*y)[i]);
+    if (!IsValidUtf8(a) || !IsValidUtf8(b)) return a.compare(b);
+    const std::size_t x = CountUtf16Units(a);
+    const std::size_t y = CountUtf16Units(b);
+    if (x != y) return x < y ? -1 : 1;
+    for (Utf16Units p(a), q(b); !p.Done();) {
+        const char32_t u = FoldedUnit(p.Next());
+        const char32_t v = FoldedUnit(q.Next());
         if (u != v) return u < v ? -1 : 1;
     }
     return 0;
@@ -303,11 +325,10 @@ std::string CompoundFileNameKey(std::string_view name) {
     // UTF-8 text starts with keeps the two kinds apart.
     constexpr char kMalformed = '\xFF';
     if (IsPlainAscii(name)) return AsciiUpper(name);
-    const auto units = Utf16FromUtf8(name);
-    if (!units) return kMalformed + std::string(name);
+    if (!IsValidUtf8(name)) return kMalformed + std::string(name);
     std::string key;
     key.reserve(name.size());
-    for (const std::uint16_t unit : *units) AppendFolded(key, IsSurrogate(unit) ? unit : Upper(unit));
+    ForEachUtf16Unit(name, [&](std::uint16_t unit) { AppendFolded(key, FoldedUnit(unit)); });
     return key;
 }
 
