@@ -36,15 +36,16 @@ void CompareStorages(const cfb::Entry& original, const cfb::Entry& saved, const 
     const cfb::EntryIndex savedEntries(saved), originalEntries(original);
     for (const cfb::Entry& entry : original.children) {
         if (top && mayDiffer(entry)) continue;
-        const std::string name = where + "/" + entry.name;
+        // The entry's path, made only for a message or a storage's entries.
+        const auto name = [&] { return where + "/" + entry.name; };
         const std::size_t at = savedEntries.Find(entry.name);
         const cfb::Entry* found = at == std::string::npos ? nullptr : &saved.children[at];
-        if (!found || found->isStorage != entry.isStorage) throw Failure(FailureKind::Internal, {}, name + " is missing");
+        if (!found || found->isStorage != entry.isStorage) throw Failure(FailureKind::Internal, {}, name() + " is missing");
         if (entry.isStorage) {
-            if (found->clsid != entry.clsid) throw Failure(FailureKind::Internal, {}, name + " has another class id");
-            CompareStorages(entry, *found, name, mayDiffer);
+            if (found->clsid != entry.clsid) throw Failure(FailureKind::Internal, {}, name() + " has another class id");
+            CompareStorages(entry, *found, name(), mayDiffer);
         } else if (found->data != entry.data) {
-            throw Failure(FailureKind::Internal, {}, name + " changed");
+            throw Failure(FailureKind::Internal, {}, name() + " changed");
         }
     }
     for (const cfb::Entry& entry : saved.children) {

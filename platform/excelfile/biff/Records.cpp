@@ -44,16 +44,14 @@ bool IsContinuation(std::uint16_t type) {
 }
 
 RecordBody::RecordBody(const std::vector<std::uint8_t>& stream, const Record& record) : stream_(stream) {
-    fragments_.push_back(record);
-    starts_.push_back(0);
+    fragments_.push_back({record.BodyOffset(), 0});
     size_ = record.length;
     for (std::uint32_t next = record.End(); next < stream.size();) {
         // A partial header after the record is not a CONTINUE; the walk reports it.
         if (stream.size() - next < 4) break;
         const Record following = ReadRecordHeader(stream, next);
         if (following.type != rt::kContinue) break;
-        fragments_.push_back(following);
-        starts_.push_back(size_);
+        fragments_.push_back({following.BodyOffset(), size_});
         size_ += following.length;
         next = following.End();
     }
@@ -61,20 +59,21 @@ RecordBody::RecordBody(const std::vector<std::uint8_t>& stream, const Record& re
 
 // Which fragment holds `position`: the last one starting at or before it.
 std::size_t RecordBody::FragmentOf(std::size_t position) const {
-    const auto after = std::upper_bound(starts_.begin(), starts_.end(), position);
-    return static_cast<std::size_t>(after - starts_.begin()) - 1;
+    const auto after = std::upper_bound(fragments_.begin(), fragments_.end(), position,
+                                        [](std::size_t at, const Fragment& fragment) { return at < fragment.start; });
+    return static_cast<std::size_t>(after - fragments_.begin()) - 1;
 }
 
 std::uint32_t RecordBody::StreamPosition(std::size_t position) const {
     if (position >= size_) ThrowDamaged("a record is shorter than its contents need");
     // Empty fragments share their start with the next one; the last of them holds the byte.
     const std::size_t i = FragmentOf(position);
-    return fragments_[i].BodyOffset() + static_cast<std::uint32_t>(position - starts_[i]);
+    return fragments_[i].bodyOffset + static_cast<std::uint32_t>(position - fragments_[i].start);
 }
 
 bool RecordBody::StartsFragment(std::size_t position) const {
     if (position == 0 || position >= size_) return false;
-    return starts_[FragmentOf(position)] == position;
+    return fragments_[FragmentOf(position)].start == position;
 }
 
 std::uint8_t RecordBody::Byte(std::size_t position) const { return stream_[StreamPosition(position)]; }

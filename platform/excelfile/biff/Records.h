@@ -82,8 +82,13 @@ private:
     std::size_t FragmentOf(std::size_t position) const;
 
     const std::vector<std::uint8_t>& stream_;
-    std::vector<Record> fragments_;
-    std::vector<std::size_t> starts_;  // body position where each fragment begins
+    // The record and each CONTINUE: where its body lies in the stream, and the body
+    // position it begins at.
+    struct Fragment {
+        std::uint32_t bodyOffset;
+        std::size_t start;
+    };
+    std::vector<Fragment> fragments_;
     std::size_t size_ = 0;
 };
 

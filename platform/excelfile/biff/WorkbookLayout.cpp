@@ -194,6 +194,7 @@ SheetLayout ReadSheet(const std::vector<std::uint8_t>& stream, const SheetInfo& 
 // where the one before ended or later, also reads every byte at most once.
 void ReadSheets(const std::vector<std::uint8_t>& stream, WorkbookLayout& layout) {
     std::vector<SheetInfo> infos;
+    infos.reserve(layout.boundSheets.size());
     for (const Record& record : layout.boundSheets) infos.push_back(ReadBoundSheet(stream, record));
     std::vector<std::size_t> order(infos.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;

@@ -14,7 +14,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
-#include <set>
+#include <numeric>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -74,6 +74,36 @@ public:
     std::vector<std::uint8_t> bytes;
 };
 
+// Free sectors, mini sectors or directory entries, given out lowest first. A flag
+// for each number rather than a node: a large stream frees and takes thousands.
+class FreeNumbers {
+public:
+    void Add(std::uint32_t number) {
+        if (number >= free_.size()) free_.resize(std::size_t{number} + 1, false);
+        if (!free_[number]) ++count_;
+        free_[number] = true;
+        lowest_ = std::min(lowest_, number);
+    }
+    void Remove(std::uint32_t number) {
+        if (number >= free_.size() || !free_[number]) return;
+        free_[number] = false;
+        --count_;
+    }
+    bool Empty() const { return count_ == 0; }
+    // The lowest free number, no longer free; only when not Empty().
+    std::uint32_t TakeLowest() {
+        while (!free_[lowest_]) ++lowest_;  // none below lowest_ is free
+        free_[lowest_] = false;
+        --count_;
+        return lowest_;
+    }
+
+private:
+    std::vector<bool> free_;
+    std::size_t count_ = 0;
+    std::uint32_t lowest_ = 0;
+};
+
 // What one sector of the new file holds.
 struct Sector {
     enum Kind { Original, Zero, Owned, Borrowed } kind = Zero;
@@ -85,6 +115,7 @@ struct Sector {
 // A tree no compound file can hold is refused before anything is written.
 void CheckTree(const Entry& storage, unsigned version, const std::string& displayName) {
     std::vector<const Entry*> children;
+    children.reserve(storage.children.size());
     for (const Entry& child : storage.children) {
         if (const std::string why = ForbiddenNameReason(child.name); !why.empty())
             throw Failure(FailureKind::Internal, {}, "cannot write entry \"" + child.name + "\" of \"" + displayName +
@@ -138,20 +169,20 @@ public:
         }
         // Sectors free in the file, also past what its table covers, are taken first.
         for (std::uint64_t i = 0; i < originalSectors_; ++i)
-            if (fat_[i] == kFreeSector && !pinned_[i]) freeSectors_.insert(static_cast<std::uint32_t>(i));
+            if (fat_[i] == kFreeSector && !pinned_[i]) freeSectors_.Add(static_cast<std::uint32_t>(i));
         fatSectors_ = layout_.fatSectors;
         difatSectors_ = layout_.difatSectors;
         directory_ = layout_.directory;
         directorySectors_ = layout_.directorySectors;
         for (std::size_t i = 0; i < EntryCount(); ++i)
-            if (directory_[i * kEntrySize + kEntryType] == kTypeFree) freeEntries_.insert(static_cast<std::uint32_t>(i));
+            if (directory_[i * kEntrySize + kEntryType] == kTypeFree) freeEntries_.Add(static_cast<std::uint32_t>(i));
         names_.resize(EntryCount());
         for (std::size_t i = 0; i < layout_.entries.size(); ++i) names_[i] = layout_.entries[i].name;
         miniFat_ = layout_.miniFat;
         miniStream_ = layout_.miniStream;
         miniSectors_ = CeilDiv(miniStream_.size(), kMiniSectorSize);
         for (std::uint64_t i = 0; i < miniSectors_ && i < miniFat_.size(); ++i)
-            if (miniFat_[i] == kFreeSector && !pinnedMini_[i]) freeMiniSectors_.insert(static_cast<std::uint32_t>(i));
+            if (miniFat_[i] == kFreeSector && !pinnedMini_[i]) freeMiniSectors_.Add(static_cast<std::uint32_t>(i));
         miniStreamChain_ = layout_.miniStreamSectors;
         miniFatChain_ = layout_.miniFatSectors;
     }
@@ -254,19 +285,29 @@ private:
             changed_ = true;
         }
         const std::vector<std::uint32_t>& stored = layout_.entries[index].children;
-        std::unordered_map<std::string, std::uint32_t> byName;
-        for (std::uint32_t child : stored) byName.emplace(text::CompoundFileNameKey(names_[child]), child);
+        // The stored entries' positions in name order, where each child is looked up.
+        // Every name here is text (the reader and CheckTree saw to it), and one
+        // storage's names differ, so the order finds exactly the entry of that name.
+        const auto storedName = [&](std::size_t position) -> const std::string& { return names_[stored[position]]; };
+        std::vector<std::size_t> byName(stored.size());
+        std::iota(byName.begin(), byName.end(), std::size_t{0});
+        std::sort(byName.begin(), byName.end(), [&](std::size_t a, std::size_t b) {
+            return text::CompareCompoundFileNames(storedName(a), storedName(b)) < 0;
+        });
         std::vector<bool> kept(stored.size(), false);
-        std::unordered_map<std::uint32_t, std::size_t> position;
-        for (std::size_t i = 0; i < stored.size(); ++i) position[stored[i]] = i;
 
         std::vector<std::pair<const Entry*, std::uint32_t>> matched;
+        matched.reserve(storage.children.size());
         std::vector<const Entry*> added;
         for (const Entry& child : storage.children) {
-            const auto found = byName.find(text::CompoundFileNameKey(child.name));
-            if (found != byName.end() && layout_.entries[found->second].isStorage == child.isStorage) {
-                kept[position[found->second]] = true;
-                matched.emplace_back(&child, found->second);
+            const auto found = std::lower_bound(byName.begin(), byName.end(), child.name,
+                                                [&](std::size_t position, const std::string& name) {
+                                                    return text::CompareCompoundFileNames(storedName(position), name) < 0;
+                                                });
+            if (found != byName.end() && text::SameCompoundFileName(storedName(*found), child.name) &&
+                layout_.entries[stored[*found]].isStorage == child.isStorage) {
+                kept[*found] = true;
+                matched.emplace_back(&child, stored[*found]);
             } else {
                 added.push_back(&child);
             }
@@ -331,12 +372,11 @@ private:
     }
 
     void Rename(std::uint32_t index, const std::string& name) {
-        std::vector<std::uint8_t> units = *text::Utf16LeFromUtf8(name);
-        units.insert(units.end(), {0, 0});
+        const std::vector<std::uint8_t> units = *text::Utf16LeFromUtf8(name);
         std::uint8_t* at = &directory_[index * kEntrySize];
-        std::fill(at, at + kEntryNameLength, 0);
+        std::fill(at, at + kEntryNameLength, 0);  // the name's terminating U+0000 among them
         std::copy(units.begin(), units.end(), at);
-        text::WriteU16(at + kEntryNameLength, static_cast<std::uint16_t>(units.size()));
+        text::WriteU16(at + kEntryNameLength, static_cast<std::uint16_t>(units.size() + 2));
         names_[index] = name;
         changed_ = true;
     }
@@ -368,7 +408,7 @@ private:
         fat_[sector] = kFreeSector;
         if (sector < pinned_.size()) pinned_[sector] = false;
         sectors_[sector] = Sector{Sector::Zero};
-        freeSectors_.insert(sector);
+        freeSectors_.Add(sector);
         changed_ = true;
     }
 
@@ -376,7 +416,7 @@ private:
         miniFat_[mini] = kFreeSector;
         if (mini < pinnedMini_.size()) pinnedMini_[mini] = false;
         std::fill_n(miniStream_.begin() + static_cast<std::ptrdiff_t>(mini * kMiniSectorSize), kMiniSectorSize, 0);
-        freeMiniSectors_.insert(mini);
+        freeMiniSectors_.Add(mini);
         miniChanged_ = changed_ = true;
     }
 
@@ -388,7 +428,7 @@ private:
         text::WriteU32(at + kEntryRight, kNoStream);
         text::WriteU32(at + kEntryChild, kNoStream);
         names_[index].clear();
-        freeEntries_.insert(index);
+        freeEntries_.Add(index);
         changed_ = true;
     }
 
@@ -397,9 +437,8 @@ private:
     std::uint32_t AllocateSector() {
         changed_ = true;
         std::uint32_t sector;
-        if (!freeSectors_.empty()) {
-            sector = *freeSectors_.begin();
-            freeSectors_.erase(freeSectors_.begin());
+        if (!freeSectors_.Empty()) {
+            sector = freeSectors_.TakeLowest();
         } else {
             if (sectors_.size() > kMaxRegularSector)  // every sector number must be a regular one
                 throw Failure(FailureKind::OverBudget, {}, "cannot write \"" + displayName_ + "\": it is too large for a compound file");
@@ -414,9 +453,8 @@ private:
     std::uint32_t AllocateMiniSector() {
         miniChanged_ = changed_ = true;
         std::uint32_t mini;
-        if (!freeMiniSectors_.empty()) {
-            mini = *freeMiniSectors_.begin();
-            freeMiniSectors_.erase(freeMiniSectors_.begin());
+        if (!freeMiniSectors_.Empty()) {
+            mini = freeMiniSectors_.TakeLowest();
         } else {
             mini = static_cast<std::uint32_t>(miniSectors_++);
             miniStream_.resize(miniSectors_ * kMiniSectorSize, 0);
@@ -427,7 +465,7 @@ private:
     }
 
     std::uint32_t AllocateEntry() {
-        if (freeEntries_.empty()) {
+        if (freeEntries_.Empty()) {
             // One more sector of directory, all of it unused entries.
             const std::uint32_t sector = AllocateSector();
             fat_[directorySectors_.back()] = sector;
@@ -437,8 +475,7 @@ private:
             names_.resize(EntryCount());
             for (std::size_t i = first; i < EntryCount(); ++i) FreeEntry(static_cast<std::uint32_t>(i));
         }
-        const std::uint32_t index = *freeEntries_.begin();
-        freeEntries_.erase(freeEntries_.begin());
+        const std::uint32_t index = freeEntries_.TakeLowest();
         changed_ = true;
         return index;
     }
@@ -560,7 +597,7 @@ private:
     void SettleMiniStream() {
         while (miniSectors_ > 0 && !MiniSectorInUse(miniSectors_ - 1)) {
             --miniSectors_;
-            freeMiniSectors_.erase(static_cast<std::uint32_t>(miniSectors_));
+            freeMiniSectors_.Remove(static_cast<std::uint32_t>(miniSectors_));
         }
         const std::uint64_t size = miniSectors_ * kMiniSectorSize;
         miniStream_.resize(static_cast<std::size_t>(size));
@@ -701,17 +738,17 @@ private:
     std::vector<bool> pinned_, pinnedMini_;
     std::vector<std::vector<std::uint8_t>> owned_;
     std::vector<std::uint32_t> fat_, fatSectors_, difatSectors_;
-    std::set<std::uint32_t> freeSectors_;
+    FreeNumbers freeSectors_;
 
     std::vector<std::uint8_t> directory_;
     std::vector<std::uint32_t> directorySectors_;
     std::vector<std::string> names_;
-    std::set<std::uint32_t> freeEntries_;
+    FreeNumbers freeEntries_;
 
     std::vector<std::uint32_t> miniFat_, miniStreamChain_, miniFatChain_;
     std::vector<std::uint8_t> miniStream_;
     std::uint64_t miniSectors_ = 0;
-    std::set<std::uint32_t> freeMiniSectors_;
+    FreeNumbers freeMiniSectors_;
 
     std::vector<Added> added_;
     // Storages whose tree is built anew, with the entries they will hold.

@@ -20,10 +20,23 @@ constexpr int kMaxDepth = 32;
 std::uint32_t U32(const std::vector<std::uint8_t>& bytes, std::size_t at) { return text::ReadU32(&bytes[at]); }
 std::uint16_t U16(const std::vector<std::uint8_t>& bytes, std::size_t at) { return text::ReadU16(&bytes[at]); }
 
+// What a message names: one of the file's own structures, in words, or a stream.
+// The words are put together only for a message, not for every stream read.
+class Part {
+public:
+    Part(const char* structure) : structure_(structure) {}
+    explicit Part(const std::string& streamName) : streamName_(&streamName) {}
+    std::string Text() const { return streamName_ ? "stream \"" + *streamName_ + "\"" : std::string(structure_); }
+
+private:
+    const char* structure_ = "";
+    const std::string* streamName_ = nullptr;
+};
+
 class DirectoryReader {
 public:
-    DirectoryReader(const FileBytes& file, const std::string& displayName, bool readLargeStreams)
-        : file_(file), displayName_(displayName), readLargeStreams_(readLargeStreams) {}
+    DirectoryReader(const FileBytes& file, const std::string& displayName, bool readStreams)
+        : file_(file), displayName_(displayName), readStreams_(readStreams) {}
 
     CompoundLayout ReadLayout() {
         CompoundLayout layout;
@@ -79,15 +92,17 @@ private:
 
     // The byte offset of a sector, or throws when the sector (as far as `length`
     // bytes of it are needed) is not inside the file.
-    std::uint64_t SectorOffset(std::uint32_t sector, std::uint64_t length, const char* what) const {
+    std::uint64_t SectorOffset(std::uint32_t sector, std::uint64_t length, const Part& what) const {
         const std::uint64_t at = (std::uint64_t{sector} + 1) * sectorSize_;
         if (sector > kMaxRegularSector || at + length > file_.Size())
-            throw Damaged(displayName_, std::string("the file ends before ") + what);
+            throw Damaged(displayName_, "the file ends before " + what.Text());
         return at;
     }
 
-    std::vector<std::uint8_t> ReadSector(std::uint32_t sector, const char* what) const {
-        return file_.Read(SectorOffset(sector, sectorSize_, what), static_cast<std::size_t>(sectorSize_), displayName_);
+    // One sector's bytes, into `sector` (one buffer for every sector read in turn).
+    void ReadSector(std::uint32_t number, const Part& what, std::vector<std::uint8_t>& sector) const {
+        sector.resize(static_cast<std::size_t>(sectorSize_));
+        ReadSectorsInto(number, sectorSize_, sector.data(), what);
     }
 
     void ReadFat() {
@@ -96,23 +111,26 @@ private:
         if (fatCount > sectorsInFile_ || difatCount > sectorsInFile_)
             throw Damaged(displayName_, "its allocation table is larger than the file");
         std::vector<std::uint32_t>& fatSectors = fatSectors_;
+        fatSectors.reserve(fatCount);
         for (std::size_t i = 0; i < kHeaderDifatEntries && fatSectors.size() < fatCount; ++i)
             fatSectors.push_back(U32(header_, kHeaderDifat + 4 * i));
         const std::uint64_t perSector = sectorSize_ / 4;
         std::vector<std::uint32_t>& difatSectors = difatSectors_;
+        difatSectors.reserve(difatCount);
         std::uint32_t difat = U32(header_, kHeaderFirstDifatSector);
+        std::vector<std::uint8_t> sector;
         while (fatSectors.size() < fatCount) {
             if (difat == kEndOfChain || difat == kFreeSector || difatSectors.size() >= difatCount)
                 throw Damaged(displayName_, "its allocation table is incomplete");
             difatSectors.push_back(difat);
-            const std::vector<std::uint8_t> sector = ReadSector(difat, "its allocation table");
+            ReadSector(difat, "its allocation table", sector);
             for (std::uint64_t i = 0; i + 1 < perSector && fatSectors.size() < fatCount; ++i)
                 fatSectors.push_back(U32(sector, static_cast<std::size_t>(4 * i)));
             difat = U32(sector, static_cast<std::size_t>(4 * (perSector - 1)));
         }
         fat_.reserve(fatSectors.size() * perSector);
         for (std::uint32_t fatSector : fatSectors) {
-            const std::vector<std::uint8_t> sector = ReadSector(fatSector, "its allocation table");
+            ReadSector(fatSector, "its allocation table", sector);
             for (std::uint64_t j = 0; j < perSector; ++j) fat_.push_back(U32(sector, static_cast<std::size_t>(4 * j)));
         }
         owner_.assign(fat_.size(), kUnowned);
@@ -124,21 +142,21 @@ private:
 
     // Reads `length` bytes of consecutive sectors' contents, starting at the given
     // sector, as far as the file holds them (the caller has checked that).
-    void ReadSectorsInto(std::uint32_t first, std::uint64_t length, std::uint8_t* into, const char* what) const {
+    void ReadSectorsInto(std::uint32_t first, std::uint64_t length, std::uint8_t* into, const Part& what) const {
         file_.ReadInto(SectorOffset(first, length, what), static_cast<std::size_t>(length), into, displayName_);
     }
 
     // The bytes of a chain of whole sectors, `size` of them; runs of neighbouring
     // sectors are read at once.
     std::vector<std::uint8_t> ChainBytes(const std::vector<std::uint32_t>& sectors, std::uint64_t size,
-                                         const std::string& what) const {
+                                         const Part& what) const {
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
         std::uint64_t done = 0;
         for (std::size_t i = 0; i < sectors.size() && done < size;) {
             std::size_t run = 1;
             while (i + run < sectors.size() && sectors[i + run] == sectors[i] + run) ++run;
             const std::uint64_t length = std::min<std::uint64_t>(run * sectorSize_, size - done);
-            ReadSectorsInto(sectors[i], length, bytes.data() + done, what.c_str());
+            ReadSectorsInto(sectors[i], length, bytes.data() + done, what);
             done += length;
             i += run;
         }
@@ -149,13 +167,15 @@ private:
     // each marked as the owner's. Throws when the chain loops, leaves the table,
     // ends early or takes a sector another chain has.
     std::vector<std::uint32_t> Chain(std::uint32_t start, std::uint64_t count, std::uint32_t owner,
-                                     const std::string& what) {
+                                     const Part& what) {
         std::vector<std::uint32_t> sectors;
+        // No chain is longer than the table without looping.
+        sectors.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(count, fat_.size())));
         std::uint32_t sector = start;
         while (count == 0 ? sector != kEndOfChain : sectors.size() < count) {
-            if (sector >= fat_.size()) throw Damaged(displayName_, what + " runs past the file");
+            if (sector >= fat_.size()) throw Damaged(displayName_, what.Text() + " runs past the file");
             if (owner_[sector] != kUnowned)
-                throw Damaged(displayName_, what + (owner_[sector] == owner ? " loops" : " overlaps another entry"));
+                throw Damaged(displayName_, what.Text() + (owner_[sector] == owner ? " loops" : " overlaps another entry"));
             owner_[sector] = owner;
             sectors.push_back(sector);
             sector = fat_[sector];
@@ -167,9 +187,12 @@ private:
         directorySectors_ = Chain(U32(header_, kHeaderFirstDirectorySector), 0, kDirectoryOwner, "its directory");
         const std::vector<std::uint32_t>& sectors = directorySectors_;
         directory_.reserve(sectors.size() * sectorSize_);
+        // Grown a sector at a time: a chain that leaves the file stops at its first
+        // sector outside, before the room for the rest is filled.
         for (std::uint32_t directorySector : sectors) {
-            const std::vector<std::uint8_t> sector = ReadSector(directorySector, "its directory");
-            directory_.insert(directory_.end(), sector.begin(), sector.end());
+            const std::size_t at = directory_.size();
+            directory_.resize(at + static_cast<std::size_t>(sectorSize_));
+            ReadSectorsInto(directorySector, sectorSize_, &directory_[at], "its directory");
         }
         rawCount_ = directory_.size() / kEntrySize;
         if (rawCount_ == 0) throw Damaged(displayName_, "its directory is empty");
@@ -199,7 +222,7 @@ private:
         if (!name) throw Damaged(displayName_, "entry " + std::to_string(index) + " of the directory has a name that is not text");
         const std::string why = ForbiddenNameReason(*name);
         if (!why.empty()) throw Damaged(displayName_, "entry \"" + *name + "\" has a name that " + why);
-        return *name;
+        return std::move(*name);
     }
 
     void ReadMiniStream() {
@@ -214,49 +237,53 @@ private:
         const std::uint32_t miniFatStart = U32(header_, kHeaderFirstMiniFatSector);
         if (miniFatStart == kEndOfChain || miniFatStart == kFreeSector) return;
         miniFatSectors_ = Chain(miniFatStart, 0, kMiniFatOwner, "its mini allocation table");
+        miniFat_.reserve(static_cast<std::size_t>(miniFatSectors_.size() * (sectorSize_ / 4)));
+        std::vector<std::uint8_t> sector;
         for (std::uint32_t miniFatSector : miniFatSectors_) {
-            const std::vector<std::uint8_t> sector = ReadSector(miniFatSector, "its mini allocation table");
+            ReadSector(miniFatSector, "its mini allocation table", sector);
             for (std::uint64_t j = 0; j < sectorSize_ / 4; ++j) miniFat_.push_back(U32(sector, static_cast<std::size_t>(4 * j)));
         }
         miniOwner_.assign(miniFat_.size(), kUnowned);
     }
 
-    // The bytes of a small stream, from the mini stream along its mini chain.
-    std::vector<std::uint8_t> MiniChainBytes(std::uint32_t start, std::uint64_t size, std::uint32_t owner,
-                                             const std::string& what, std::vector<std::uint32_t>& sectors) {
-        std::vector<std::uint8_t> bytes;
-        bytes.reserve(static_cast<std::size_t>(size));
+    // A small stream's mini sectors along its mini chain, into `sectors`, and
+    // unless `bytes` is null its bytes from the mini stream.
+    void MiniChain(std::uint32_t start, std::uint64_t size, std::uint32_t owner, const Part& what,
+                   std::vector<std::uint32_t>& sectors, std::vector<std::uint8_t>* bytes) {
+        if (bytes) bytes->reserve(static_cast<std::size_t>(size));
+        sectors.reserve(static_cast<std::size_t>((size + kMiniSectorSize - 1) / kMiniSectorSize));
         std::uint32_t sector = start;
-        while (bytes.size() < size) {
+        for (std::uint64_t done = 0; done < size; done += kMiniSectorSize) {
             if (sector >= miniFat_.size() || (std::uint64_t{sector} + 1) * kMiniSectorSize > miniStreamSize_)
-                throw Damaged(displayName_, what + " runs past the file");
+                throw Damaged(displayName_, what.Text() + " runs past the file");
             if (miniOwner_[sector] != kUnowned)
-                throw Damaged(displayName_, what + (miniOwner_[sector] == owner ? " loops" : " overlaps another entry"));
+                throw Damaged(displayName_, what.Text() + (miniOwner_[sector] == owner ? " loops" : " overlaps another entry"));
             miniOwner_[sector] = owner;
             sectors.push_back(sector);
-            const auto from = miniStream_.begin() + static_cast<std::ptrdiff_t>(sector * kMiniSectorSize);
-            bytes.insert(bytes.end(), from, from + static_cast<std::ptrdiff_t>(std::min(kMiniSectorSize, size - bytes.size())));
+            if (bytes) {
+                const auto from = miniStream_.begin() + static_cast<std::ptrdiff_t>(sector * kMiniSectorSize);
+                bytes->insert(bytes->end(), from, from + static_cast<std::ptrdiff_t>(std::min(kMiniSectorSize, size - done)));
+            }
             sector = miniFat_[sector];
         }
-        return bytes;
     }
 
     void ReadStream(std::uint32_t index, const std::string& name) {
         const std::uint64_t size = StreamSize(index);
         entries_[index].size = size;
         if (size == 0) return;
-        const std::string what = "stream \"" + name + "\"";
-        if (size > file_.Size()) throw Damaged(displayName_, what + " claims more bytes than the file holds");
+        const Part what(name);
+        if (size > file_.Size()) throw Damaged(displayName_, what.Text() + " claims more bytes than the file holds");
         const std::uint32_t start = Field(index, kEntryStartSector);
         if (size < kMiniStreamCutoff) {
             entries_[index].inMiniStream = true;
-            entries_[index].data = MiniChainBytes(start, size, index, what, entries_[index].sectors);
+            MiniChain(start, size, index, what, entries_[index].sectors, readStreams_ ? &entries_[index].data : nullptr);
             return;
         }
         std::vector<std::uint32_t> sectors = Chain(start, (size + sectorSize_ - 1) / sectorSize_, index, what);
         for (std::size_t i = 0; i < sectors.size(); ++i)
-            SectorOffset(sectors[i], std::min(size - i * sectorSize_, sectorSize_), what.c_str());
-        if (readLargeStreams_) entries_[index].data = ChainBytes(sectors, size, what);
+            SectorOffset(sectors[i], std::min(size - i * sectorSize_, sectorSize_), what);
+        if (readStreams_) entries_[index].data = ChainBytes(sectors, size, what);
         entries_[index].sectors = std::move(sectors);
     }
 
@@ -264,8 +291,13 @@ private:
     // each child storage.
     void ReadStorage(std::uint32_t storage, int depth) {
         if (depth > kMaxDepth) throw Damaged(displayName_, "storages are nested too deeply");
-        std::vector<std::uint32_t> children;
-        std::vector<std::uint32_t> pending{Field(storage, kEntryChild)};
+        // The children are gathered, and the links still to follow kept, in lists
+        // of the reader's, used again for every storage: the storage's entry is
+        // given its children in one piece.
+        std::vector<std::uint32_t>& found = found_;
+        std::vector<std::uint32_t>& pending = pending_;
+        found.clear();
+        pending.push_back(Field(storage, kEntryChild));
         while (!pending.empty()) {
             const std::uint32_t index = pending.back();
             pending.pop_back();
@@ -273,12 +305,13 @@ private:
             if (index >= rawCount_) throw Damaged(displayName_, "its directory points past its end");
             if (reached_[index]) throw Damaged(displayName_, "its directory lists an entry twice");
             reached_[index] = true;
-            children.push_back(index);
+            found.push_back(index);
             pending.push_back(Field(index, kEntryLeft));
             pending.push_back(Field(index, kEntryRight));
         }
-        std::sort(children.begin(), children.end());
-        entries_[storage].children = children;
+        std::sort(found.begin(), found.end());
+        std::vector<std::uint32_t>& children = entries_[storage].children;
+        children.assign(found.begin(), found.end());
 
         for (std::uint32_t index : children) {
             const std::uint8_t type = Type(index);
@@ -287,7 +320,7 @@ private:
             entries_[index].name = Name(index);
             entries_[index].isStorage = type == kTypeStorage;
         }
-        CheckNamesDiffer(children);
+        CheckNamesDiffer(found);
         for (std::uint32_t index : children) {
             if (entries_[index].isStorage) {
                 ReadClassId(index);
@@ -298,7 +331,8 @@ private:
         }
     }
 
-    void CheckNamesDiffer(std::vector<std::uint32_t> children) const {
+    // Sorts `children`, the reader's list of them, by name.
+    void CheckNamesDiffer(std::vector<std::uint32_t>& children) const {
         std::sort(children.begin(), children.end(), [&](std::uint32_t a, std::uint32_t b) {
             return text::CompareCompoundFileNames(entries_[a].name, entries_[b].name) < 0;
         });
@@ -315,7 +349,7 @@ private:
 
     const FileBytes& file_;
     const std::string& displayName_;
-    const bool readLargeStreams_;
+    const bool readStreams_;  // whether the streams' bytes are kept, or only their sectors
     std::vector<std::uint8_t> header_;
     std::vector<std::uint32_t> fatSectors_, difatSectors_, directorySectors_, miniFatSectors_;
     unsigned version_ = 3;
@@ -332,6 +366,7 @@ private:
     std::vector<std::uint32_t> miniOwner_;
     std::vector<DirectoryEntry> entries_;
     std::vector<bool> reached_;
+    std::vector<std::uint32_t> pending_, found_;
 };
 
 }  // namespace
@@ -345,14 +380,16 @@ CompoundLayout ReadCheckedLayout(const FileBytes& file, const std::string& displ
 }
 
 std::string ForbiddenNameReason(const std::string& utf8Name) {
-    const auto units = text::Utf16FromUtf8(utf8Name);
+    const auto units = text::Utf16Length(utf8Name);
     if (!units) return "is not text";
-    if (units->empty()) return "is empty";
-    if (units->size() > kMaxNameUnits) return "is longer than 31 characters";
-    for (std::size_t i = 0; i < units->size(); ++i) {
-        const std::uint16_t unit = (*units)[i];
-        if (unit == '/' || unit == '\\' || unit == ':' || unit == '!') return "holds a character compound files forbid";
-        if (unit < 0x20 && i > 0) return "holds a control character";
+    if (*units == 0) return "is empty";
+    if (*units > kMaxNameUnits) return "is longer than 31 characters";
+    // Every character refused here is ASCII, which UTF-8 holds as itself in one
+    // byte, and the first character starts at the first byte: the bytes tell.
+    for (std::size_t i = 0; i < utf8Name.size(); ++i) {
+        const char c = utf8Name[i];
+        if (c == '/' || c == '\\' || c == ':' || c == '!') return "holds a character compound files forbid";
+        if (static_cast<unsigned char>(c) < 0x20 && i > 0) return "holds a control character";
     }
     return "";
 }

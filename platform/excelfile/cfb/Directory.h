@@ -21,7 +21,7 @@ struct DirectoryEntry {
     std::uint64_t size = 0;  // a stream's size
     std::vector<std::uint32_t> children;  // a storage's entries, in directory index order
     std::array<std::uint8_t, 16> clsid{};  // a storage's class id
-    std::vector<std::uint8_t> data;        // a stream's bytes
+    std::vector<std::uint8_t> data;        // a stream's bytes, as ReadCheckedDirectory reads them
     // Where a stream's bytes lie: its sectors, or its mini sectors when it is below
     // the mini stream cutoff.
     std::vector<std::uint32_t> sectors;
@@ -55,8 +55,9 @@ struct CompoundLayout {
 // sibling, or when a stream's sectors run past the file, fall short of its size
 // or are shared with another stream or with the allocation tables.
 std::vector<DirectoryEntry> ReadCheckedDirectory(const FileBytes& file, const std::string& displayName);
-// The same checks; the streams of the mini stream are read, the large ones are
-// only followed (their sectors listed), as an editor compares them with the file.
+// The same checks; no stream's bytes are kept, every stream is only followed
+// along its chain (its sectors or mini sectors listed), as an editor compares
+// them with the file: the mini stream is held whole.
 CompoundLayout ReadCheckedLayout(const FileBytes& file, const std::string& displayName);
 
 // Why a name cannot be carried over ("" when it can): MS-CFB 2.6.1 allows at most

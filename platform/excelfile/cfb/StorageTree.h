@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace tolvarin::excelfile::cfb {
@@ -34,7 +34,9 @@ public:
     void Add(const std::string& childName, std::size_t position);
 
 private:
-    std::unordered_map<std::string, std::size_t> positions_;
+    // (text::CompoundFileNameKey of the name, position) in key order; entries of
+    // one name in the order they were added.
+    std::vector<std::pair<std::string, std::size_t>> positions_;
 };
 
 }  // namespace tolvarin::excelfile::cfb

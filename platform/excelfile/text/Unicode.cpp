@@ -1,6 +1,7 @@
 #include "platform/excelfile/text/Unicode.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "platform/excelfile/text/CharacterProperties.h"
 
@@ -148,11 +149,16 @@ bool HoldsMultiByteUtf8(std::string_view bytes) {
     return false;
 }
 
-std::optional<std::string> Utf8FromUtf16(const std::vector<std::uint16_t>& units) {
+namespace {
+
+// UTF-16 code units, `unitAt(i)` the i-th of `count`, to UTF-8; shared by the
+// converters so that units held as numbers and as bytes follow one rule.
+template <typename UnitAt>
+std::optional<std::string> Utf8FromUnits(std::size_t count, UnitAt unitAt) {
     std::string utf8;
-    utf8.reserve(units.size());
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        const std::uint16_t unit = units[i];
+    utf8.reserve(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::uint16_t unit = unitAt(i);
         // The formats count their characters, so a name holding U+0000 is not text
         // we can carry over either.
         if (unit == 0) return std::nullopt;
@@ -161,46 +167,89 @@ std::optional<std::string> Utf8FromUtf16(const std::vector<std::uint16_t>& units
             continue;
         }
         const bool high = unit < 0xDC00;
-        if (!high || i + 1 == units.size() || units[i + 1] < 0xDC00 || units[i + 1] >= 0xE000) return std::nullopt;
-        AppendUtf8(utf8, 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (units[i + 1] - 0xDC00));
+        if (!high || i + 1 == count) return std::nullopt;
+        const std::uint16_t next = unitAt(i + 1);
+        if (next < 0xDC00 || next >= 0xE000) return std::nullopt;
+        AppendUtf8(utf8, 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (next - 0xDC00));
         ++i;
     }
     return utf8;
 }
 
+// The UTF-16 code units of well-formed UTF-8 text, one at a time, so that two
+// texts can be compared unit by unit without converting either.
+class Utf16Units {
+public:
+    explicit Utf16Units(std::string_view validUtf8) : text_(validUtf8) {}
+    bool Done() const { return low_ == 0 && at_ >= text_.size(); }
+    std::uint16_t Next() {
+        if (low_ != 0) return std::exchange(low_, std::uint16_t{0});
+        const Decoded decoded = DecodeAt(text_, at_);
+        at_ += decoded.length;
+        const char32_t c = decoded.code;
+        if (c < 0x10000) return static_cast<std::uint16_t>(c);
+        low_ = static_cast<std::uint16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+        return static_cast<std::uint16_t>(0xD800 + ((c - 0x10000) >> 10));
+    }
+
+private:
+    std::string_view text_;
+    std::size_t at_ = 0;
+    std::uint16_t low_ = 0;  // the second half of a surrogate pair, still to come
+};
+
+// Calls `each` with the UTF-16 code units of well-formed UTF-8 text, in order.
+template <typename Each>
+void ForEachUtf16Unit(std::string_view validUtf8, Each each) {
+    for (Utf16Units units(validUtf8); !units.Done();) each(units.Next());
+}
+
+std::size_t CountUtf16Units(std::string_view validUtf8) {
+    std::size_t count = 0;
+    ForEachUtf16Unit(validUtf8, [&](std::uint16_t) { ++count; });
+    return count;
+}
+
+// A code unit as compound-file names compare it. Surrogates stay as they are:
+// MS-CFB upper-cases code units, and no character outside the Basic Multilingual
+// Plane has a simple upper case inside it.
+char32_t FoldedUnit(std::uint16_t unit) { return IsSurrogate(unit) ? unit : Upper(unit); }
+
+}  // namespace
+
+std::optional<std::string> Utf8FromUtf16(const std::vector<std::uint16_t>& units) {
+    return Utf8FromUnits(units.size(), [&](std::size_t i) { return units[i]; });
+}
+
 std::optional<std::string> Utf8FromUtf16Le(const std::uint8_t* data, std::size_t size) {
     if (size % 2 != 0) return std::nullopt;
-    std::vector<std::uint16_t> units(size / 2);
-    for (std::size_t i = 0; i < units.size(); ++i)
-        units[i] = static_cast<std::uint16_t>(data[2 * i] | (data[2 * i + 1] << 8));
-    return Utf8FromUtf16(units);
+    return Utf8FromUnits(size / 2, [&](std::size_t i) {
+        return static_cast<std::uint16_t>(data[2 * i] | (data[2 * i + 1] << 8));
+    });
 }
 
 std::optional<std::vector<std::uint16_t>> Utf16FromUtf8(std::string_view utf8) {
     if (!IsValidUtf8(utf8)) return std::nullopt;
     std::vector<std::uint16_t> units;
     units.reserve(utf8.size());
-    ForEachCodePoint(utf8, [&](char32_t c) {
-        if (c < 0x10000) {
-            units.push_back(static_cast<std::uint16_t>(c));
-        } else {
-            units.push_back(static_cast<std::uint16_t>(0xD800 + ((c - 0x10000) >> 10)));
-            units.push_back(static_cast<std::uint16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-        }
-    });
+    ForEachUtf16Unit(utf8, [&](std::uint16_t unit) { units.push_back(unit); });
     return units;
 }
 
 std::optional<std::vector<std::uint8_t>> Utf16LeFromUtf8(std::string_view utf8) {
-    const auto units = Utf16FromUtf8(utf8);
-    if (!units) return std::nullopt;
+    if (!IsValidUtf8(utf8)) return std::nullopt;
     std::vector<std::uint8_t> bytes;
-    bytes.reserve(units->size() * 2);
-    for (std::uint16_t unit : *units) {
+    bytes.reserve(utf8.size() * 2);
+    ForEachUtf16Unit(utf8, [&](std::uint16_t unit) {
         bytes.push_back(static_cast<std::uint8_t>(unit & 0xFF));
         bytes.push_back(static_cast<std::uint8_t>(unit >> 8));
-    }
+    });
     return bytes;
+}
+
+std::optional<std::size_t> Utf16Length(std::string_view utf8) {
+    if (!IsValidUtf8(utf8)) return std::nullopt;
+    return CountUtf16Units(utf8);
 }
 
 char32_t CodePointAt(std::string_view validUtf8, std::size_t at, std::size_t& length) {
@@ -258,16 +307,13 @@ int CompareCompoundFileNames(std::string_view a, std::string_view b) {
         if (a.size() != b.size()) return a.size() < b.size() ? -1 : 1;
         return CompareAsciiUpper(a, b);
     }
-    const auto x = Utf16FromUtf8(a);
-    const auto y = Utf16FromUtf8(b);
-    if (!x || !y) return a.compare(b);
-    if (x->size() != y->size()) return x->size() < y->size() ? -1 : 1;
-    for (std::size_t i = 0; i < x->size(); ++i) {
-        // Surrogates stay as they are: MS-CFB upper-cases code units, and no
-        // character outside the Basic Multilingual Plane has a simple upper case
-        // inside it.
-        const char32_t u = IsSurrogate((*x)[i]) ? (*x)[i] : Upper((*x)[i]);
-        const char32_t v = IsSurrogate((*y)[i]) ? (*y)[i] : Upper((*y)[i]);
+    if (!IsValidUtf8(a) || !IsValidUtf8(b)) return a.compare(b);
+    const std::size_t x = CountUtf16Units(a);
+    const std::size_t y = CountUtf16Units(b);
+    if (x != y) return x < y ? -1 : 1;
+    for (Utf16Units p(a), q(b); !p.Done();) {
+        const char32_t u = FoldedUnit(p.Next());
+        const char32_t v = FoldedUnit(q.Next());
         if (u != v) return u < v ? -1 : 1;
     }
     return 0;
@@ -279,11 +325,10 @@ std::string CompoundFileNameKey(std::string_view name) {
     // UTF-8 text starts with keeps the two kinds apart.
     constexpr char kMalformed = '\xFF';
     if (IsPlainAscii(name)) return AsciiUpper(name);
-    const auto units = Utf16FromUtf8(name);
-    if (!units) return kMalformed + std::string(name);
+    if (!IsValidUtf8(name)) return kMalformed + std::string(name);
     std::string key;
     key.reserve(name.size());
-    for (const std::uint16_t unit : *units) AppendFolded(key, IsSurrogate(unit) ? unit : Upper(unit));
+    ForEachUtf16Unit(name, [&](std::uint16_t unit) { AppendFolded(key, FoldedUnit(unit)); });
     return key;
 }
 

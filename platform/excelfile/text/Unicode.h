@@ -34,6 +34,8 @@ std::optional<std::string> Utf8FromUtf16Le(const std::uint8_t* data, std::size_t
 // UTF-8 or holds U+0000.
 std::optional<std::vector<std::uint16_t>> Utf16FromUtf8(std::string_view utf8);
 std::optional<std::vector<std::uint8_t>> Utf16LeFromUtf8(std::string_view utf8);
+// How many UTF-16 code units the text takes; nullopt as for Utf16FromUtf8.
+std::optional<std::size_t> Utf16Length(std::string_view utf8);
 
 // The code point that starts at byte `at` of valid UTF-8 text, and its length in bytes.
 char32_t CodePointAt(std::string_view validUtf8, std::size_t at, std::size_t& length);

@@ -131,6 +131,8 @@ private:
 
 Bytes CompressChunk(const std::uint8_t* data, std::size_t start, std::size_t end) {
     Bytes tokens;
+    // At worst every byte a literal, with a flag byte for every eight.
+    tokens.reserve(end - start + (end - start + 7) / 8);
     MatchFinder finder(data, start, end);
     std::size_t pos = start;
     while (pos < end) {
@@ -164,12 +166,25 @@ Bytes CompressChunk(const std::uint8_t* data, std::size_t start, std::size_t end
 
 namespace {
 
+// How many chunks the container's headers chain together, as far as they can be
+// followed; the walk that decompresses them checks them.
+std::size_t ChunkCount(const std::uint8_t* data, std::size_t size) {
+    std::size_t count = 0;
+    for (std::size_t pos = 1; pos + 2 <= size; ++count) pos += (text::ReadU16(data + pos) & kSizeMask) + 3u;
+    return count;
+}
+
 // The container's chunks in order, each decompressed onto the end of `out`; with
 // `keep` false each chunk's output is let go of before the next (copy tokens reach
 // only into their own chunk), and the count of bytes let go of is returned.
 std::uint64_t DecompressChunks(const std::uint8_t* data, std::size_t size, text::ReadBudget& budget, Bytes& out,
                                bool keep) {
     if (size == 0 || data[0] != kSignatureByte) Damaged("a compressed container does not start with its signature byte");
+    // A chunk holds at most kChunkBytes of text (Excel's run a few bytes past it, and
+    // then grow the output themselves), so the output is given its room at once
+    // rather than doubled into it from a single byte.
+    const std::uint64_t expected = keep ? std::uint64_t{ChunkCount(data, size)} * kChunkBytes : kChunkBytes;
+    out.reserve(out.size() + static_cast<std::size_t>(std::min(expected, budget.Left())));
     std::uint64_t dropped = 0;
     std::size_t pos = 1;
     while (pos < size) {

@@ -1,7 +1,5 @@
 #include "platform/excelfile/vba/DataEncryption.h"
 
-#include <cstdio>
-
 namespace tolvarin::excelfile::vba {
 
 namespace {
@@ -29,25 +27,26 @@ struct Chain {
 
 }  // namespace
 
-std::optional<std::vector<std::uint8_t>> DecryptProjectValue(const std::string& hex) {
+std::optional<std::vector<std::uint8_t>> DecryptProjectValue(std::string_view hex) {
     if (hex.size() % 2 != 0) return std::nullopt;
-    std::vector<std::uint8_t> bytes;
-    for (std::size_t i = 0; i < hex.size(); i += 2) {
-        const int high = HexDigit(hex[i]), low = HexDigit(hex[i + 1]);
-        if (high < 0 || low < 0) return std::nullopt;
-        bytes.push_back(static_cast<std::uint8_t>(high * 16 + low));
-    }
-    if (bytes.size() < 3) return std::nullopt;
-    const std::uint8_t seed = bytes[0];
-    const std::uint8_t versionEnc = bytes[1];
-    const std::uint8_t projKeyEnc = bytes[2];
+    for (char c : hex)
+        if (HexDigit(c) < 0) return std::nullopt;
+    // The value's bytes are read from the text as they are needed.
+    const std::size_t count = hex.size() / 2;
+    const auto byteAt = [&](std::size_t i) {
+        return static_cast<std::uint8_t>(HexDigit(hex[2 * i]) * 16 + HexDigit(hex[2 * i + 1]));
+    };
+    if (count < 3) return std::nullopt;
+    const std::uint8_t seed = byteAt(0);
+    const std::uint8_t versionEnc = byteAt(1);
+    const std::uint8_t projKeyEnc = byteAt(2);
     if ((seed ^ versionEnc) != 2) return std::nullopt;
     Chain chain{static_cast<std::uint8_t>(seed ^ projKeyEnc), projKeyEnc, versionEnc};
 
     std::size_t pos = 3;
     const auto next = [&]() -> std::optional<std::uint8_t> {
-        if (pos >= bytes.size()) return std::nullopt;
-        const std::uint8_t encrypted = bytes[pos++];
+        if (pos >= count) return std::nullopt;
+        const std::uint8_t encrypted = byteAt(pos++);
         const std::uint8_t plain = static_cast<std::uint8_t>(encrypted ^ chain.Key());
         chain.Advance(plain, encrypted);
         return plain;
@@ -61,8 +60,9 @@ std::optional<std::vector<std::uint8_t>> DecryptProjectValue(const std::string& 
         if (!b) return std::nullopt;
         length |= static_cast<std::uint32_t>(*b) << (8 * i);
     }
-    if (length != bytes.size() - pos) return std::nullopt;
+    if (length != count - pos) return std::nullopt;
     std::vector<std::uint8_t> data;
+    data.reserve(length);
     for (std::uint32_t i = 0; i < length; ++i) data.push_back(*next());
     return data;
 }
@@ -73,25 +73,28 @@ std::string EncryptProjectValue(const std::vector<std::uint8_t>& data, const std
     for (char c : projectId) projKey = static_cast<std::uint8_t>(projKey + static_cast<std::uint8_t>(c));
     const std::uint8_t versionEnc = static_cast<std::uint8_t>(seed ^ 2);
     const std::uint8_t projKeyEnc = static_cast<std::uint8_t>(seed ^ projKey);
-    std::vector<std::uint8_t> out{seed, versionEnc, projKeyEnc};
+    const unsigned ignored = (seed & 6u) / 2u;
+
+    std::string hex;
+    hex.reserve(2 * (3 + ignored + 4 + data.size()));  // seed, version, key, ignored bytes, length, data
+    const auto putHex = [&](std::uint8_t b) {
+        static const char kHexDigits[] = "0123456789ABCDEF";
+        hex += kHexDigits[b >> 4];
+        hex += kHexDigits[b & 0x0F];
+    };
+    putHex(seed);
+    putHex(versionEnc);
+    putHex(projKeyEnc);
     Chain chain{projKey, projKeyEnc, versionEnc};
     const auto put = [&](std::uint8_t plain) {
         const std::uint8_t encrypted = static_cast<std::uint8_t>(plain ^ chain.Key());
         chain.Advance(plain, encrypted);
-        out.push_back(encrypted);
+        putHex(encrypted);
     };
-    const unsigned ignored = (seed & 6u) / 2u;
     for (unsigned i = 0; i < ignored; ++i) put(0);
     const auto length = static_cast<std::uint32_t>(data.size());
     for (int i = 0; i < 4; ++i) put(static_cast<std::uint8_t>((length >> (8 * i)) & 0xFF));
     for (std::uint8_t b : data) put(b);
-
-    std::string hex;
-    char digits[3];
-    for (std::uint8_t b : out) {
-        std::snprintf(digits, sizeof digits, "%02X", b);
-        hex += digits;
-    }
     return hex;
 }
 

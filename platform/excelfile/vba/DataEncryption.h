@@ -5,12 +5,13 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tolvarin::excelfile::vba {
 
 // The plain bytes of a hexadecimal value, or nothing when the text is not one.
-std::optional<std::vector<std::uint8_t>> DecryptProjectValue(const std::string& hex);
+std::optional<std::vector<std::uint8_t>> DecryptProjectValue(std::string_view hex);
 
 // The hexadecimal text of data for a project with the given id ("{...}").
 std::string EncryptProjectValue(const std::vector<std::uint8_t>& data, const std::string& projectId,

@@ -1,5 +1,6 @@
 #include "platform/excelfile/vba/DirStream.h"
 
+#include <array>
 #include <cstdio>
 
 #include "platform/Failure.h"
@@ -25,22 +26,27 @@ std::uint16_t U16(const Bytes& b, std::size_t at) { return text::ReadU16(&b[at])
 std::uint32_t U32(const Bytes& b, std::size_t at) { return text::ReadU32(&b[at]); }
 void PutU16(Bytes& out, std::uint16_t v) { text::AppendU16(out, v); }
 void PutU32(Bytes& out, std::uint32_t v) { text::AppendU32(out, v); }
-void PutRecord(Bytes& out, std::uint16_t id, const Bytes& data) {
+void PutRecord(Bytes& out, std::uint16_t id, const std::uint8_t* data, std::size_t size) {
     PutU16(out, id);
-    PutU32(out, static_cast<std::uint32_t>(data.size()));
-    out.insert(out.end(), data.begin(), data.end());
+    PutU32(out, static_cast<std::uint32_t>(size));
+    out.insert(out.end(), data, data + size);
 }
+void PutRecord(Bytes& out, std::uint16_t id, const Bytes& data) { PutRecord(out, id, data.data(), data.size()); }
 void PutRecord(Bytes& out, std::uint16_t id, const std::string& data) {
-    PutRecord(out, id, Bytes(data.begin(), data.end()));
+    PutRecord(out, id, reinterpret_cast<const std::uint8_t*>(data.data()), data.size());
 }
-Bytes U32Bytes(std::uint32_t v) {
-    Bytes b;
-    PutU32(b, v);
+template <std::size_t N>
+void PutRecord(Bytes& out, std::uint16_t id, const std::array<std::uint8_t, N>& data) {
+    PutRecord(out, id, data.data(), N);
+}
+std::array<std::uint8_t, 4> U32Bytes(std::uint32_t v) {
+    std::array<std::uint8_t, 4> b{};
+    text::WriteU32(b.data(), v);
     return b;
 }
-Bytes U16Bytes(std::uint16_t v) {
-    Bytes b;
-    PutU16(b, v);
+std::array<std::uint8_t, 2> U16Bytes(std::uint16_t v) {
+    std::array<std::uint8_t, 2> b{};
+    text::WriteU16(b.data(), v);
     return b;
 }
 
@@ -401,6 +407,9 @@ Bytes ModuleRecord(const NewModuleRecord& module, bool procedural) {
     const std::string mbcs = EncodeCodePage(module.name, module.codePage);
     const Bytes utf16 = Utf16Le(module.name);
     Bytes out;
+    // Eleven record headers of six bytes, both names twice, the offset, the help
+    // context and the cookie.
+    out.reserve(11 * 6 + 2 * (mbcs.size() + utf16.size()) + 4 + 4 + 2);
     PutRecord(out, dirrec::kModuleName, mbcs);
     PutRecord(out, dirrec::kModuleNameUnicode, utf16);
     PutRecord(out, dirrec::kModuleStreamName, mbcs);

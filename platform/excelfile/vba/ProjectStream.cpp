@@ -1,5 +1,8 @@
 #include "platform/excelfile/vba/ProjectStream.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "platform/excelfile/vba/CodePage.h"
 #include "platform/excelfile/vba/DataEncryption.h"
 #include "platform/excelfile/text/Unicode.h"
@@ -25,6 +28,8 @@ std::string DetectLineEnd(const Bytes& s) {
 // Lines end in the stream's own sequence where it stands, else in any single CR or LF.
 std::vector<Line> SplitLines(const Bytes& s, const std::string& lineEnd) {
     std::vector<Line> lines;
+    // No more lines than line-end bytes, and one after the last.
+    lines.reserve(static_cast<std::size_t>(std::count_if(s.begin(), s.end(), [](std::uint8_t b) { return b == '\r' || b == '\n'; })) + 1);
     std::size_t start = 0;
     while (start < s.size()) {
         std::size_t end = start;
@@ -42,7 +47,11 @@ std::vector<Line> SplitLines(const Bytes& s, const std::string& lineEnd) {
     return lines;
 }
 
-bool StartsWith(const std::string& text, const char* prefix) {
+std::string_view LineText(const Bytes& s, const Line& line) {
+    return {reinterpret_cast<const char*>(s.data()) + line.start, line.end - line.start};
+}
+
+bool StartsWith(std::string_view text, const char* prefix) {
     std::size_t i = 0;
     for (; prefix[i] != 0; ++i) {
         if (i >= text.size()) return false;
@@ -54,12 +63,12 @@ bool StartsWith(const std::string& text, const char* prefix) {
     return true;
 }
 
-std::string Unquote(const std::string& value) {
+std::string_view Unquote(std::string_view value) {
     if (value.size() >= 2 && value.front() == '"' && value.back() == '"') return value.substr(1, value.size() - 2);
     return value;
 }
 
-bool IsItemLine(const std::string& line) {
+bool IsItemLine(std::string_view line) {
     return StartsWith(line, "Module=") || StartsWith(line, "Document=") || StartsWith(line, "Class=") ||
            StartsWith(line, "BaseClass=") || StartsWith(line, "Package=");
 }
@@ -79,22 +88,21 @@ ProjectStream ParseProjectStream(const Bytes& stream) {
     ProjectStream result;
     result.lineEnd = DetectLineEnd(stream);
     for (const Line& l : SplitLines(stream, result.lineEnd)) {
-        const std::string line(stream.begin() + static_cast<std::ptrdiff_t>(l.start),
-                               stream.begin() + static_cast<std::ptrdiff_t>(l.end));
+        const std::string_view line = LineText(stream, l);
         if (!line.empty() && line[0] == '[') break;  // the host and workspace sections follow
         const std::size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        const std::string value = line.substr(eq + 1);
+        if (eq == std::string_view::npos) continue;
+        const std::string_view value = line.substr(eq + 1);
         if (StartsWith(line, "ID=")) {
             result.id = Unquote(value);
         } else if (StartsWith(line, "Module=")) {
-            result.items.push_back({ProjectItem::Standard, value});
+            result.items.push_back({ProjectItem::Standard, std::string(value)});
         } else if (StartsWith(line, "Document=")) {
-            result.items.push_back({ProjectItem::Document, value.substr(0, value.find('/'))});
+            result.items.push_back({ProjectItem::Document, std::string(value.substr(0, value.find('/')))});
         } else if (StartsWith(line, "Class=")) {
-            result.items.push_back({ProjectItem::Class, value});
+            result.items.push_back({ProjectItem::Class, std::string(value)});
         } else if (StartsWith(line, "BaseClass=")) {
-            result.items.push_back({ProjectItem::Designer, value});
+            result.items.push_back({ProjectItem::Designer, std::string(value)});
         } else if (StartsWith(line, "CMG=")) {
             result.protectionState = DecryptProjectValue(Unquote(value));
         } else if (StartsWith(line, "DPB=")) {
@@ -112,8 +120,7 @@ Bytes AddModuleLines(const Bytes& stream, const std::vector<std::string>& nameBy
     bool needsLineEndFirst = false;
     bool sawItem = false;
     for (const Line& l : SplitLines(stream, lineEnd)) {
-        const std::string line(stream.begin() + static_cast<std::ptrdiff_t>(l.start),
-                               stream.begin() + static_cast<std::ptrdiff_t>(l.end));
+        const std::string_view line = LineText(stream, l);
         if (!line.empty() && line[0] == '[') break;
         if (IsItemLine(line) || (!sawItem && StartsWith(line, "ID="))) {
             sawItem = sawItem || IsItemLine(line);
@@ -131,14 +138,14 @@ Bytes AddModuleLines(const Bytes& stream, const std::vector<std::string>& nameBy
 
 Bytes NewProjectStream(const std::string& projectId, const std::vector<std::string>& documentNameBytes) {
     std::string text = "ID=\"" + projectId + "\"\r\n";
-    for (const std::string& name : documentNameBytes) text += "Document=" + name + "/&H00000000\r\n";
+    for (const std::string& name : documentNameBytes) text.append("Document=").append(name).append("/&H00000000\r\n");
     text += "Name=\"VBAProject\"\r\n";
     text += "HelpContextID=\"0\"\r\n";
     text += "VersionCompatible32=\"393222000\"\r\n";
     // Unprotected: no protection bits, no password, visible.
-    text += "CMG=\"" + EncryptProjectValue({0, 0, 0, 0}, projectId, 0x15) + "\"\r\n";
-    text += "DPB=\"" + EncryptProjectValue({0}, projectId, 0x2C) + "\"\r\n";
-    text += "GC=\"" + EncryptProjectValue({0xFF}, projectId, 0x43) + "\"\r\n";
+    text.append("CMG=\"").append(EncryptProjectValue({0, 0, 0, 0}, projectId, 0x15)).append("\"\r\n");
+    text.append("DPB=\"").append(EncryptProjectValue({0}, projectId, 0x2C)).append("\"\r\n");
+    text.append("GC=\"").append(EncryptProjectValue({0xFF}, projectId, 0x43)).append("\"\r\n");
     text += "\r\n[Host Extender Info]\r\n";
     text += "&H00000001={3832D640-CF90-11CF-8E43-00A0C911005A};VBE;&H00000000\r\n";
     text += "\r\n[Workspace]\r\n";

@@ -180,10 +180,10 @@ struct VbaProject::State {
     std::vector<bool> codeFilled;
     std::vector<std::string> designerFrames;   // each module's VBFrame stream, "" for none
     // The first module of each name (by text::VbaNameKey), and the names no new
-    // module's stream may take (by text::CompoundFileNameKey): the VBA storage's
-    // entries and the dir stream's stream names, as read.
+    // module's stream may take (by text::CompoundFileNameKey, sorted once read):
+    // the VBA storage's entries and the dir stream's stream names, as read.
     std::unordered_map<std::string, std::size_t> moduleByName;
-    std::unordered_set<std::string> takenStreamNames;
+    std::vector<std::string> takenStreamNames;
     // Every ModuleN below this one is taken; names are never given back, so the
     // search for a free one goes on from here.
     int nextModuleNumber = 1;
@@ -247,12 +247,13 @@ VbaProject VbaProject::Read(const cfb::Entry& projectStorage, text::ReadBudget& 
     const cfb::Entry* vba = projectStorage.Find("VBA");
     if (vba == nullptr || !vba->isStorage) Damaged("the project has no VBA storage");
     const cfb::EntryIndex vbaEntries(*vba);
-    for (const cfb::Entry& child : vba->children) state->takenStreamNames.insert(text::CompoundFileNameKey(child.name));
     for (const cfb::Entry& child : projectStorage.children)
         if (!child.isStorage && IsSignatureStream(child)) state->isSigned = true;
 
     state->dirBytes = Decompress(NeedStream(*vba, "dir", "VBA storage").data, budget);
     state->dir = ParseDir(state->dirBytes);
+    state->takenStreamNames.reserve(vba->children.size() + state->dir.modules.size());
+    for (const cfb::Entry& child : vba->children) state->takenStreamNames.push_back(text::CompoundFileNameKey(child.name));
     state->projectBytes = NeedStream(projectStorage, "PROJECT", "project").data;
     state->project = ParseProjectStream(state->projectBytes);
     if (const cfb::Entry* wm = projectStorage.Find("PROJECTwm"); wm != nullptr && !wm->isStorage) {
@@ -263,6 +264,13 @@ VbaProject VbaProject::Read(const cfb::Entry& projectStorage, text::ReadBudget& 
 
     const ProjectItemKinds kinds(state->project, state->dir.codePage);
     const cfb::EntryIndex projectEntries(projectStorage);
+    const std::size_t moduleCount = state->dir.modules.size();
+    state->modules.reserve(moduleCount);
+    state->compressedSources.reserve(moduleCount);
+    state->sourceSizes.reserve(moduleCount);
+    state->codeFilled.reserve(moduleCount);
+    state->designerFrames.reserve(moduleCount);
+    state->moduleByName.reserve(moduleCount);
     for (const DirModule& record : state->dir.modules) {
         const std::size_t at = vbaEntries.Find(record.streamName);
         if (at == std::string::npos || vba->children[at].isStorage)
@@ -277,7 +285,7 @@ VbaProject VbaProject::Read(const cfb::Entry& projectStorage, text::ReadBudget& 
         Module module;
         module.name = record.name;
         module.type = kinds.Of(record);
-        state->takenStreamNames.insert(text::CompoundFileNameKey(record.streamName));
+        state->takenStreamNames.push_back(text::CompoundFileNameKey(record.streamName));
         state->moduleByName.emplace(text::VbaNameKey(module.name), state->modules.size());
         state->compressedSources.push_back(std::move(compressed));
         state->sourceSizes.push_back(size);
@@ -287,6 +295,7 @@ VbaProject VbaProject::Read(const cfb::Entry& projectStorage, text::ReadBudget& 
                                             : std::string());
         state->modules.push_back(std::move(module));
     }
+    std::sort(state->takenStreamNames.begin(), state->takenStreamNames.end());
     VbaProject project;
     project.state_ = std::move(state);
     return project;
@@ -499,7 +508,7 @@ std::size_t VbaProject::AddStandardModule() {
         throw Failure(FailureKind::ProjectLocked, {}, "the VBA project is locked for viewing; no module can be added");
     const auto taken = [&](const std::string& name) {
         return s.moduleByName.count(text::VbaNameKey(name)) != 0 ||
-               s.takenStreamNames.count(text::CompoundFileNameKey(name)) != 0;
+               std::binary_search(s.takenStreamNames.begin(), s.takenStreamNames.end(), text::CompoundFileNameKey(name));
     };
     std::string name;
     for (;; ++s.nextModuleNumber) {

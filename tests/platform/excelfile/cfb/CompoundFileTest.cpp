@@ -10,6 +10,7 @@
 
 #include "platform/Failure.h"
 #include "platform/excelfile/CompoundFileCheck.h"
+#include "platform/excelfile/cfb/Directory.h"
 
 namespace tolvarin::excelfile::cfb {
 namespace {
@@ -201,6 +202,56 @@ TEST(CompoundFile, NamesThatCannotBeReadBackAreNotWritten) {
     root.children.push_back(Entry{"\x05SummaryInformation", false, {1, 2, 3}, {}, {}});
     root.children.push_back(Entry{"ABCDEFGHIJKLMNOPQRSTUVWXYZ01234", false, {4}, {}, {}});
     EXPECT_EQ(ReadCompoundFile(WriteCompoundFile(root), "ole.xls").children.size(), 2u);
+}
+
+// A name's length is counted in UTF-16 units and its forbidden characters are
+// looked for wherever they stand, also beside characters beyond ASCII.
+TEST(CompoundFile, NamesAreJudgedByTheirUtf16Units) {
+    const std::string a31 = [] {
+        std::string s;
+        for (int i = 0; i < 31; ++i) s += "\xC3\xA4";  // 31 times "ä": 62 bytes, 31 units
+        return s;
+    }();
+    const std::string clefs16 = [] {
+        std::string s;
+        for (int i = 0; i < 16; ++i) s += "\xF0\x9D\x84\x9E";  // U+1D11E: two units each
+        return s;
+    }();
+    const struct {
+        std::string name;
+        std::string reason;  // "" for a name that is carried over
+    } cases[] = {
+        {a31, ""},
+        {a31 + "x", "is longer than 31 characters"},
+        {clefs16.substr(0, 60), ""},
+        {clefs16, "is longer than 31 characters"},
+        {"\xC3\xA4/\xC3\xA4", "holds a character compound files forbid"},
+        {"\xE2\x82\xAC!", "holds a character compound files forbid"},
+        {"\xC3\xA4\n", "holds a control character"},
+        {"\x01\xC3\xA4", ""},
+        {"\xC3\xA4\xC3", "is not text"},
+        {"", "is empty"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ForbiddenNameReason(c.name), c.reason) << c.name;
+}
+
+// The index finds what Entry::Find finds: names without regard to case, beyond
+// ASCII too, the first of two entries of one name, and entries added later.
+TEST(CompoundFile, EntryIndexFindsAsEntryFindDoes) {
+    Entry storage;
+    storage.isStorage = true;
+    for (const char* name : {"Module1", "\xC3\xA4rger", "dir", "MODULE1", "_VBA_PROJECT_CUR_LONG_NAME"})
+        storage.children.push_back(Entry{name, false, {}, {}, {}});
+    EntryIndex index(storage);
+    storage.children.push_back(Entry{"module1", false, {}, {}, {}});
+    index.Add("module1", 5);
+    storage.children.push_back(Entry{"New", false, {}, {}, {}});
+    index.Add("New", 6);
+    for (const char* name : {"module1", "\xC3\x84RGER", "DIR", "_vba_project_cur_long_name", "NEW", "Dir2", "rger", ""}) {
+        const Entry* found = storage.Find(name);
+        const std::size_t expected = found ? static_cast<std::size_t>(found - storage.children.data()) : std::string::npos;
+        EXPECT_EQ(index.Find(name), expected) << name;
+    }
 }
 
 // Found by a long fuzz run: a name holding "/" and a line break was read, then
