@@ -66,20 +66,9 @@ int AttributesAt(int folder, const std::string& name) {
 }
 
 int RegularFileAttributesAt(int folder, const std::string& name) {
-    struct stat info;
-    if (::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return -1;
-    int value = 0;
-    if (S_ISLNK(info.st_mode)) {
-        struct stat target;
-        if (::fstatat(folder, name.c_str(), &target, 0) != 0 || !S_ISREG(target.st_mode)) return -1;
-        value = kReparsePoint | ModeAttributes(target);
-    } else if (S_ISREG(info.st_mode)) {
-        value = ModeAttributes(info);
-    } else {
-        return -1;
-    }
-    if (IsHiddenName(LastName(name))) value |= kHidden;
-    return value;
+    // The archive attribute stands for a regular file, a link's for its target.
+    const int value = AttributesAt(folder, name);
+    return value >= 0 && (value & kArchive) != 0 ? value : -1;
 }
 
 bool LeadsToFolder(int folder, const dirent* entry) {

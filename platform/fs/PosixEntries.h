@@ -39,7 +39,7 @@ bool IsDotOrDotDot(const char* name);
 // folder may be AT_FDCWD.
 int AttributesAt(int folder, const std::string& name);
 // What AttributesAt gives for a name that opens as an existing regular file (a link
-// to one included), from one look at it where it is no link; -1 for any other name.
+// to one included); -1 for any other name.
 int RegularFileAttributesAt(int folder, const std::string& name);
 
 // Whether an entry of the open folder leads to a folder; links are followed.
